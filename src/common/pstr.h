@@ -1,0 +1,49 @@
+// Length-prefixed byte strings, as every name, message and file name of the program is kept.
+// PStr<N> is byte-compatible with a Pascal string[N]: one length byte, then N bytes.
+// ShortStr is PStr<255>. Positions count from 1. Bytes are CP437.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+template <int N>
+struct PStr {
+  static_assert(N >= 1 && N <= 255);
+  uint8_t len = 0;
+  uint8_t ch[N] = {};
+
+  PStr() = default;
+  PStr(const char* s) { Assign(std::string_view(s)); }
+  PStr(std::string_view s) { Assign(s); }
+  template <int M>
+  PStr(const PStr<M>& o) { Assign(o.view()); }
+
+  static constexpr int capacity = N;
+  // A length byte read from outside may exceed N; size() never does.
+  int size() const { return len > N ? N : len; }
+  bool empty() const { return len == 0; }
+  void clear() { len = 0; }
+  uint8_t& operator[](int pos1) { return ch[pos1 - 1]; }        // 1-based
+  uint8_t operator[](int pos1) const { return ch[pos1 - 1]; }
+  std::string_view view() const { return {reinterpret_cast<const char*>(ch), size_t(size())}; }
+  std::string str() const { return std::string(view()); }
+  void Assign(std::string_view s) {
+    len = uint8_t(s.size() > size_t(N) ? N : s.size());
+    std::memcpy(ch, s.data(), len);
+  }
+  // Appends as much of s as fits; returns false when something was cut.
+  bool Append(std::string_view s) {
+    size_t room = size_t(N) - size_t(size());
+    size_t n = s.size() < room ? s.size() : room;
+    std::memcpy(ch + size(), s.data(), n);
+    len = uint8_t(size() + n);
+    return n == s.size();
+  }
+  bool Append(char c) { return Append(std::string_view(&c, 1)); }
+  template <int M>
+  bool operator==(const PStr<M>& o) const { return view() == o.view(); }
+  bool operator==(std::string_view s) const { return view() == s; }
+};
+
+using ShortStr = PStr<255>;

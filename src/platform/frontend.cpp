@@ -1,0 +1,3 @@
+#include "platform/frontend.h"
+
+Frontend* frontend = nullptr;

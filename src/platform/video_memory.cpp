@@ -1,0 +1,3 @@
+#include "platform/video_memory.h"
+
+VideoMemory videoMemory;
