@@ -1,0 +1,93 @@
+"""Drive a real program in a real terminal: tmux with send-keys and capture-pane.
+
+Each Pane runs on a private tmux server (its own socket), so tests can run in parallel.
+Waits poll the screen until a condition holds; nothing sleeps for a fixed time.
+"""
+import os
+import re
+import shlex
+import subprocess
+import tempfile
+import time
+import uuid
+
+
+class Timeout(AssertionError):
+    pass
+
+
+class Pane:
+    def __init__(self, command, cwd=None, env=None, width=80, height=25, shell=False):
+        """Start `command` (a list, or a shell text when shell=True) in a width x height pane."""
+        self.socket = "zt-" + uuid.uuid4().hex[:12]
+        self.tmpdir = tempfile.mkdtemp(prefix="zanto-tmux-")
+        self.statusfile = os.path.join(self.tmpdir, "status")
+        text = command if shell else " ".join(shlex.quote(c) for c in command)
+        # The pane's shell records the exit status, then stays so the last screen can be read.
+        wrapped = f"{text}; echo $? > {shlex.quote(self.statusfile)}; exec sleep 100000"
+        environment = dict(os.environ)
+        environment.setdefault("TERM", "xterm-256color")
+        if env:
+            environment.update(env)
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),
+                   "-c", cwd or os.getcwd(), "bash", "-c", wrapped, env=environment)
+        self._tmux("set-option", "-g", "status", "off")
+        self._tmux("set-option", "-g", "escape-time", "0")
+
+    def _tmux(self, *args, env=None, check=True):
+        return subprocess.run(["tmux", "-L", self.socket, *args], env=env, check=check,
+                              capture_output=True, text=True)
+
+    def keys(self, *names):
+        """tmux key names: 'Enter', 'Escape', 'M-x' (ALT-X), 'C-End', 'Up', 'F1' ..."""
+        for name in names:
+            self._tmux("send-keys", "-t", "0", name)
+
+    def type(self, text):
+        """Types text literally (UTF-8)."""
+        self._tmux("send-keys", "-t", "0", "-l", text)
+
+    def screen(self):
+        """The pane's rows as text (trailing blanks removed)."""
+        out = self._tmux("capture-pane", "-p", "-t", "0").stdout
+        return [line.rstrip() for line in out.split("\n")]
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def wait_for(self, pattern, timeout=10.0, regex=False):
+        """Waits until the screen shows pattern; returns the screen rows."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.screen()
+            whole = "\n".join(rows)
+            if (re.search(pattern, whole) if regex else pattern in whole):
+                return rows
+            if time.monotonic() > deadline:
+                raise Timeout(f"waited {timeout}s for {pattern!r}; screen was:\n{whole}")
+            time.sleep(0.02)
+
+    def wait_gone(self, pattern, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while pattern in self.text():
+            if time.monotonic() > deadline:
+                raise Timeout(f"{pattern!r} still on screen:\n{self.text()}")
+            time.sleep(0.02)
+
+    def exit_status(self, timeout=10.0):
+        """Waits for the program to end; returns its exit status."""
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(self.statusfile) or not open(self.statusfile).read().strip():
+            if time.monotonic() > deadline:
+                raise Timeout(f"program still running; screen:\n{self.text()}")
+            time.sleep(0.02)
+        return int(open(self.statusfile).read().strip())
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
