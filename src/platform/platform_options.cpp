@@ -1,0 +1,3 @@
+#include "platform/platform_options.h"
+
+PlatformOptions platformOptions;
