@@ -78,3 +78,23 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   for (unsigned char c : cp437) AppendUtf8(out, Cp437ToUnicode(c));
   return out;
 }
+
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    unsigned char b = uint8_t(utf8[i]);
+    int need = b < 0x80 ? 0 : (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2
+               : (b >= 0xF0 && b <= 0xF4) ? 3 : -1;
+    if (need < 0) { ++i; continue; }
+    char32_t u = need == 0 ? b : need == 1 ? (b & 0x1F) : need == 2 ? (b & 0x0F) : (b & 0x07);
+    size_t j = i + 1;
+    for (; j < utf8.size() && j <= i + size_t(need) && (uint8_t(utf8[j]) & 0xC0) == 0x80; ++j)
+      u = (u << 6) | (uint8_t(utf8[j]) & 0x3F);
+    if (j != i + size_t(need) + 1) { i = j; continue; }  // cut short
+    i = j;
+    if (u < 0x80) out += char(u);
+    else if (int c = UnicodeToCp437(u); c >= 0) out += char(c);
+  }
+  return out;
+}

@@ -14,3 +14,6 @@ int UnicodeToCp437(char32_t u);
 std::string Cp437ToUtf8(std::string_view cp437);
 // Appends the UTF-8 form of one code point.
 void AppendUtf8(std::string& out, char32_t u);
+// A UTF-8 text (a command-line argument, an environment value) as CP437; characters that
+// CP437 lacks, and bytes that are not UTF-8, are dropped.
+std::string Utf8ToCp437(std::string_view utf8);
