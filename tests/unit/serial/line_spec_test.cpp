@@ -53,7 +53,7 @@ TEST(LineSpec, KindsAndTheirParts) {
 }
 
 TEST(LineSpec, OptionBeforeEnvironmentBeforeDefault) {
-  platformOptions.com[1] = "";
+  for (std::string& com : platformOptions.com) com.clear();
   setenv("ZANTO_COM2", "tcp:h:1", 1);
   EXPECT_EQ(SerialLineSpec(2), "tcp:h:1");
   platformOptions.com[1] = "exec:cat";
@@ -66,6 +66,7 @@ TEST(LineSpec, OptionBeforeEnvironmentBeforeDefault) {
 }
 
 TEST(LineSpec, StartUpCheckNamesTheBadWord) {
+  for (std::string& com : platformOptions.com) com.clear();
   std::string message;
   EXPECT_TRUE(CheckLineSpecs(message));
   platformOptions.com[2] = "tcp:vax";
