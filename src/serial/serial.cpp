@@ -427,10 +427,9 @@ bool CheckLineSpecs(std::string& message) {
     std::string why;
     if (ParseLineSpec(text, spec, why)) continue;
     bool fromOption = !platformOptions.com[port - 1].empty();
-    message = "zanto: " +
-              (fromOption ? "--com" + std::to_string(port) + "="
+    message = (fromOption ? "--com" + std::to_string(port) + "="
                           : "ZANTO_COM" + std::to_string(port) + "=") +
-              text + ": " + why.substr(why.find("': ") + 3);
+              text + ": " + why;
     return false;
   }
   return true;
