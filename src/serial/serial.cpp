@@ -239,11 +239,11 @@ struct Reader {
     size_t want = std::min(sizeof raw, size_t(RoomNow()));
     if (want == 0) return;
     ssize_t n = d.line->ReadRaw(raw, want);
-    if (n == 0) return Down("yhteys katkesi");
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) return;
-      return Down(errno == EIO && !d.line->Retries() ? "komento p\x84\x84ttyi"
-                                                       : ErrnoReason(errno));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) {
+      // A command's pty reports its end as EIO; a connection or device as end of file.
+      if (d.line->Retries()) return Down(n == 0 ? "yhteys katkesi" : ErrnoReason(errno));
+      return Down("komento p\x84\x84ttyi");
     }
     std::string replies;
     size_t data = d.line->Decode(raw, size_t(n), replies);
