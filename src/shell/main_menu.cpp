@@ -100,6 +100,7 @@ void MainMenu() {
       key = UpperCase(uint8_t(lastKey & 0xFF));
       if (quitFlag) break;
       if (key != 0 && kMenuKeys.find(char(key)) != std::string_view::npos) break;
+      if (lastKey == 0) IdleUntilEvent();
     }
     if (quitFlag) return;
     if (copyPending && key != lastMenuKey) copyPending = false;

@@ -173,6 +173,11 @@ void ReadOptionsFile(const ShortStr& name) {
   TakeDosError();
 }
 
+std::string CollapseSlashes(std::string path) {
+  for (size_t i; (i = path.find("//")) != std::string::npos;) path.erase(i, 1);
+  return path;
+}
+
 // The DOS name of a host path on drive C: ("/" on the host), component by component, as
 // the directory search shows each one (an alias for a name that is not 8.3).
 ShortStr DosNameOfHostPath(const std::string& hostPath) {
@@ -195,7 +200,7 @@ ShortStr DosNameOfHostPath(const std::string& hostPath) {
       candidate.Append('\\');
       candidate.Append(search.entry.name.view());
       std::string host;
-      if (DosHostPath(candidate, host) == kDosOk && host == hostSoFar) {
+      if (DosHostPath(candidate, host) == kDosOk && CollapseSlashes(host) == hostSoFar) {
         dos = candidate;
         found = true;
         break;

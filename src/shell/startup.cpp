@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
+#include "platform/frontend.h"
 #include "serial/serial.h"
 #include "shell/config_files.h"
 #include "shell/conversion.h"
@@ -84,7 +85,7 @@ ShortStr BuildDate() {
   for (int i = 0; i < 12; ++i)
     if (std::strncmp(date, months[i], 3) == 0) month = i + 1;
   int day = std::atoi(date + 4);
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%d.%d.%s", day, month, date + 7);
   return ShortStr(text);
 }
@@ -118,6 +119,10 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   ParseOptionString(kDefaultOptionString);
   ShortStr programPath = ProgramPath();
   if (!programPath.empty()) {
+    // The program's file name has no extension here, so SplitPath would take it for a
+    // directory: give it the path up to the last backslash.
+    std::string_view path = programPath.view();
+    programPath = ShortStr(path.substr(0, path.rfind('\\') + 1));
     ShortStr drive, directory, mask;
     SplitPath(programPath, drive, directory, mask, '\\');
     homeDirectory = drive;
