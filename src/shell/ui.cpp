@@ -3,7 +3,6 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "shell/saved_state.h"
@@ -11,6 +10,7 @@
 uint16_t lastKey = 0;
 UiAttributes uiAttributes{0x07, 0x0F, 0x09, 0x70, 0xF0};
 uint16_t pendingDosError = 0;
+int (*lastFileError)() = nullptr;
 
 CharSet CharRange(uint8_t first, uint8_t last) {
   CharSet s;
@@ -172,7 +172,7 @@ void IOErrorNotice(bool& failed) {
   failed = false;
   int number = 0;
   if (pendingDosError != 0) number = pendingDosError & 0xFF;
-  else number = TakeDosError();
+  else if (lastFileError) number = lastFileError();
   pendingDosError = 0;
   if (number == 0) return;
   ClearToEol(1, 1);

@@ -28,6 +28,10 @@ extern UiAttributes uiAttributes;
 // the low byte is the error number.
 extern uint16_t pendingDosError;
 
+// Where IOErrorNotice finds the error code of the file layer's last operation (0 when it
+// succeeded), taking it as DOS's IOResult does. The DOS file services install it.
+extern int (*lastFileError)();
+
 // A set of CP437 characters, as EditField's allowed set.
 using CharSet = std::bitset<256>;
 CharSet CharRange(uint8_t first, uint8_t last);
