@@ -162,6 +162,11 @@ struct Reader {
 
   void Up() {
     {
+      // A host met anew has not held us with XOFF.
+      std::lock_guard<std::mutex> g(d.storeLock);
+      *d.xoff = 0;
+    }
+    {
       std::lock_guard<std::mutex> g1(d.lineLock);
       std::lock_guard<std::mutex> g2(d.lcLock);
       if (d.lineSet) d.line->Program(d.lc);
