@@ -74,6 +74,8 @@ struct FileTyping : RunningCommand {
     Out(session, out);
   }
 
+  bool WantsRoom() const override { return true; }
+
   bool Step(Session& session, const std::vector<pollfd>&) override {
     while (Queued(*session.line) < kQueueLow) {
       if (fd < 0 && !OpenNext(session)) {

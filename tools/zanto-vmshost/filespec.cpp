@@ -78,7 +78,8 @@ bool ResolveDirectory(std::string_view inside, const DirPath& current, DirPath& 
       continue;
     }
     mayClimb = false;
-    if (!ValidComponent(part, false) || part.empty()) {
+    bool onlyHyphens = part.find_first_not_of('-') == std::string::npos;  // [.SUB.-] climbs nowhere
+    if (!ValidComponent(part, false) || onlyHyphens) {
       error = kDirSyntax;
       return false;
     }

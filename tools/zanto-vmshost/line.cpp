@@ -46,7 +46,7 @@ void DiscardQueued(Line& line) {
   line.head = 0;
 }
 
-void AddLineFds(Line& line, std::vector<pollfd>& fds, int64_t& timeoutNs) {
+void AddLineFds(Line& line, std::vector<pollfd>& fds, int64_t& timeoutNs, bool wantRoom) {
   if (line.hungUp) return;
   short inEvents = 0;
   if (line.receive.Allowed() > 0)
@@ -54,7 +54,7 @@ void AddLineFds(Line& line, std::vector<pollfd>& fds, int64_t& timeoutNs) {
   else
     timeoutNs = std::min(timeoutNs, line.receive.NsUntilNext());
   fds.push_back({line.in, inEvents, 0});
-  if (Queued(line) > 0 && !line.xoff) {
+  if ((Queued(line) > 0 || wantRoom) && !line.xoff) {
     if (line.transmit.Allowed() > 0)
       fds.push_back({line.out, POLLOUT, 0});
     else

@@ -38,7 +38,8 @@ size_t Queued(const Line& line);
 void DiscardQueued(Line& line);
 
 // Adds the line's descriptors for the next wait and lowers `timeoutNs` as pacing needs.
-void AddLineFds(Line& line, std::vector<pollfd>& fds, int64_t& timeoutNs);
+// With `wantRoom` the wait also ends when the line could take output, queued or not.
+void AddLineFds(Line& line, std::vector<pollfd>& fds, int64_t& timeoutNs, bool wantRoom);
 
 // Reads what has arrived, as much as the line speed lets through by now.
 size_t ReadLine(Line& line, uint8_t* buffer, size_t size);

@@ -165,7 +165,7 @@ void RunSession(Session& session) {
     if (line.hungUp) break;
     fds.clear();
     int64_t timeoutNs = std::numeric_limits<int64_t>::max();
-    AddLineFds(line, fds, timeoutNs);
+    AddLineFds(line, fds, timeoutNs, session.running && session.running->WantsRoom());
     if (session.running) session.running->AddFds(fds, timeoutNs);
     timespec timeout{};
     timespec* wait = nullptr;

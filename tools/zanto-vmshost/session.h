@@ -24,6 +24,8 @@ struct Session;
 struct RunningCommand {
   virtual ~RunningCommand() = default;
   virtual void AddFds(std::vector<pollfd>& fds, int64_t& timeoutNs) {}
+  // True while it has more to send as soon as the line takes it.
+  virtual bool WantsRoom() const { return false; }
   // Returns false when the command has finished (it has then sent all it had).
   virtual bool Step(Session& session, const std::vector<pollfd>& fds) = 0;
   // Bytes typed while it runs go to it instead of the type-ahead.
