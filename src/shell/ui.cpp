@@ -52,7 +52,7 @@ void ResetRendition() { FeedString("\x1b[m\x1b[?7h"); }
 void IdleUntilEvent() {
   // Loops that only wait for a key do not count polls as time, so they may sleep until
   // something happens instead of waking every millisecond.
-  if (frontend) frontend->WaitForEvent(kIdleWaitMs);
+  if (frontend) frontend->WaitForEvent(kKeyIdleWaitMs);
 }
 
 void WaitKey(uint16_t& key) {

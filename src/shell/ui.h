@@ -44,8 +44,8 @@ void ClearScreen();
 void ResetRendition();
 void WaitKey(uint16_t& key);
 // For a loop that waits for a key and nothing else: sleeps until a key, news from the line,
-// a signal or a window event, or kIdleWaitMs at the most.
-constexpr int kIdleWaitMs = 500;
+// a signal or a window event, or kKeyIdleWaitMs at the most.
+constexpr int kKeyIdleWaitMs = 500;
 void IdleUntilEvent();
 // Edits text at the cursor. Character 0 in allowed: letters as typed; otherwise 255 in
 // allowed asks for upper case. key returns Enter, ALT-Q or ALT-X.
