@@ -1,0 +1,32 @@
+// The four character tables, the numbers that name slots and tables inside set
+// references, and designation. Every lookup goes through a number that may have come back
+// from a state file of another run or a damaged one, so each number is checked and an
+// unknown one resolves to the base set.
+#pragma once
+#include <array>
+#include <cstdint>
+
+// Numbers of the four slots, as GL, GR and saved_gl name them.
+enum SlotNumber : uint16_t { kSlotG0 = 0, kSlotG1 = 1, kSlotG2 = 2, kSlotG3 = 3 };
+// Numbers of the four tables, as G0..G3 name them.
+enum TableNumber : uint16_t { kTableSuomId = 0, kTableUsAscii = 1, kTableSpeGra = 2, kTableSuppl = 3 };
+constexpr int kTableCount = 4;
+
+using CharTable = std::array<uint8_t, 128>;
+extern const std::array<CharTable, kTableCount> charTables;  // indexed by TableNumber
+
+// The table that final "B" designates: USAscii or SUOMId, by us_ascii_base.
+TableNumber BaseSet();
+// The table a G slot holds (the base set for an unknown slot or table number).
+const uint8_t* TableOfSlot(uint16_t slot);
+// Glyph of a printable byte 20h..7Eh through GL or a pending single shift, which it ends.
+uint8_t LookupLeft(uint8_t b);
+// Glyph of a byte A0h..FFh through GR; a pending single shift stays pending.
+uint8_t LookupRight(uint8_t b);
+// ESC ( ) * + final: slot 0..3 gets the set of the final; an unknown final changes nothing.
+void Designate(int slot, uint8_t final);
+// The reference that names a slot; GL and GR hold these.
+void InvokeLeft(uint16_t slot);
+void InvokeRight(uint16_t slot);
+// G0 := base, G1 := Suppl, GL := G0, GR := G1, as both resets do.
+void ResetCharsets();

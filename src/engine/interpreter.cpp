@@ -1,0 +1,392 @@
+#include "engine/interpreter.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+
+#include "engine/charsets.h"
+#include "engine/reply_queue.h"
+#include "engine/screen_ops.h"
+#include "engine/video.h"
+#include "engine/work_area.h"
+
+// The dispatch is data: one table per sequence state, indexed by the byte that ends or
+// continues the sequence, written in the order of the control tables they implement.
+
+namespace {
+
+constexpr uint8_t kGround = 0;
+constexpr uint8_t ESC = 0x1B;
+
+unsigned P1() { return unsaved.params[0]; }
+unsigned P2() { return unsaved.params[1]; }
+bool AtVt100Level() { return work.conformance_level == 3; }
+uint16_t& PrintRequest() { return *unsaved.print_request_ref; }
+
+void ClearParams() {
+  std::memset(unsaved.params, 0, sizeof unsaved.params);
+  unsaved.param_index = 0;
+}
+
+// --- replies ---------------------------------------------------------------------------
+
+void ReplyDeviceAttributes() {
+  AppendReply(AtVt100Level() ? "\x1b[?1;2c" : "\x1b[?62;2;6;9c");
+}
+
+void ReplyCursorPosition() {
+  char s[16];
+  int n = std::snprintf(s, sizeof s, "\x1b[%u;%uR", unsigned(work.kursori_y), unsigned(work.kursori_x));
+  AppendReply(std::string_view(s, size_t(n)));
+}
+
+// DECREPTPARM: parity, data bits and the line speed as DEC's speed code, twice.
+const char* SpeedCode(unsigned speed) {
+  static constexpr struct { unsigned below; const char* code; } kCodes[] = {
+      {85, "8;8"},       {120, "16;16"},    {160, "32;32"},     {310, "48;48"},
+      {610, "56;56"},    {1210, "64;64"},   {2410, "88;88"},    {4810, "104;104"},
+      {9610, "112;112"}, {19210, "120;120"}};
+  for (const auto& c : kCodes)
+    if (speed < c.below) return c.code;
+  return "128;128";  // DEC's next code; lines faster than 19200 bits/s
+}
+
+void ReplyTerminalParameters() {
+  AppendReply("\x1b[2;");
+  AppendReply(unsaved.report_parity == 'N' ? "1;" : unsaved.report_parity == 'O' ? "4;" : "5;");
+  AppendReply(unsaved.report_data_bits == 8 ? "1;" : "2;");
+  AppendReply(SpeedCode(unsaved.report_speed));
+  AppendReply(";1;0x");
+}
+
+// --- printing requests -------------------------------------------------------------------
+
+void PrintScreen() {
+  if (work.print_full_screen == 1) {
+    *unsaved.print_first_ref = 1;
+    *unsaved.print_last_ref = kTermRows;
+  } else {
+    *unsaved.print_first_ref = work.rullaus_alku;
+    *unsaved.print_last_ref = work.rullaus_loppu;
+  }
+  PrintRequest() = work.print_form_feed == 1 ? 2 : 1;
+}
+
+// --- C0 controls (every state) -----------------------------------------------------------
+
+using C0Action = uint8_t (*)();
+
+uint8_t Ignore() { return 0; }
+
+constexpr std::array<C0Action, 32> MakeC0Table() {
+  std::array<C0Action, 32> t{};
+  for (auto& a : t) a = Ignore;
+  t[0x07] = [] { RingBell(); return uint8_t(7); };
+  t[0x08] = [] { Backspace(); return uint8_t(8); };
+  t[0x09] = [] { HorizontalTab(); return uint8_t(9); };
+  t[0x0A] = t[0x0B] = t[0x0C] = [] { Touch(); LineFeed(); return uint8_t(10); };
+  t[0x0D] = [] { CarriageReturn(); return uint8_t(13); };
+  t[0x0E] = [] { InvokeLeft(kSlotG1); return uint8_t(0); };
+  t[0x0F] = [] { InvokeLeft(kSlotG0); return uint8_t(0); };
+  t[0x18] = [] { unsaved.seq_state = kGround; return uint8_t(0); };
+  t[0x1A] = [] { unsaved.seq_state = kGround; PutChar(0x0E); return uint8_t(0x0E); };
+  t[0x1B] = [] { ClearParams(); unsaved.seq_state = ESC; return uint8_t(0); };
+  t[0x1D] = [] { PrintRequest() |= 0x8000; return uint8_t(0); };
+  return t;
+}
+constexpr auto kC0 = MakeC0Table();
+
+// --- final-byte tables ---------------------------------------------------------------------
+
+// A final's action runs after seq_state has been set to ground; it may set another state.
+using FinalAction = void (*)(uint8_t final);
+struct Final {
+  char byte;
+  FinalAction action;
+};
+using FinalTable = std::array<FinalAction, 128>;
+
+void NoAction(uint8_t) {}
+
+constexpr FinalTable MakeTable(std::initializer_list<Final> finals, FinalAction otherwise = NoAction) {
+  FinalTable t{};
+  for (auto& a : t) a = otherwise;
+  for (const Final& f : finals) t[uint8_t(f.byte)] = f.action;
+  return t;
+}
+
+void EnterState(uint8_t final) { unsaved.seq_state = final; }
+
+constexpr FinalTable kEscFinals = MakeTable({
+    {'[', [](uint8_t) { ClearParams(); unsaved.seq_state = '['; }},
+    {'#', EnterState}, {'(', EnterState}, {')', EnterState}, {'*', EnterState}, {'+', EnterState},
+    {'D', [](uint8_t) { Index(); }},
+    {'E', [](uint8_t) { NextLine(); }},
+    {'M', [](uint8_t) { ReverseIndex(); }},
+    {'7', [](uint8_t) { SaveCursor(); }},
+    {'8', [](uint8_t) { RestoreCursor(); }},
+    {'H', [](uint8_t) { SetTabStop(); }},
+    {'Z', [](uint8_t) { ReplyDeviceAttributes(); }},
+    {'c', [](uint8_t) { FullReset(); }},
+    {'i', [](uint8_t) { PrintScreen(); }},
+    {'n', [](uint8_t) { InvokeLeft(kSlotG2); }},
+    {'o', [](uint8_t) { InvokeLeft(kSlotG3); }},
+    {'~', [](uint8_t) { InvokeRight(kSlotG1); }},
+    {'}', [](uint8_t) { InvokeRight(kSlotG2); }},
+    {'|', [](uint8_t) { InvokeRight(kSlotG3); }},
+    {'N', [](uint8_t) { work.single_shift = 2; }},
+    {'O', [](uint8_t) { work.single_shift = 3; }},
+});
+
+void SetAnsiMode(unsigned v) {
+  switch (P1()) {
+    case 4: work.insert_mode = uint8_t(v); break;
+    case 12: *unsaved.no_echo_ref = uint16_t(v); break;
+    case 20: work.newline_mode = uint8_t(v); break;
+  }
+}
+
+void MediaCopy() {
+  switch (P1()) {
+    case 0: PrintScreen(); break;
+    case 4: PrintRequest() = 0; break;
+    case 5: PrintRequest() = 4; break;
+  }
+}
+
+constexpr FinalTable kCsiFinals = MakeTable({
+    {'A', [](uint8_t) { CursorUp(P1()); }},
+    {'B', [](uint8_t) { CursorDown(P1()); }},
+    {'C', [](uint8_t) { CursorForward(P1()); }},
+    {'D', [](uint8_t) { CursorBack(P1()); }},
+    {'H', [](uint8_t) { CursorPosition(P1(), P2()); }},
+    {'f', [](uint8_t) { CursorPosition(P1(), P2()); }},
+    {'L', [](uint8_t) { InsertLines(P1()); }},
+    {'M', [](uint8_t) { DeleteLines(P1()); }},
+    {'@', [](uint8_t) { InsertChars(P1()); }},
+    {'P', [](uint8_t) { DeleteChars(P1()); }},
+    {'J', [](uint8_t) { EraseDisplay(P1()); }},
+    {'K', [](uint8_t) { EraseLine(P1()); }},
+    {'X', [](uint8_t) { if (!AtVt100Level()) EraseChars(P1()); }},
+    {'m', [](uint8_t) {
+       int count = unsaved.param_index < kParamCount ? unsaved.param_index + 1 : kParamCount;
+       SetRendition(unsaved.params, count);
+     }},
+    {'g', [](uint8_t) { ClearTabStops(P1()); }},
+    {'r', [](uint8_t) { SetScrollRegion(P1(), P2()); }},
+    {'h', [](uint8_t) { SetAnsiMode(1); }},
+    {'l', [](uint8_t) { SetAnsiMode(0); }},
+    {'n', [](uint8_t) {
+       if (P1() == 5) AppendReply("\x1b[0n");
+       if (P1() == 6) ReplyCursorPosition();
+     }},
+    {'c', [](uint8_t) { ReplyDeviceAttributes(); }},
+    {'x', [](uint8_t) { ReplyTerminalParameters(); }},
+    {'i', [](uint8_t) { MediaCopy(); }},
+    {'s', [](uint8_t) { work.erase_char = uint8_t(P1()); }},
+    {'"', EnterState},
+});
+
+constexpr FinalTable kQuoteFinals = MakeTable({
+    {'p', [](uint8_t) { work.conformance_level = P1() == 61 ? 3 : 1; }},
+    {'q', [](uint8_t) {
+       if (AtVt100Level()) return;
+       if (P1() == 0 || P1() == 2) work.protect_mode = 0;
+       if (P1() == 1) work.protect_mode = 1;
+     }},
+});
+
+void SetDecMode(uint8_t v) {
+  switch (P1()) {
+    case 1: work.cursor_keys_mode = v; break;
+    case 2: work.ansi_mode = v; break;
+    case 3:
+      work.column_mode = v;
+      EraseRange(0, kTermRows * kScreenCols);
+      Touch();
+      CursorHome();
+      break;
+    case 4: work.scroll_mode = v; break;
+    case 5:
+      work.screen_mode = v;
+      SetScreenReverse(v);
+      break;
+    case 6:
+      work.origin_mode = v;
+      Touch();
+      CursorHome();
+      break;
+    case 7: work.autowrap_mode = v; break;
+    case 8: work.autorepeat_mode = v; break;
+    case 9: work.interlace_mode = v; break;
+    case 18: work.print_form_feed = v; break;
+    case 19: work.print_full_screen = v; break;
+    case 25:
+      work.cursor_visible = v;
+      ProgramCursorShape();
+      break;
+  }
+}
+
+constexpr FinalTable kPrivateFinals = MakeTable({
+    {'h', [](uint8_t) { SetDecMode(1); }},
+    {'l', [](uint8_t) { SetDecMode(0); }},
+    {'i', [](uint8_t) {
+       switch (P1()) {
+         case 1:
+           *unsaved.print_first_ref = *unsaved.print_last_ref = work.kursori_y;
+           PrintRequest() = 1;
+           break;
+         case 4: PrintRequest() = 0; break;
+         case 5: PrintRequest() = 3; break;
+       }
+     }},
+    {'J', [](uint8_t) {
+       if (AtVt100Level()) return;
+       work.selective_erase = 1;
+       EraseDisplay(P1());
+     }},
+    {'K', [](uint8_t) {
+       if (AtVt100Level()) return;
+       work.selective_erase = 1;
+       EraseLine(P1());
+     }},
+    {'n', [](uint8_t) {
+       switch (P1()) {
+         case 15: AppendReply("\x1b[?10n"); break;  // printer ready
+         case 25: AppendReply("\x1b[?21n"); break;  // user-defined keys locked
+         case 26: AppendReply("\x1b[?27;6n"); break;  // keyboard language Finnish
+       }
+     }},
+});
+
+constexpr FinalTable kSecondaryFinals = MakeTable({
+    {'c', [](uint8_t) { if (!AtVt100Level()) AppendReply("\x1b[>1;20;0c"); }},
+    {'s', [](uint8_t) { work.erase_char = uint8_t(P1()); }},
+});
+
+constexpr FinalTable kSoftResetFinals = MakeTable({}, [](uint8_t) { SoftReset(); });
+
+// --- sequence states -----------------------------------------------------------------------
+
+void RunFinal(const FinalTable& table, uint8_t final) {
+  unsaved.seq_state = kGround;
+  table[final](final);
+}
+
+void CollectCsi(uint8_t b) {
+  if (b == '?' || b == '>' || b == '!') {
+    unsaved.seq_state = b;
+  } else if (b == ';') {
+    // Seven parameters are kept; the separators after the seventh change nothing.
+    if (unsaved.param_index < kParamCount) ++unsaved.param_index;
+  } else if (b >= '0' && b <= '9') {
+    if (unsaved.param_index < kParamCount) {
+      uint16_t& p = unsaved.params[unsaved.param_index];
+      p = uint16_t(p * 10 + (b - '0'));
+    }
+  } else {
+    switch (unsaved.seq_state) {
+      case '[': RunFinal(kCsiFinals, b); break;
+      case '?': RunFinal(kPrivateFinals, b); break;
+      case '>': RunFinal(kSecondaryFinals, b); break;
+      default: RunFinal(kSoftResetFinals, b); break;
+    }
+  }
+}
+
+using StateAction = void (*)(uint8_t b);
+
+constexpr std::array<StateAction, 128> MakeStateTable() {
+  std::array<StateAction, 128> t{};
+  // A state the interpreter never enters ends in ground.
+  for (auto& a : t) a = [](uint8_t) { unsaved.seq_state = kGround; };
+  t[ESC] = [](uint8_t b) { RunFinal(kEscFinals, b); };
+  t['['] = t['?'] = t['>'] = t['!'] = CollectCsi;
+  t['"'] = [](uint8_t b) { RunFinal(kQuoteFinals, b); };
+  t['#'] = [](uint8_t b) { unsaved.seq_state = kGround; MarkLine(b); };
+  t['('] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG0, b); };
+  t[')'] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG1, b); };
+  t['*'] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG2, b); };
+  t['+'] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG3, b); };
+  return t;
+}
+constexpr auto kStates = MakeStateTable();
+
+// 80h..9Fh (and A0h inside a sequence): ESC followed by the byte 40h higher.
+uint8_t EightBitControl(uint8_t c) {
+  unsaved.seq_state = ESC;
+  RunFinal(kEscFinals, uint8_t(c + 0x40));
+  return 0;
+}
+
+uint8_t PrintGlyph(uint8_t glyph) {
+  PutChar(glyph);
+  return glyph;
+}
+
+}  // namespace
+
+uint8_t Interpret(uint8_t b) {
+  if (unsaved.seq_state == kGround) {
+    if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
+    if (b < 0x20) return kC0[b]();
+    if (b == 0x7F) return 0;
+    uint8_t c = b & 0x7F;
+    if (c < 0x20) return EightBitControl(c);
+    return PrintGlyph(LookupRight(b));
+  }
+  if (b < 0x20) return kC0[b]();
+  if (b == 0x20) return 0;
+  if (b >= 0x80) {
+    uint8_t c = b & 0x7F;
+    if (c <= 0x20) return EightBitControl(c);
+    b = c;
+  }
+  if (b == 0x7F) return 0;
+  kStates[unsaved.seq_state & 0x7F](b);
+  return 0;
+}
+
+void FullReset() {
+  Touch();
+  work.kursori_x = 1;
+  work.kursori_y = 1;
+  work.cursor_keys_mode = 0;
+  std::memset(unsaved.cell_flags, 0, sizeof unsaved.cell_flags);
+  work.selective_erase = 0;
+  EraseDisplay(0);
+  work.rullaus_alku = 1;
+  work.rullaus_loppu = kTermRows;
+  work.current_attr = work.blank_attr;
+  work.rendition = 0;
+  work.protect_mode = work.single_shift = work.print_form_feed = work.print_full_screen = 0;
+  PrintRequest() = 0;
+  work.wrap_pending = work.insert_mode = work.newline_mode = 0;
+  work.origin_mode = work.autowrap_mode = 0;
+  work.cursor_visible = 1;
+  work.cursor_top = 6;
+  work.cursor_bottom = 7;
+  work.conformance_level = 1;
+  ProgramCursorShape();
+  ResetTabStops();
+  ResetCharsets();
+  unsaved.seq_state = kGround;
+}
+
+void SoftReset() {
+  ResetCharsets();
+  work.cursor_visible = 1;
+  work.cursor_top = 6;
+  work.cursor_bottom = 7;
+  work.cursor_keys_mode = 0;
+  ProgramCursorShape();
+  work.autowrap_mode = work.selective_erase = work.protect_mode = 0;
+  work.current_attr = work.blank_attr;
+  work.rendition = 0;
+  work.single_shift = work.origin_mode = work.insert_mode = 0;
+  work.rullaus_alku = 1;
+  work.rullaus_loppu = kTermRows;
+}

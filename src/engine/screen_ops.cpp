@@ -1,0 +1,385 @@
+#include "engine/screen_ops.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/work_area.h"
+
+namespace {
+
+int CellIndex(int x, int y) { return (y - 1) * kScreenCols + (x - 1); }
+int CursorCell() { return CellIndex(work.kursori_x, work.kursori_y); }
+uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
+uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
+
+// Cells [start, end) become blank cells: a space, blank_attr, flags 0.
+void BlankRange(int start, int end) {
+  std::fill(unsaved.shadow_screen + start, unsaved.shadow_screen + end, BlankCell());
+  std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  MarkPending(start, end - start);
+}
+
+// Moves count cells (and their flags) from one index to another; the ranges may overlap.
+void MoveCells(int from, int to, int count) {
+  std::memmove(unsaved.shadow_screen + to, unsaved.shadow_screen + from, size_t(count) * 2);
+  std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
+}
+
+// Rows top..bottom move up by k (k <= height); the k rows freed at the bottom are blank.
+void ScrollUpBy(int top, int bottom, int k) {
+  int start = CellIndex(1, top), end = CellIndex(1, bottom + 1);
+  int shift = k * kScreenCols;
+  MoveCells(start + shift, start, end - start - shift);
+  BlankRange(end - shift, end);
+  MarkPending(start, end - start);
+}
+
+// Rows top..bottom move down by k; the k rows freed at the top are blank.
+void ScrollDownBy(int top, int bottom, int k) {
+  int start = CellIndex(1, top), end = CellIndex(1, bottom + 1);
+  int shift = k * kScreenCols;
+  MoveCells(start, start + shift, end - start - shift);
+  BlankRange(start, start + shift);
+  MarkPending(start, end - start);
+}
+
+void ScrollRegionUp() { ScrollUpBy(work.rullaus_alku, work.rullaus_loppu, 1); }
+void ScrollRegionDown() { ScrollDownBy(work.rullaus_alku, work.rullaus_loppu, 1); }
+
+// Row 1 goes to the host's line buffer before it scrolls away: 160 bytes at successive
+// offsets of its 64 KB block, the offset advancing modulo 65536, so the block is a ring.
+void SaveTopLine() {
+  FarPtr* ref = unsaved.scroll_save_ref;
+  if (!unsaved.scroll_save_on || !ref || !ref->base || work.rullaus_alku != 1) return;
+  uint16_t offset = ref->offset;
+  for (int i = 0; i < kScreenCols; ++i) {
+    uint16_t cell = unsaved.shadow_screen[i];
+    ref->base[offset++] = uint8_t(cell);
+    ref->base[offset++] = uint8_t(cell >> 8);
+  }
+  ref->offset = offset;
+}
+
+// Cells in the selective erase keep attribute and flags and are spared when protected.
+void SelectiveEraseRange(int start, int end) {
+  for (int i = start; i < end; ++i) {
+    if (unsaved.cell_flags[i] & kFlagProtected) continue;
+    unsaved.shadow_screen[i] = uint16_t((unsaved.shadow_screen[i] & 0xFF00) | 0x20);
+  }
+  MarkPending(start, end - start);
+}
+
+void EraseSpan(int start, int end) {
+  if (end <= start) return;
+  if (work.selective_erase == 1)
+    SelectiveEraseRange(start, end);
+  else
+    EraseRange(start, end);
+}
+
+unsigned AtLeastOne(unsigned n) { return n < 1 ? 1 : n; }
+
+// In the lower half of a double-height line only the strokes that run down out of the
+// cell continue; everything else would be the top of a glyph that is not there.
+uint8_t LowerHalfGlyph(uint8_t glyph) {
+  switch (glyph) {
+    case 0xB3: case 0xBF: case 0xDA: case 0xC3: case 0xC5: case 0xB4: case 0xC2: return 0xB3;
+  }
+  return 0x20;
+}
+
+}  // namespace
+
+void Touch() {
+  work.wrap_pending = 0;
+  unsaved.cursor_dirty = 1;
+}
+
+void MarkPending(int start, int count) {
+  if (count <= 0) return;
+  if (unsaved.pending_count == 0) {
+    unsaved.pending_start = uint16_t(start);
+    unsaved.pending_count = uint16_t(count);
+    return;
+  }
+  int s = std::min<int>(unsaved.pending_start, start);
+  int e = std::max<int>(unsaved.pending_start + unsaved.pending_count, start + count);
+  unsaved.pending_start = uint16_t(s);
+  unsaved.pending_count = uint16_t(e - s);
+}
+
+void EraseRange(int start, int end) {
+  if (end <= start) return;
+  std::fill(unsaved.shadow_screen + start, unsaved.shadow_screen + end, ErasedCell());
+  std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  MarkPending(start, end - start);
+}
+
+void PutChar(uint8_t glyph) {
+  unsaved.cursor_dirty = 1;
+  if (work.wrap_pending == 1) {
+    LineFeed();
+    work.kursori_x = 1;
+    work.wrap_pending = 0;
+  }
+  if (work.insert_mode == 1) {
+    int cell = CursorCell();
+    int rowEnd = CellIndex(kScreenCols, work.kursori_y);
+    if (cell < rowEnd) MoveCells(cell, cell + 1, rowEnd - cell);
+    BlankRange(cell, cell + 1);
+    MarkPending(cell, rowEnd - cell + 1);
+  }
+  int cell = CursorCell();
+  uint8_t flags = unsaved.cell_flags[cell];
+  if (flags & kFlagLowerHalf) glyph = LowerHalfGlyph(glyph);
+  unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
+  unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
+  MarkPending(cell, 1);
+  if (work.kursori_x >= kScreenCols) {
+    if (work.autowrap_mode != 0) work.wrap_pending = 1;
+  } else {
+    ++work.kursori_x;
+  }
+}
+
+void LineFeed() {
+  if (work.kursori_y == work.rullaus_loppu) {
+    SaveTopLine();
+    ScrollRegionUp();
+  } else if (work.kursori_y < kTermRows) {
+    ++work.kursori_y;
+  }
+  if (work.newline_mode != 0) work.kursori_x = 1;
+}
+
+void Index() {
+  Touch();
+  if (work.kursori_y < work.rullaus_loppu)
+    ++work.kursori_y;
+  else
+    ScrollRegionUp();
+}
+
+void NextLine() {
+  work.kursori_x = 1;
+  Index();
+}
+
+void ReverseIndex() {
+  Touch();
+  if (work.kursori_y > work.rullaus_alku)
+    --work.kursori_y;
+  else
+    ScrollRegionDown();
+}
+
+// IL and DL: n repetitions at most clear the rows from the cursor to the margin, so the
+// count is cut to that height and done as one move.
+static void InsertOrDeleteLines(unsigned n, bool insert) {
+  Touch();
+  n = AtLeastOne(n);
+  int y = work.kursori_y, bottom = work.rullaus_loppu;
+  if (y == bottom) {
+    int row = CellIndex(1, y);
+    EraseRange(row, row + kScreenCols);
+  } else if (y < bottom) {
+    int k = int(std::min<unsigned>(n, unsigned(bottom - y + 1)));
+    if (insert)
+      ScrollDownBy(y, bottom, k);
+    else
+      ScrollUpBy(y, bottom, k);
+  }
+  work.kursori_x = 1;
+}
+
+void InsertLines(unsigned n) { InsertOrDeleteLines(n, true); }
+void DeleteLines(unsigned n) { InsertOrDeleteLines(n, false); }
+
+void InsertChars(unsigned n) {
+  Touch();
+  int x = work.kursori_x;
+  int k = int(std::min<unsigned>(AtLeastOne(n), unsigned(kScreenCols + 1 - x)));
+  int cell = CursorCell(), rowEnd = CellIndex(1, work.kursori_y) + kScreenCols;
+  MoveCells(cell, cell + k, rowEnd - cell - k);
+  BlankRange(cell, cell + k);
+  MarkPending(cell, rowEnd - cell);
+}
+
+void DeleteChars(unsigned n) {
+  Touch();
+  int x = work.kursori_x;
+  int k = int(std::min<unsigned>(AtLeastOne(n), unsigned(kScreenCols + 1 - x)));
+  int cell = CursorCell(), rowEnd = CellIndex(1, work.kursori_y) + kScreenCols;
+  MoveCells(cell + k, cell, rowEnd - cell - k);
+  BlankRange(rowEnd - k, rowEnd);
+  MarkPending(cell, rowEnd - cell);
+}
+
+void EraseDisplay(unsigned ps) {
+  Touch();
+  int cell = CursorCell(), termEnd = kTermRows * kScreenCols;
+  switch (ps) {
+    case 0:
+      if (work.kursori_y <= kTermRows) EraseSpan(cell, termEnd);
+      break;
+    case 1: EraseSpan(0, cell + 1); break;
+    case 2: EraseSpan(0, termEnd); break;
+  }
+  work.selective_erase = 0;
+}
+
+void EraseLine(unsigned ps) {
+  Touch();
+  int cell = CursorCell(), row = CellIndex(1, work.kursori_y);
+  switch (ps) {
+    case 0: EraseSpan(cell, row + kScreenCols); break;
+    case 1: EraseSpan(row, cell + 1); break;
+    case 2: EraseSpan(row, row + kScreenCols); break;
+  }
+  work.selective_erase = 0;
+}
+
+void EraseChars(unsigned n) {
+  int cell = CursorCell();
+  EraseRange(cell, int(std::min<unsigned>(unsigned(cell) + AtLeastOne(n), kScreenCells)));
+}
+
+void CursorUp(unsigned n) {
+  Touch();
+  int low = work.origin_mode ? work.rullaus_alku : 1;
+  work.kursori_y = uint8_t(std::max<int>(int(work.kursori_y) - int(AtLeastOne(n)), low));
+}
+
+void CursorDown(unsigned n) {
+  Touch();
+  int high = work.origin_mode ? work.rullaus_loppu : kTermRows;
+  work.kursori_y = uint8_t(std::min<unsigned>(work.kursori_y + AtLeastOne(n), unsigned(high)));
+}
+
+void CursorForward(unsigned n) {
+  Touch();
+  work.kursori_x = uint8_t(std::min<unsigned>(work.kursori_x + AtLeastOne(n), kScreenCols));
+}
+
+void CursorBack(unsigned n) {
+  Touch();
+  work.kursori_x = uint8_t(std::max<int>(int(work.kursori_x) - int(AtLeastOne(n)), 1));
+}
+
+void CursorPosition(unsigned row, unsigned col) {
+  Touch();
+  row = AtLeastOne(row);
+  if (work.origin_mode) {
+    unsigned top = work.rullaus_alku, bottom = work.rullaus_loppu;
+    work.kursori_y = uint8_t(std::min(top + row - 1, bottom));
+  } else {
+    work.kursori_y = uint8_t(std::min<unsigned>(row, kTermRows));
+  }
+  work.kursori_x = uint8_t(std::clamp<unsigned>(col, 1, kScreenCols));
+}
+
+void CursorHome() {
+  Touch();
+  work.kursori_x = 1;
+  work.kursori_y = work.origin_mode ? work.rullaus_alku : 1;
+}
+
+void Backspace() {
+  Touch();
+  if (work.kursori_x > 1) --work.kursori_x;
+}
+
+void CarriageReturn() {
+  Touch();
+  work.kursori_x = 1;
+}
+
+void HorizontalTab() {
+  for (int col = work.kursori_x + 1; col <= kScreenCols; ++col) {
+    if (work.tab_stops[col - 1] != 0) {
+      Touch();
+      work.kursori_x = uint8_t(col);
+      return;
+    }
+  }
+  // No stop: the cursor goes to the margin and a pending wrap survives, but the visible
+  // cursor must still follow it.
+  work.kursori_x = kScreenCols;
+  unsaved.cursor_dirty = 1;
+}
+
+void SetTabStop() { work.tab_stops[work.kursori_x - 1] = 1; }
+
+void ClearTabStops(unsigned ps) {
+  if (ps == 0) work.tab_stops[work.kursori_x - 1] = 0;
+  if (ps == 3) std::memset(work.tab_stops, 0, sizeof work.tab_stops);
+}
+
+void ResetTabStops() {
+  for (int col = 1; col <= kScreenCols; ++col) work.tab_stops[col - 1] = (col - 1) % 8 == 0;
+}
+
+void SetScrollRegion(unsigned top, unsigned bottom) {
+  Touch();
+  top = std::clamp<unsigned>(top, 1, kTermRows);
+  if (bottom == 0) bottom = kTermRows;
+  if (bottom > kTermRows || bottom <= top) return;
+  work.rullaus_alku = uint8_t(top);
+  work.rullaus_loppu = uint8_t(bottom);
+  CursorHome();
+}
+
+void SetRendition(const uint16_t* params, int count) {
+  static const uint16_t kNormal = 0;
+  if (count <= 0) params = &kNormal, count = 1;
+  unsigned r = work.rendition;
+  for (int i = 0; i < count; ++i) {
+    switch (params[i]) {
+      case 0: r = 0; break;
+      case 1: r |= 1; break;
+      case 4: r |= 2; break;
+      case 5: r |= 4; break;
+      case 7: r |= 8; break;
+      case 22: r &= ~1u; break;
+      case 24: r &= ~2u; break;
+      case 25: r &= ~4u; break;
+      case 27: r &= ~8u; break;
+    }
+  }
+  work.rendition = uint16_t(r);
+  work.current_attr = AttributeOf(r);
+}
+
+void SetScreenReverse(bool on) {
+  work.normal_reverse = on ? 8 : 0;
+  work.blank_attr = AttributeOf(0);
+  work.current_attr = AttributeOf(work.rendition);
+}
+
+void SaveCursor() {
+  work.saved_x = work.kursori_x;
+  work.saved_y = work.kursori_y;
+  work.saved_rendition = work.rendition;
+  work.saved_autowrap = work.autowrap_mode;
+  work.saved_origin = work.origin_mode;
+  work.saved_gl = work.GL.target;
+}
+
+void RestoreCursor() {
+  Touch();
+  // The save area may come from a stored block; only screen positions are accepted.
+  work.kursori_x = uint8_t(std::clamp<int>(work.saved_x, 1, kScreenCols));
+  work.kursori_y = uint8_t(std::clamp<int>(work.saved_y, 1, kScreenRows));
+  work.rendition = work.saved_rendition;
+  work.autowrap_mode = work.saved_autowrap;
+  work.origin_mode = work.saved_origin;
+  work.GL.target = work.saved_gl;
+  work.current_attr = AttributeOf(work.rendition);
+}
+
+void MarkLine(uint8_t final) {
+  bool lowerHalf = final == '4' || final == ';';
+  uint8_t* flags = unsaved.cell_flags + CellIndex(1, work.kursori_y);
+  for (int i = 0; i < kScreenCols; ++i)
+    flags[i] = lowerHalf ? flags[i] | kFlagLowerHalf : flags[i] & ~kFlagLowerHalf;
+}

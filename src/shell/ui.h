@@ -1,0 +1,53 @@
+// The screen helpers, field editor and notices that every screen of the program uses on
+// top of the engine: the program-wide key word lastKey, the five menu attributes, cursor
+// placement and clearing, the key wait, EditField/PromptField, and the two notices.
+#pragma once
+#include <bitset>
+#include <cstdint>
+#include <string_view>
+
+#include "common/pstr.h"
+#include "platform/keys.h"
+
+// The key that ended the last operation (0 = none). ALT-X here sends every caller back
+// towards the main menu.
+extern uint16_t lastKey;
+
+// The five PC attributes of menus and dialogs, derived from the engine's attribute table
+// in savedState.engineState (atrib_malli[b xor n], b = the low byte of normal_reverse).
+struct UiAttributes {
+  uint8_t attrNormal;           // n = 0: menu items, plain text
+  uint8_t attrBright;           // n = 1: headings, prompts, field editing
+  uint8_t attrBrightUnderline;  // n = 3: file list rows
+  uint8_t attrReverse;          // n = 8: highlighted items, notices
+  uint8_t attrReverseBlink;     // n = 12: the key in error notices
+};
+extern UiAttributes uiAttributes;
+
+// A direct system call's result waiting to be reported: bit 12 (1000h) marks it pending,
+// the low byte is the error number.
+extern uint16_t pendingDosError;
+
+// Where IOErrorNotice finds the error code of the file layer's last operation (0 when it
+// succeeded). The DOS file services install it; until then only pendingDosError counts.
+extern int (*lastFileError)();
+
+// A set of CP437 characters, as EditField's allowed set.
+using CharSet = std::bitset<256>;
+CharSet CharRange(uint8_t first, uint8_t last);
+CharSet CharsOf(std::string_view chars);
+
+void DeriveUiAttributes();
+void MoveCursorTo(uint16_t x, uint16_t y);
+void ClearToEol(uint16_t x, uint16_t y);
+void ClearScreen();
+void ResetRendition();
+void WaitKey(uint16_t& key);
+// Edits text at the cursor. Character 0 in allowed: letters as typed; otherwise 255 in
+// allowed asks for upper case. key returns Enter, ALT-Q or ALT-X.
+void EditField(ShortStr& text, const ShortStr& initial, CharSet allowed, uint16_t& key);
+// Writes prompt + " >" and edits a file name; an empty entry keeps result as it was.
+void PromptField(const ShortStr& prompt, const ShortStr& initial, const ShortStr& mask,
+                 ShortStr& result, uint16_t& key);
+void NotSucceededNotice();
+void IOErrorNotice(bool& failed);

@@ -1,0 +1,125 @@
+// zanto-replay [--us] [--cells] FILE: feeds FILE's bytes to the engine one at a time, as
+// terminal mode does after the program's start-up, and prints the screen, the cursor, the
+// queued replies and the host words. How screens are checked from outside.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/work_area.h"
+
+namespace {
+
+// CP437 glyphs as UTF-8; byte 00h shows as a blank.
+const char* const kCp437[256] = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",
+    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",
+    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",
+    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
+};
+
+void Usage() { std::fprintf(stderr, "usage: zanto-replay [--us] [--cells] FILE\n"); }
+
+uint16_t printRequest, printFirstRow, printLastRow, noLocalEcho;
+uint8_t hold;
+uint8_t leftSet[4];
+
+void StartEngine(bool usAscii) {
+  InitEngine();
+  SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
+  SetHoldFlag(leftSet, hold);
+  if (usAscii)
+    UseUsAscii();
+  else
+    UseFinnishAscii();
+  SetLineReport(19200, 8, 'N', 1);
+  std::vector<uint16_t> blank(kScreenCells, 0x0720);
+  WriteScreen(blank.data(), kScreenCells, 1, 1);
+  WriteTextAt(1, 1, 0x07, ShortStr(), 1);
+}
+
+void PrintScreen(bool cells) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    const uint16_t* line = videoMemory.cells + row * kScreenCols;
+    std::string out;
+    if (cells) {
+      char field[8];
+      for (int col = 0; col < kScreenCols; ++col) {
+        std::snprintf(field, sizeof field, col ? " %02X%02X" : "%02X%02X", line[col] & 0xFF, line[col] >> 8);
+        out += field;
+      }
+    } else {
+      size_t kept = 0;
+      for (int col = 0; col < kScreenCols; ++col) {
+        uint8_t ch = uint8_t(line[col]);
+        out += kCp437[ch];
+        if (ch != 0x20 && ch != 0x00) kept = out.size();
+      }
+      out.resize(kept);
+    }
+    std::printf("%s\n", out.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool usAscii = false, cells = false;
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--us") == 0) usAscii = true;
+    else if (std::strcmp(argv[i], "--cells") == 0) cells = true;
+    else if (!path && argv[i][0] != '-') path = argv[i];
+    else return Usage(), 2;
+  }
+  if (!path) return Usage(), 2;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "zanto-replay: cannot read %s: %s\n", path, std::strerror(errno));
+    return 2;
+  }
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "zanto-replay: cannot read %s\n", path);
+    return 2;
+  }
+
+  StartEngine(usAscii);
+  for (char b : bytes) {
+    uint8_t c = uint8_t(b);
+    FeedChar(c);
+  }
+
+  PrintScreen(cells);
+  std::printf("cursor %u %u\n", unsigned(work.kursori_x), unsigned(work.kursori_y));
+  std::string replies = "replies";
+  if (unsaved.reply_read < unsaved.reply_count) {
+    replies += ' ';
+    char hex[4];
+    for (int i = unsaved.reply_read; i < unsaved.reply_count; ++i) {
+      std::snprintf(hex, sizeof hex, "%02X", unsaved.reply_buf[i]);
+      replies += hex;
+    }
+  }
+  std::printf("%s\n", replies.c_str());
+  std::printf("host %u %u %u %u\n", unsigned(printRequest), unsigned(printFirstRow), unsigned(printLastRow),
+              unsigned(noLocalEcho));
+  return 0;
+}
