@@ -8,6 +8,8 @@
 
 #include "common/pstr.h"
 
+struct BufferedFile;
+
 // The result word of the receive operations and of the transfers.
 using KermitStatus = int16_t;
 constexpr KermitStatus kKermitOk = 0;
@@ -71,3 +73,27 @@ int DataFieldLimit();
 // Decodes a data field into out (at most data.size() bytes), each byte put through table;
 // returns the number of bytes.
 int DecodeDataBytes(const ShortStr& data, const uint8_t* table, uint8_t* out);
+
+// --- Over the line ---
+
+// Takes one byte from the receive ring, polling the keyboard while the ring is empty.
+// status: 0, 1 when b is stopByte, -1 after kKermitPollLimit empty polls, ALT-X.
+void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask);
+// Where ReceivePacketFrom takes its bytes: KermitGetByte on the line (mask FFh); a fuzzer
+// or a test may give another source.
+using KermitByteSource = void (*)(uint8_t stopByte, uint8_t& b, KermitStatus& status);
+void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, ShortStr& data,
+                       KermitStatus& status);
+// Waits for and reads one packet; the type goes on the screen in lower case. On a status
+// other than 0 the type is blank and data is not to be used.
+void ReceivePacket(char& type, int16_t& seq, ShortStr& data, KermitStatus& status);
+// The type letter on the screen, then the packet on the line.
+void SendPacket(char type, int16_t seq, const ShortStr& data);
+// Encodes the next bytes of the file (through conversionTable) into one data field; empty
+// when the file is finished. failed: the file could not be read (the notice was shown).
+void FillDataField(BufferedFile& f, ShortStr& data, bool& failed);
+// Decodes one data field (through conversionTable) into the receive file. failed: a write
+// failed (the notice was shown).
+void DecodeDataField(const ShortStr& data, BufferedFile& f, bool& failed);
+// "VIRHE: " on row 23 and the message on row 24; the cursor stays where it was.
+void ShowKermitError(const ShortStr& message);
