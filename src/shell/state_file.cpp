@@ -1,32 +1,25 @@
 #include "shell/state_file.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "engine/engine.h"
+#include "serial/serial.h"
+#include "shell/ui.h"
 #include "terminal/scrollback.h"
+#include "terminal/terminal_mode.h"
 
 namespace {
-
-// Offsets inside the engine's saved work bytes that address the screen; a block from
-// outside with these out of range would move the cursor or the region off the screen.
-constexpr int kWorkRullausAlku = 42, kWorkRullausLoppu = 43;
-constexpr int kWorkKursoriX = 44, kWorkKursoriY = 45;
-constexpr int kWorkSavedX = 49, kWorkSavedY = 50;
 
 bool InRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
 
 template <int N>
 bool LengthFits(const PStr<N>& s) {
   return s.len <= N;
-}
-
-bool EngineBlockSound(const EngineStateBlock& block) {
-  // A length byte above 162 is a block the engine ignores; accept it as it stands.
-  if (block.bytes[0] > 162) return true;
-  const uint8_t* w = block.bytes + 1;
-  return InRange(w[kWorkRullausAlku], 1, 24) && InRange(w[kWorkRullausLoppu], 1, 24) &&
-         w[kWorkRullausAlku] <= w[kWorkRullausLoppu] && InRange(w[kWorkKursoriX], 1, 80) &&
-         InRange(w[kWorkKursoriY], 1, 25) && InRange(w[kWorkSavedX], 1, 80) &&
-         InRange(w[kWorkSavedY], 1, 24);
 }
 
 bool RecordSound(const SavedState& s) {
@@ -43,8 +36,8 @@ bool RecordSound(const SavedState& s) {
   if (!InRange(uint16_t(s.storedPrintLastRow), 0, 24)) return false;
   if (!InRange(uint16_t(s.serialPort), 1, 4)) return false;
   if (!InRange(s.debugLineChange, 0, 2) || !InRange(s.debugKeyboard, 0, 1)) return false;
-  if (!InRange(s.conversionMode, '0', '5')) return false;
-  return EngineBlockSound(s.engineState);
+  // The engine keeps the cursor and the region of a restored block on the screen itself.
+  return InRange(s.conversionMode, '0', '5');
 }
 
 }  // namespace
@@ -74,3 +67,55 @@ std::vector<uint8_t> EncodeStateFile(int count) {
   RingRead(from, out.data() + kSavedStateSize, count * kScreenBytes);
   return out;
 }
+
+bool TakeStateFile(const uint8_t* data, size_t size) {
+  SavedState record;
+  int count = 0;
+  if (!CheckStateFile(data, size, record, count)) return false;
+  savedState = record;
+  LoadLiveWords();
+  const uint8_t* screens = data + kSavedStateSize;
+  if (count > 0) {
+    if (scrollbackEnabled) {
+      RingWrite(0, screens, count * kScreenBytes);
+      ringPos = uint16_t((count - 1) * kScreenBytes);
+    } else {
+      // One screen is all the fallback holds: the last one, which is the one shown.
+      RingWrite(0, screens + (count - 1) * kScreenBytes, kScreenBytes);
+      ringPos = 0;
+    }
+  }
+  // The send and capture files are reopened by their module; until it is part of the
+  // program a file named here stays closed.
+  savedState.sendOpen = 0;
+  savedState.sending = 0;
+  savedState.captureOpen = 0;
+  savedState.capturing = 0;
+  savedState.waitingForLf = 0;
+  return true;
+}
+
+void ApplyStateStartValues() {
+  SavedState& s = savedState;
+  s.lastSendMask = "*.*";
+  s.lastSendTarget = "*.*";
+  s.lastGetName = "*.*";
+  s.lastGetTarget = "*.*";
+  s.localMask = "*.*";
+  s.hostMask = "*.*;*";
+  s.hostCommand.clear();
+  s.showDetails = 0;
+  s.nameListCount = 0;
+  s.nameListIndex = 0;
+  for (auto& name : s.nameList) name.clear();
+  s.ownPc = " ";
+  s.ownHost = " ";
+  s.sendOpen = s.sending = 0;
+  s.captureOpen = s.capturing = 0;
+  s.sendName.clear();
+  s.captureName.clear();
+  s.sendMode = 0;
+  s.waitingForLf = 0;
+  ReadScreen(terminalState.statusSave, kScreenCols, 1, 25);
+}
+

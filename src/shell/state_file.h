@@ -18,3 +18,17 @@ bool CheckStateFile(const uint8_t* data, size_t size, SavedState& record, int& s
 // The bytes WriteStateFile stores: the record with the signature and the count set, and
 // count screens of the ring ending with the one at ringPos.
 std::vector<uint8_t> EncodeStateFile(int count);
+// Takes the bytes of a state file as the program's state: the record, the screens into the
+// ring with ringPos at the last one. false, and nothing changed, when CheckStateFile refuses.
+bool TakeStateFile(const uint8_t* data, size_t size);
+
+// StartUp: reads stateFileName (found through homeDirectory). A missing, foreign or damaged
+// file shows the notice, leaves the program's state as it was and applies the start values;
+// false then.
+bool ReadStateFile();
+// ShutDown: writes the state to a temporary file beside stateFileName and renames it over
+// the old one, so a failed write never destroys the previous state. Nothing is reported.
+void WriteStateFile();
+// The start values when no state was taken (the file managers' masks, NameList, the send
+// and capture files, the own pair, the terminal mode's status line).
+void ApplyStateStartValues();

@@ -68,7 +68,9 @@ TEST(Conversion, ModeFourIbmDigital) {
   EXPECT_EQ(conversionTable['A'], 'A');
   BuildTransferTable(savedState.pairHost, savedState.pairPc);
   for (auto c : cases)
-    if (c.dec != 0x20) EXPECT_EQ(conversionTable[c.dec], c.pc) << int(c.dec);
+    if (c.dec != 0x20) {
+      EXPECT_EQ(conversionTable[c.dec], c.pc) << int(c.dec);
+    }
   EXPECT_EQ(conversionTable[0x20], 0x20);  // not the EOF mark
 }
 

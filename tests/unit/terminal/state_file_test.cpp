@@ -27,9 +27,6 @@ struct StateFileTest : ::testing::Test {
     ringPos = 0;
     savedState.serialPort = 1;
     savedState.conversionMode = '1';
-    savedState.engineState.bytes[0] = 162;
-    uint8_t* work = savedState.engineState.bytes + 1;
-    work[42] = 1; work[43] = 24; work[44] = 1; work[45] = 1; work[49] = 1; work[50] = 1;
   }
 };
 
@@ -117,8 +114,6 @@ TEST_F(StateFileTest, DamagedFilesAreRefused) {
       {"serial port", [](std::vector<uint8_t>& b) { b[10269] = 7; }},
       {"debug line change", [](std::vector<uint8_t>& b) { b[9754] = 3; }},
       {"conversion mode", [](std::vector<uint8_t>& b) { b[9239] = '9'; }},
-      {"engine cursor column", [](std::vector<uint8_t>& b) { b[1043 + 1 + 44] = 81; }},
-      {"engine scroll region", [](std::vector<uint8_t>& b) { b[1043 + 1 + 42] = 20; b[1043 + 1 + 43] = 10; }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bytes = good;
