@@ -612,9 +612,10 @@ bool SerialTakeByte(uint8_t& byte) {
   byte = d.buffer[r];
   r = r + 1 > d.lastIndex ? 0 : uint16_t(r + 1);
   readIx.store(r, std::memory_order_release);
-  // The thread waits only on a full ring; tell it when half has been taken.
+  // The thread waits only on a full ring; tell it when half has been taken (or all, for
+  // a ring too small to have a half).
   int used = (int(w) - int(r) + RingSize()) % RingSize();
-  if (used == RingSize() / 2) {
+  if (used == RingSize() / 2 || used == 0) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (d.readerWaiting.load(std::memory_order_relaxed) && d.readerWaiting.exchange(false))
       Signal();
