@@ -174,6 +174,10 @@ struct WindowView : RasterView {
   }
 
   bool Open() {
+    // Only a display server will do: SDL's off-screen drivers would "open" a window nobody
+    // sees. A driver the user named in SDL_VIDEODRIVER is left as it is.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     requestEvent = SDL_RegisterEvents(1);
     window = SDL_CreateWindow("ZANTO", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -196,6 +200,8 @@ struct WindowView : RasterView {
     if (window) SDL_DestroyWindow(window);
     texture = nullptr, renderer = nullptr, window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL gives back what SDL keeps beyond its subsystems (hints, D-Bus).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void Repaint() {

@@ -84,6 +84,7 @@ constexpr Step kSteps[] = {
 }  // namespace
 
 void GinCursor(PixelPoint& point, uint16_t& key) {
+  key = 0;
   VectorState& v = vectorState;
   if (!v.crosshairReady) {
     PrepareCrosshair();
@@ -97,7 +98,8 @@ void GinCursor(PixelPoint& point, uint16_t& key) {
   int mouseX = point.x, mouseY = point.y, buttons = 0;
   if (v.mousePresent) GraphicsMouseRead(mouseX, mouseY, buttons);
   bool leftWasAlone = buttons == 1;
-  for (;;) {
+  // Without a keyboard nothing could end the crosshair: there is no GIN then.
+  while (frontend) {
     uint16_t word = 0;
     PollKey(word);
     if (word == 0 && v.mousePresent) {
@@ -115,7 +117,7 @@ void GinCursor(PixelPoint& point, uint16_t& key) {
     }
     if (word == 0) {
       GraphicsPresent();
-      if (frontend) frontend->WaitForEvent(50);
+      frontend->WaitForEvent(50);
       continue;
     }
     // ALT-X (and ALT-Z, which PollKey turns into it) leaves GIN and terminal mode.

@@ -62,3 +62,22 @@ TEST(ExecLine, UninstallEndsACommandThatIgnoresTheHangup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExecLine, ACommandThatReadsNothingCannotHoldTheProgram) {
+  SerialSetLine(9600, 8, 1, 'N');
+  InstallOn("exec:stty raw -echo; echo READY; exec sleep 30");
+  TakeUntil("READY");
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200000; ++i) SerialSendByte('a');
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(8));
+  ShortStr news;
+  ASSERT_TRUE(SerialLineNews(news));
+  EXPECT_NE(news.str().find("ei ota vastaan"), std::string::npos) << news.str();
+  EXPECT_TRUE(SerialLineUp());
+  SerialUninstall();
+}
+
+}  // namespace
