@@ -526,3 +526,8 @@ void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
   }
   SetUpdateStyle(savedState.scrollMode);
 }
+
+void LocalFileManager() {
+  ShortStr result;
+  FileListScreen(result, ShortStr(), kListAtOnce);
+}

@@ -16,3 +16,6 @@ constexpr uint16_t kListNameFile = 2;    // as 1, choosing a file of names
 // the list, or empty after ALT-X. lastKey: Enter, ALT-X or ALT-Q. After Enter in modes 0
 // and 1, NameList holds the marked names of the directory shown; mode 2 empties it.
 void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode);
+
+// The main menu's "L": the local file manager, mode 0 without a prompt.
+void LocalFileManager();
