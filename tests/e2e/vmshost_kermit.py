@@ -83,7 +83,7 @@ def main():
             host.send(b" ")
             shown += host.read_until(b"C-Kermit>")
             for setting in [b"Transfer mode:           manual", b"File type:               binary",
-                            b"File names:              literal", b"File collision:          overwrite"]:
+                            b"File names:              literal", b"File collision:          backup"]:
                 checks.true(f"C-Kermit has {setting.decode()}", setting in shown)
             host.send(b"cd /etc\r")
             checks.true("C-Kermit cannot leave the volume", b"Off limits" in host.read_until(b"C-Kermit>"))
@@ -116,6 +116,8 @@ def main():
             work = tempfile.mkdtemp(prefix="vmshost-client-")
             with open(os.path.join(work, "UP.BIN"), "wb") as f:
                 f.write(BINARY[::-1])
+            with open(os.path.join(work, "OTHER.BIN"), "wb") as f:
+                f.write(b"the second UP.BIN\n")
             script = os.path.join(work, "client.ksc")
             with open(script, "w") as f:
                 f.write(f"set line {os.ttyname(client_slave)}\n"
@@ -123,6 +125,7 @@ def main():
                         "set file names literal\nset receive timeout 5\n"
                         "get {DATA.BIN;1}\nif fail exit 1\n"
                         "send UP.BIN\nif fail exit 2\n"
+                        "send /as-name:UP.BIN OTHER.BIN\nif fail exit 3\n"
                         "finish\nexit 0\n")
             client = subprocess.run(["kermit", script, "-Y"], cwd=work, capture_output=True, timeout=120)
             stop.set()
@@ -134,14 +137,20 @@ def main():
                 print(client.stdout.decode("latin-1")[-2000:], client.stderr.decode("latin-1")[-2000:])
             with open(os.path.join(work, "DATA.BIN;1"), "rb") as f:
                 checks.true("GET brings the binary file intact", f.read() == BINARY)
-            names = sorted(os.listdir(root))
-            checks.true("the sent file is there", "UP.BIN" in names)
-            with open(os.path.join(root, "UP.BIN"), "rb") as f:
-                checks.true("SEND puts the binary file intact", f.read() == BINARY[::-1])
             host.send(b"\x19")
             host.read_until(PROMPT)
             got = host.command("DIRECTORY/columns=1/width=filename=1 UP.BIN;*")
-            checks.true("the unversioned file is UP.BIN;1", b"\r\nUP.BIN;1\r\n" in got)
+            checks.true("two files of one name are two versions", b"\r\nUP.BIN;2\r\nUP.BIN;1\r\n" in got)
+            checks.equal("the newer one", host.command("TYPE UP.BIN;2"),
+                         b"TYPE UP.BIN;2\r\nthe second UP.BIN\r\n" + PROMPT)
+            host.command("COPY/NoConfirm UP.BIN;1 CHECK.BIN")
+            with open(os.path.join(root, "CHECK.BIN;1"), "rb") as f:
+                checks.true("SEND puts the binary file intact", f.read() == BINARY[::-1])
+            host.command("COPY/NoConfirm CHECK.BIN;1 UP.BIN")
+            checks.true("a new version here gives the older ones their numbers first",
+                        {"UP.BIN;1", "UP.BIN;2", "UP.BIN;3"} <= set(os.listdir(root)))
+            with open(os.path.join(root, "UP.BIN;2"), "rb") as f:
+                checks.equal("in their order", f.read(), b"the second UP.BIN\n")
     finally:
         remove_volume(root)
     checks.done()
