@@ -11,7 +11,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from vmshostlib import Checks, Host, PROMPT, make_volume, remove_volume  # noqa: E402
+from vmshostlib import Checks, Host, PROMPT, cpu_seconds, make_volume, remove_volume  # noqa: E402
 from vmshost_parsing_rules import send_and_wait  # noqa: E402
 
 BUILD = sys.argv[1]
@@ -73,6 +73,7 @@ def main():
             kermit = children(host.process.pid)
             checks.true("C-Kermit runs under the host", len(kermit) == 1)
 
+            checks.true("the relay is idle while the server waits", cpu_seconds(host, 1.0) < 0.05)
             host.pending = b""
             host.send(packet(0, b"G", b"F"))
             got = host.read_until(b"C-Kermit server done")
@@ -85,6 +86,24 @@ def main():
             for setting in [b"Transfer mode:           manual", b"File type:               binary",
                             b"File names:              literal", b"File collision:          backup"]:
                 checks.true(f"C-Kermit has {setting.decode()}", setting in shown)
+            # What people type themselves goes to C-Kermit as typed, byte by byte.
+            for b in b"set file names converted\r":
+                host.send(bytes([b]))
+            checks.true("C-Kermit's own commands pass", b"?" not in host.read_until(b"C-Kermit>"))
+            for b in b"set file ?":
+                host.send(bytes([b]))
+            checks.true("with C-Kermit's help", b"incomplete" in host.read_until(b"C-Kermit>set file "))
+            host.send(b"\x15")  # CTRL-U: C-Kermit's own line editing
+            host.send(b"\r")
+            host.read_until(b"C-Kermit>")
+            for b in b"SET FILE NAMINX\x7fG UNTRANSLATED\r":
+                host.send(bytes([b]))
+            got = host.read_until(b"C-Kermit>")
+            checks.true("the VMS command typed slowly, with a correction", b"?" not in got)
+            host.send(b"show file\r")
+            checks.true("still means literal names", b"File names:              literal" in host.read_until(b"more? "))
+            host.send(b" ")
+            host.read_until(b"C-Kermit>")
             host.send(b"cd /etc\r")
             checks.true("C-Kermit cannot leave the volume", b"Off limits" in host.read_until(b"C-Kermit>"))
             host.send(b"!cat /etc/passwd\r")
