@@ -12,12 +12,6 @@ namespace vmshost {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 struct DiskEntry {
   std::string diskName;
   struct stat info;
@@ -47,7 +41,7 @@ constexpr int kPlainRank = 1 << 30;
 // have no version either, and `rank` orders them, oldest first, before the plain name.
 bool ParseDiskName(const std::string& diskName, std::string& name, std::string& type, int& version,
                    int& rank) {
-  std::string upper = Upper(diskName);
+  std::string upper = UpperCase(diskName);
   version = 0;
   rank = kPlainRank;
   if (upper.size() > 4 && upper.back() == '~') {
@@ -91,7 +85,7 @@ bool FindDirectory(const Volume& volume, const DirPath& dir, std::string& diskPa
   for (const std::string& part : dir) {
     bool found = false;
     for (const DiskEntry& entry : ReadFolder(path)) {
-      if (S_ISDIR(entry.info.st_mode) && Upper(entry.diskName) == part) {
+      if (S_ISDIR(entry.info.st_mode) && UpperCase(entry.diskName) == part) {
         path += "/" + entry.diskName;
         found = true;
         break;
@@ -113,7 +107,7 @@ std::vector<HostFile> ListDirectory(const std::string& diskPath) {
     file.bytes = static_cast<uint64_t>(entry.info.st_size);
     file.modified = entry.info.st_mtim;
     if (S_ISDIR(entry.info.st_mode)) {
-      file.name = Upper(entry.diskName);
+      file.name = UpperCase(entry.diskName);
       if (!ValidComponent(file.name, false) || file.name.empty()) continue;
       file.type = "DIR";
       file.version = 1;
