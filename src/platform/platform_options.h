@@ -15,3 +15,14 @@ struct PlatformOptions {
 };
 
 extern PlatformOptions platformOptions;
+
+// Takes the platform's own words (those beginning with "--") out of args and fills
+// platformOptions from them, after the environment variables ZANTO_COM1 ... ZANTO_COM4,
+// ZANTO_LPT1 and ZANTO_DISPLAY (the words win). Returns false with a one-line message for
+// a word it does not know or a value it cannot use. --help and --version are only
+// reported through the two flags.
+struct PlatformWords {
+  bool help = false;
+  bool version = false;
+};
+bool TakePlatformWords(std::vector<std::string>& args, PlatformWords& words, std::string& message);

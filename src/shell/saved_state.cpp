@@ -13,6 +13,7 @@ uint8_t quitFlag = 0;
 ShortStr startDirectory;
 uint8_t lastMenuKey = ' ';
 bool copyPending = false;
+ShortStr alphabetText;
 
 void StoreLiveWords() {
   savedState.storedPrintRequest = printRequest;
@@ -39,4 +40,5 @@ void InitShellUnit() {
   startDirectory.clear();
   lastMenuKey = ' ';
   copyPending = false;
+  alphabetText.clear();
 }

@@ -194,6 +194,9 @@ inline LeS16& terminalType = savedState.terminalType;
 extern ShortStr startDirectory;  // the current directory read at start-up or by "="
 extern uint8_t lastMenuKey;      // initially a blank
 extern bool copyPending;         // a file manager's copy waits for its target directory
+// "SUOMI-ASCII" or "USA-ASCII": the 7-bit set chosen, for the status line and the settings
+// menu (set with the engine's set by SelectAlphabet, shell/startup.h).
+extern ShortStr alphabetText;
 
 // Copies the live host words into the record, before it is written.
 void StoreLiveWords();

@@ -1,9 +1,12 @@
-// zanto-replay [--us] [--cells] FILE: feeds FILE's bytes to the engine one at a time, as
-// terminal mode does after the program's start-up, and prints the screen, the cursor, the
-// queued replies and the host words. How screens are checked from outside.
+// zanto-replay [--us] [--cells] [--png OUT] FILE: feeds FILE's bytes to the engine one at a
+// time, as terminal mode does after the program's start-up, and prints the screen, the
+// cursor, the queued replies and the host words. How screens are checked from outside.
+// With --png, a GS from the host switches to the vector-graphics mode as in terminal mode,
+// the bytes after it go to the vector decoder, and the picture is saved as the PNG file OUT.
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +15,9 @@
 
 #include "engine/engine.h"
 #include "engine/work_area.h"
+#include "platform/frontend.h"
+#include "platform/graphics/graphics.h"
+#include "terminal/graphics/vector.h"
 
 namespace {
 
@@ -35,7 +41,18 @@ const char* const kCp437[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " ",
 };
 
-void Usage() { std::fprintf(stderr, "usage: zanto-replay [--us] [--cells] FILE\n"); }
+void Usage() { std::fprintf(stderr, "usage: zanto-replay [--us] [--cells] [--png OUT] FILE\n"); }
+
+// The keyboard of a replay: a GIN request in the bytes is answered at once with CR.
+struct GinAnswer : Frontend {
+  bool Open() override { return true; }
+  void Close() override {}
+  bool KeyWaiting() override { return true; }
+  uint16_t ReadKey() override { return 0x1C0D; }
+  void Present(bool) override {}
+  void WaitForEvent(int) override {}
+  void Bell() override {}
+};
 
 uint16_t printRequest, printFirstRow, printLastRow, noLocalEcho;
 uint8_t hold;
@@ -83,9 +100,11 @@ void PrintScreen(bool cells) {
 int main(int argc, char** argv) {
   bool usAscii = false, cells = false;
   const char* path = nullptr;
+  const char* pngPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--us") == 0) usAscii = true;
     else if (std::strcmp(argv[i], "--cells") == 0) cells = true;
+    else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) pngPath = argv[++i];
     else if (!path && argv[i][0] != '-') path = argv[i];
     else return Usage(), 2;
   }
@@ -102,9 +121,22 @@ int main(int argc, char** argv) {
   }
 
   StartEngine(usAscii);
+  GinAnswer ginAnswer;
+  if (pngPath) {
+    setenv("ZANTO_GRAPHICS", "memory", 1);  // the picture is for the file, not for a screen
+    frontend = &ginAnswer;
+  }
   for (char b : bytes) {
-    uint8_t c = uint8_t(b);
+    uint8_t c = uint8_t(b), failed = 0;
+    if (pngPath && graphicsMode) {
+      VectorDecode(c, failed);
+      continue;
+    }
     FeedChar(c);
+    if (pngPath && (printRequest & 0x8000)) {
+      printRequest &= 0x7FFF;
+      TurnGraphicsOn();
+    }
   }
 
   PrintScreen(cells);
@@ -121,5 +153,16 @@ int main(int argc, char** argv) {
   std::printf("%s\n", replies.c_str());
   std::printf("host %u %u %u %u\n", unsigned(printRequest), unsigned(printFirstRow), unsigned(printLastRow),
               unsigned(noLocalEcho));
+  if (pngPath) {
+    if (!vectorState.graphicsReady) {
+      std::fprintf(stderr, "zanto-replay: %s never entered graphics mode; no picture written\n", path);
+      return 1;
+    }
+    std::string error;
+    if (!GraphicsSavePng(pngPath, error)) {
+      std::fprintf(stderr, "zanto-replay: %s\n", error.c_str());
+      return 2;
+    }
+  }
   return 0;
 }

@@ -1,0 +1,69 @@
+// What the parts of dosfs share: the drive table, the mapping of host names to DOS names,
+// path resolution and error bookkeeping.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "localfiles/dosfs/dosfs.h"
+
+namespace dosfs {
+
+struct Drive {
+  std::string root;              // host directory of the drive's root; empty: unmapped
+  std::vector<std::string> cwd;  // host names from the root down to the current directory
+};
+extern Drive drives[26];
+extern int currentDrive;  // 0 = A:
+
+// Records the number for TakeDosError and returns it.
+uint16_t Result(uint16_t error);
+// The DOS number for an errno. inPath: the failing name was a directory on the way.
+uint16_t FromErrno(int err, bool inPath = false);
+
+// 0 when the drive (0-based) can be used, else 15 or 21.
+uint16_t CheckDrive(int drive);
+std::string JoinHost(const std::string& root, const std::vector<std::string>& names);
+
+// CP437 <-> UTF-8 for names. false: the host name has no CP437 form.
+bool HostNameToDos(std::string_view host, std::string& dos);
+std::string DosNameToHost(std::string_view dos);
+// ASCII letters and the Finnish letters to upper case.
+std::string UpperDos(std::string_view dos);
+// A valid 8.3 name in any case: base 1..8 and extension 0..3 characters DOS names hold.
+bool IsValid83(std::string_view dos);
+// A name that creating or renaming may give: valid 8.3, no wildcards.
+bool NewNameAllowed(std::string_view dos);
+// A name as DOS reads it: upper case, base cut to 8 and extension to 3 characters.
+std::string TruncateTo83(std::string_view dos);
+// No "/", NUL or control characters, and ".." only as the whole component.
+bool ComponentIsSafe(std::string_view component);
+
+struct DirItem {
+  std::string host;  // the name on the host
+  std::string dos;   // the 8.3 name or alias it is shown under
+};
+// The entries of a host directory (without "." and "..") with their DOS names, sorted by
+// DOS name. Aliases stay the same for the run.
+uint16_t ListDirectory(const std::string& hostDir, std::vector<DirItem>& items);
+
+struct Resolved {
+  int drive = 0;
+  std::vector<std::string> dirs;  // host names from the root to the directory that holds it
+  std::string dos;                // the last component as DOS reads it; empty: the directory itself
+  std::string host;               // its host name: the existing entry, or the one to create
+  bool exists = false;
+  std::string HostDirectory() const { return JoinHost(drives[drive].root, dirs); }
+  std::string HostPath() const {
+    return dos.empty() ? HostDirectory() : JoinHost(drives[drive].root, dirs) + "/" + host;
+  }
+};
+// Resolves every directory of the path (3 when one is missing or unsafe) and looks up the
+// last component, which may be missing. wildcardsInLast: the last component is a mask.
+uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast = false);
+
+// Keeps the process's working directory on the current directory of the current drive,
+// so that host paths that other code opens relative to it mean what the user sees.
+void FollowCurrentDirectory();
+
+}  // namespace dosfs

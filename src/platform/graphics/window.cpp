@@ -1,0 +1,355 @@
+// The window view: an SDL window of its own that shows the raster, run by a thread of its
+// own so that it repaints, resizes and takes keys and the mouse whatever the main loop is
+// doing. The main thread only draws into the raster and tells the thread (an SDL user event,
+// which SDL lets any thread push); the thread waits on SDL's event queue, so it costs
+// nothing while nothing happens.
+#include <memory>
+
+#include "platform/graphics/view.h"
+
+#ifndef ZANTO_HAVE_SDL
+
+std::unique_ptr<RasterView> MakeWindowView() { return nullptr; }
+
+#else
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/glyphs.h"
+#include "platform/keys.h"
+#include "platform/wake.h"
+
+namespace {
+
+constexpr uint32_t kInk = 0xFFFFFFFF, kPaper = 0xFF000000;
+constexpr int kFrameMs = 15;  // the least time between two repaints while a picture streams
+
+enum Request : int32_t { kRepaint = 1, kShow, kHide, kWarp, kStop };
+
+uint16_t KeyOfKeysym(const SDL_Keysym& k) {
+  const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
+  switch (k.sym) {
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_LEFT: return ctrl ? kKeyCtrlLeft : kKeyLeft;
+    case SDLK_RIGHT: return ctrl ? kKeyCtrlRight : kKeyRight;
+    case SDLK_HOME: return ctrl ? kKeyCtrlHome : kKeyHome;
+    case SDLK_END: return ctrl ? kKeyCtrlEnd : kKeyEnd;
+    case SDLK_PAGEUP: return ctrl ? kKeyCtrlPgUp : kKeyPgUp;
+    case SDLK_PAGEDOWN: return ctrl ? kKeyCtrlPgDn : kKeyPgDn;
+    case SDLK_INSERT: return kKeyIns;
+    case SDLK_DELETE: return kKeyDel;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return kKeyEnter;
+    case SDLK_ESCAPE: return kKeyEsc;
+    case SDLK_BACKSPACE: return kKeyBackspace;
+    case SDLK_TAB: return kKeyTab;
+    default: break;
+  }
+  if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10) return KeyF(int(k.sym - SDLK_F1) + 1);
+  if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
+    char letter = char('A' + (k.sym - SDLK_a));
+    if (alt) return AltLetterKey(letter);
+    if (ctrl) return uint16_t(ScanCodeOf(uint8_t(letter - 'A' + 1)) << 8 | (letter - 'A' + 1));
+  }
+  return 0;  // characters come as text input
+}
+
+// A typed character as its CP437 byte; 0 when the code page has none.
+uint8_t Cp437Of(char32_t cp) {
+  if (cp >= 0x20 && cp < 0x7F) return uint8_t(cp);
+  for (int b = 0x80; b <= 0xFF; ++b)
+    if (GlyphCodePoint(uint8_t(b)) == cp) return uint8_t(b);
+  return 0;
+}
+
+char32_t FirstCodePoint(const char* s) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  if (u[0] < 0x80) return u[0];
+  if ((u[0] & 0xE0) == 0xC0 && u[1]) return char32_t((u[0] & 0x1F) << 6 | (u[1] & 0x3F));
+  if ((u[0] & 0xF0) == 0xE0 && u[1] && u[2])
+    return char32_t((u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F));
+  return 0;
+}
+
+struct WindowView : RasterView {
+  std::thread thread;
+  uint32_t requestEvent = 0;
+  std::atomic<bool> repaintPending{false};
+
+  std::mutex stateLock;  // keys, mouse and the start-up answer
+  std::condition_variable started;
+  int startState = 0;  // 0 starting, 1 running, -1 failed
+  std::deque<uint16_t> keys;
+  int mouseX = 0, mouseY = 0, mouseButtons = 0;
+  bool hasFocus = false;
+  int warpX = 0, warpY = 0;
+
+  ~WindowView() override;
+
+  void Stop() {
+    if (!thread.joinable()) return;
+    Push(kStop);
+    thread.join();
+  }
+
+  void Push(Request r) {
+    SDL_Event e{};
+    e.type = requestEvent;
+    e.user.code = r;
+    SDL_PushEvent(&e);
+  }
+
+  bool Start() {
+    thread = std::thread([this] { Run(); });
+    std::unique_lock<std::mutex> hold(stateLock);
+    started.wait(hold, [this] { return startState != 0; });
+    if (startState < 0) {
+      hold.unlock();
+      thread.join();
+      return false;
+    }
+    return true;
+  }
+
+  bool Show() override {
+    if (!thread.joinable() && !Start()) return false;
+    Push(kShow);
+    return true;
+  }
+  void Hide() override { Push(kHide); }
+
+  void Changed() override {
+    if (!repaintPending.exchange(true)) Push(kRepaint);
+  }
+
+  bool TakeKey(uint16_t& key) override {
+    std::lock_guard<std::mutex> hold(stateLock);
+    if (keys.empty()) return false;
+    key = keys.front();
+    keys.pop_front();
+    return true;
+  }
+
+  bool HasMouse() override { return true; }
+  void ReadMouse(int& x, int& y, int& buttons) override {
+    std::lock_guard<std::mutex> hold(stateLock);
+    x = mouseX, y = mouseY, buttons = mouseButtons;
+  }
+  void WarpMouse(int x, int y) override {
+    {
+      std::lock_guard<std::mutex> hold(stateLock);
+      // The pointer is moved only while it is in the window: never taken from another one.
+      if (!hasFocus) return;
+      mouseX = warpX = x, mouseY = warpY = y;
+    }
+    Push(kWarp);
+  }
+
+  void AddKey(uint16_t key) {
+    {
+      std::lock_guard<std::mutex> hold(stateLock);
+      keys.push_back(key);
+    }
+    WakeMain();
+  }
+
+  // --- the window's own thread ---
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  std::vector<uint32_t> frame = std::vector<uint32_t>(size_t(kRasterWidth) * kRasterHeight);
+
+  void Answer(int state) {
+    std::lock_guard<std::mutex> hold(stateLock);
+    startState = state;
+    started.notify_all();
+  }
+
+  bool Open() {
+    // Only a display server will do: SDL's off-screen drivers would "open" a window nobody
+    // sees. A driver the user named in SDL_VIDEODRIVER is left as it is.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    requestEvent = SDL_RegisterEvents(1);
+    window = SDL_CreateWindow("ZANTO", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              kRasterWidth, kRasterHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window || requestEvent == uint32_t(-1)) return false;
+    renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return false;
+    SDL_RenderSetLogicalSize(renderer, kRasterWidth, kRasterHeight);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kRasterWidth, kRasterHeight);
+    if (!texture) return false;
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void Close() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr, renderer = nullptr, window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last user of SDL gives back what SDL keeps beyond its subsystems (hints, D-Bus).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+
+  void Repaint() {
+    repaintPending = false;
+    {
+      std::lock_guard<std::mutex> hold(RasterLock());
+      const Raster& r = TheRaster();
+      for (int y = 0; y < kRasterHeight; ++y)
+        for (int x = 0; x < kRasterWidth; ++x)
+          frame[size_t(y) * kRasterWidth + x] = r.pixels[y][x] ? kInk : kPaper;
+    }
+    SDL_UpdateTexture(texture, nullptr, frame.data(), kRasterWidth * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  }
+
+  void Mouse(int x, int y, int buttons) {
+    {
+      std::lock_guard<std::mutex> hold(stateLock);
+      mouseX = x, mouseY = y, mouseButtons = buttons;
+    }
+    WakeMain();
+  }
+
+  static int ButtonBits(uint32_t state) {
+    return (state & SDL_BUTTON_LMASK ? 1 : 0) | (state & SDL_BUTTON_RMASK ? 2 : 0) |
+           (state & SDL_BUTTON_MMASK ? 4 : 0);
+  }
+
+  void Run() {
+    if (!Open()) {
+      Close();
+      Answer(-1);
+      return;
+    }
+    Answer(1);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastPaint{};
+    bool dirty = false, skipText = false;
+    for (;;) {
+      SDL_Event e;
+      int wait = -1;
+      if (dirty) {
+        auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastPaint);
+        wait = std::max<int>(0, kFrameMs - int(since.count()));
+      }
+      bool got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
+      if (!got) {
+        if (dirty) {
+          Repaint();
+          lastPaint = Clock::now();
+          dirty = false;
+        }
+        continue;
+      }
+      if (e.type == requestEvent) {
+        switch (e.user.code) {
+          case kRepaint: dirty = true; break;
+          case kShow: SDL_ShowWindow(window); SDL_RaiseWindow(window); dirty = true; break;
+          case kHide: SDL_HideWindow(window); break;
+          case kWarp: {
+            int x, y;
+            {
+              std::lock_guard<std::mutex> hold(stateLock);
+              x = warpX, y = warpY;
+            }
+            int wx, wy;
+            SDL_GetWindowSize(window, &wx, &wy);
+            SDL_WarpMouseInWindow(window, x * wx / kRasterWidth, y * wy / kRasterHeight);
+            break;
+          }
+          case kStop: Close(); return;
+        }
+        continue;
+      }
+      switch (e.type) {
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+              e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            dirty = true;
+          if (e.window.event == SDL_WINDOWEVENT_ENTER || e.window.event == SDL_WINDOWEVENT_LEAVE) {
+            std::lock_guard<std::mutex> hold(stateLock);
+            hasFocus = e.window.event == SDL_WINDOWEVENT_ENTER;
+          }
+          // Closing the window is leaving graphics mode, as ALT-I.
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) AddKey(AltLetterKey('I'));
+          break;
+        case SDL_QUIT:
+          AddKey(AltLetterKey('I'));
+          break;
+        case SDL_KEYDOWN:
+          if (uint16_t k = KeyOfKeysym(e.key.keysym)) {
+            AddKey(k);
+            // X11 also gives the letter of an ALT combination as text: it is not typed.
+            skipText = (e.key.keysym.mod & KMOD_ALT) != 0;
+          } else {
+            skipText = false;
+          }
+          break;
+        case SDL_TEXTINPUT:
+          if (skipText) {
+            skipText = false;
+            break;
+          }
+          if (uint8_t c = Cp437Of(FirstCodePoint(e.text.text)))
+            AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
+          break;
+        case SDL_MOUSEMOTION:
+          Mouse(e.motion.x, e.motion.y, ButtonBits(e.motion.state));
+          break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+          int x, y;
+          uint32_t state = SDL_GetMouseState(&x, &y);
+          Mouse(e.button.x, e.button.y, ButtonBits(state));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+};
+
+// The thread must be gone before the program's statics are.
+WindowView* running = nullptr;
+void StopAtExit() {
+  if (running) running->Stop();
+}
+
+WindowView::~WindowView() {
+  Stop();
+  if (running == this) running = nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<RasterView> MakeWindowView() {
+  auto v = std::make_unique<WindowView>();
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(StopAtExit);
+    registered = true;
+  }
+  running = v.get();
+  return v;
+}
+
+#endif

@@ -1,0 +1,441 @@
+#include "platform/tty.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+#include "platform/video_memory.h"
+#include "platform/wake.h"
+
+namespace {
+
+constexpr int kPresentIntervalMs = 15;
+// How long the program gets to end by itself after SIGTERM, SIGINT or SIGHUP.
+constexpr int kQuitGraceSeconds = 5;
+
+uint64_t NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec / 1000000);
+}
+
+// What a signal handler may do to give the terminal back: write precomputed bytes and set
+// the saved modes. Filled when the terminal is taken over.
+struct Emergency {
+  termios savedModes;
+  char restore[256];
+  size_t restoreLen = 0;
+};
+Emergency emergency;
+volatile sig_atomic_t terminalTaken = 0;
+volatile sig_atomic_t quitRequested = 0;  // a signal asked the program to end
+volatile sig_atomic_t resized = 0;
+int signalPipe[2] = {-1, -1};             // wakes the idle wait for the two above
+
+void EmergencyRestore() {
+  if (!terminalTaken) return;
+  terminalTaken = 0;
+  ssize_t r = write(STDOUT_FILENO, emergency.restore, emergency.restoreLen);
+  (void)r;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.savedModes);
+}
+
+void Poke() {
+  if (signalPipe[1] >= 0) {
+    char c = 1;
+    ssize_t r = write(signalPipe[1], &c, 1);
+    (void)r;
+  }
+}
+
+void OnFatalSignal(int sig) {
+  EmergencyRestore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// The first request to end unwinds the program as ALT-Z does, so the state is written; if
+// the program has not ended after the grace time, or a second request comes, it ends now.
+void OnQuitSignal(int sig) {
+  if (quitRequested || sig == SIGALRM) {
+    OnFatalSignal(sig == SIGALRM ? SIGTERM : sig);
+    return;
+  }
+  quitRequested = 1;
+  alarm(kQuitGraceSeconds);
+  Poke();
+}
+
+void OnResize(int) {
+  resized = 1;
+  Poke();
+}
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+void AppendCap(std::string& out, const char* name) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+}
+
+// PC colour numbers are blue-first (1 blue, 4 red); ANSI's are red-first.
+constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+struct Tty final : Frontend {
+  bool open = false;
+  bool tooSmall = false;
+  bool repaint = true;
+  bool stdinGone = false;
+  bool quitDelivered = false;
+  int colourMode = 0;  // 2: 16 colours, 1: 8 colours with bold, 0: none
+  uint16_t shown[kScreenCells] = {};
+  int shownCursorX = -1, shownCursorY = -1, shownShape = -1;
+  uint64_t lastPresentMs = 0;
+  // When stdin was last found empty; a look within the same millisecond is not repeated,
+  // so an idle poll loop costs one system call a millisecond.
+  uint64_t stdinEmptyAtMs = 0;
+  KeyDecoder decoder;
+  SCREEN* screen = nullptr;
+  int waitSet = -1;  // epoll: stdin, the line's wake-up, the signal pipe
+
+  bool Open() override;
+  void Close() override;
+  bool KeyWaiting() override;
+  uint16_t ReadKey() override;
+  void Present(bool force) override;
+  void WaitForEvent(int ms) override;
+  void Bell() override {
+    if (open) beep();
+  }
+
+  void SetUpColours();
+  attr_t AttrOf(uint8_t a, short& pair) const;
+  void DrawCell(int i);
+  void ShowCursor();
+  void CheckSize();
+  void DrawTooSmall(int cols, int rows);
+  void ReadInput();
+};
+
+bool Tty::Open() {
+  if (open) return true;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("zanto: tarvitaan p\xC3\xA4\xC3\xA4te (stdin ja stdout eiv\xC3\xA4t saa olla "
+               "ohjattuja)\n", stderr);
+    return false;
+  }
+  // Glyphs go out as UTF-8; an unset locale (C, POSIX) gets the UTF-8 form of C.
+  setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
+    const char* ctype = setlocale(LC_CTYPE, nullptr);
+    if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
+      setlocale(LC_CTYPE, "C.UTF-8");
+  }
+  decoder.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  if (tcgetattr(STDIN_FILENO, &emergency.savedModes) != 0) {
+    std::fprintf(stderr, "zanto: %s\n", std::strerror(errno));
+    return false;
+  }
+  if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    std::fprintf(stderr, "zanto: %s\n", std::strerror(errno));
+    return false;
+  }
+  // Ours before ncurses starts, so it installs none of its own.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) Install(sig, OnQuitSignal);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnFatalSignal);
+  Install(SIGWINCH, OnResize);
+  if (waitSet < 0) {
+    waitSet = epoll_create1(EPOLL_CLOEXEC);
+    for (int fd : {int(STDIN_FILENO), WakeFd(), signalPipe[0]}) {
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.fd = fd;
+      epoll_ctl(waitSet, EPOLL_CTL_ADD, fd, &e);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTSTP, SIG_IGN);
+
+  set_escdelay(KeyDecoder::kEscWaitMs);
+  screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    std::fprintf(stderr, "zanto: p\xC3\xA4\xC3\xA4tett\xC3\xA4 %s ei tunneta\n",
+                 getenv("TERM") ? getenv("TERM") : "");
+    return false;
+  }
+  set_term(screen);
+  raw();
+  noecho();
+  nonl();
+  typeahead(-1);
+  leaveok(stdscr, FALSE);
+  // Every key byte reaches the program: no flow control, no CR/LF mapping by the tty.
+  termios t;
+  tcgetattr(STDIN_FILENO, &t);
+  t.c_iflag &= ~tcflag_t(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  def_prog_mode();
+
+  std::string restore;
+  AppendCap(restore, "sgr0");
+  AppendCap(restore, "cnorm");
+  AppendCap(restore, "Se");
+  AppendCap(restore, "rmcup");
+  restore.resize(std::min(restore.size(), sizeof emergency.restore));
+  std::memcpy(emergency.restore, restore.data(), restore.size());
+  emergency.restoreLen = restore.size();
+  terminalTaken = 1;
+  open = true;
+  std::atexit([] {
+    if (frontend) frontend->Close();
+  });
+
+  SetUpColours();
+  clear();
+  repaint = true;
+  CheckSize();
+  Present(true);
+  return true;
+}
+
+void Tty::Close() {
+  if (!open) return;
+  open = false;
+  char* se = tigetstr(const_cast<char*>("Se"));
+  if (se != nullptr && se != reinterpret_cast<char*>(-1)) putp(se);
+  curs_set(1);
+  endwin();
+  delscreen(screen);
+  screen = nullptr;
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &emergency.savedModes);
+  terminalTaken = 0;
+  std::fflush(stdout);
+}
+
+void Tty::SetUpColours() {
+  colourMode = 0;
+  if (!has_colors() || start_color() != OK) return;
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    colourMode = 2;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 16; ++fg)
+        init_pair(short(1 + bg * 16 + fg), short(kPcToAnsi[fg & 7] + (fg & 8)), kPcToAnsi[bg]);
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    // Pair 0 is fixed to the terminal's default: give it white on black, the PC's 07h.
+    colourMode = 1;
+    for (int i = 1; i < 64; ++i) {
+      int code = i ^ 7;
+      init_pair(short(i), kPcToAnsi[code & 7], kPcToAnsi[code >> 3]);
+    }
+  }
+}
+
+attr_t Tty::AttrOf(uint8_t a, short& pair) const {
+  int fg = a & 0x0F, bg = (a >> 4) & 7;
+  attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
+  switch (colourMode) {
+    case 2:
+      pair = short(1 + bg * 16 + fg);
+      return attrs;
+    case 1:
+      pair = short((bg * 8 + (fg & 7)) ^ 7);
+      return attrs | ((fg & 8) ? A_BOLD : A_NORMAL);
+    default:
+      // A monochrome screen's reading of the attribute.
+      pair = 0;
+      if (bg == 7 && (fg & 7) == 0) attrs |= A_REVERSE;
+      else if ((fg & 7) == 1) attrs |= A_UNDERLINE;
+      if (fg & 8) attrs |= A_BOLD;
+      return attrs;
+  }
+}
+
+void Tty::DrawCell(int i) {
+  uint16_t cell = videoMemory.cells[i];
+  wchar_t text[2] = {wchar_t(Cp437ToUnicode(uint8_t(cell & 0xFF))), 0};
+  short pair = 0;
+  attr_t attrs = AttrOf(uint8_t(cell >> 8), pair);
+  cchar_t cc;
+  setcchar(&cc, text, attrs, pair, nullptr);
+  mvadd_wch(i / kScreenCols, i % kScreenCols, &cc);
+  shown[i] = cell;
+}
+
+void Tty::ShowCursor() {
+  int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
+  // 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor).
+  int shape = top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
+  int x = std::clamp(videoMemory.cursorX, 1, kScreenCols) - 1;
+  int y = std::clamp(videoMemory.cursorY, 1, kScreenRows) - 1;
+  move(y, x);
+  if (shape != shownShape) {
+    curs_set(shape == 0 ? 0 : 1);
+    char* ss = tigetstr(const_cast<char*>("Ss"));
+    if (shape != 0 && ss != nullptr && ss != reinterpret_cast<char*>(-1)) putp(tiparm(ss, shape));
+    shownShape = shape;
+  }
+  shownCursorX = x;
+  shownCursorY = y;
+}
+
+void Tty::DrawTooSmall(int cols, int rows) {
+  clear();
+  std::string text = Cp437ToUtf8("Ikkuna on liian pieni: ZANTO tarvitsee 80 x 25 merkki\x84, nyt " +
+                                 std::to_string(cols) + " x " + std::to_string(rows) + ".");
+  mvaddstr(0, 0, text.c_str());
+  curs_set(0);
+  shownShape = -1;
+  refresh();
+}
+
+void Tty::CheckSize() {
+  winsize ws{};
+  int cols = COLS, rows = LINES;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    resizeterm(rows, cols);
+  }
+  tooSmall = cols < kScreenCols || rows < kScreenRows;
+  clear();
+  repaint = true;
+  if (tooSmall) DrawTooSmall(cols, rows);
+}
+
+void Tty::Present(bool force) {
+  if (!open) return;
+  if (resized) {
+    resized = 0;
+    CheckSize();
+  }
+  if (tooSmall) return;
+  uint64_t now = NowMs();
+  bool cursorMoved = videoMemory.cursorX - 1 != shownCursorX ||
+                     videoMemory.cursorY - 1 != shownCursorY;
+  bool anyCells = repaint || videoMemory.dirtyEnd > videoMemory.dirtyStart;
+  if (!anyCells && !cursorMoved && shownShape >= 0) {
+    int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
+    int shape = top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
+    if (shape == shownShape) return;
+  }
+  if (!force && now - lastPresentMs < kPresentIntervalMs) return;
+  lastPresentMs = now;
+  int start = repaint ? 0 : std::clamp(videoMemory.dirtyStart, 0, kScreenCells);
+  int end = repaint ? kScreenCells : std::clamp(videoMemory.dirtyEnd, 0, kScreenCells);
+  for (int i = start; i < end; ++i)
+    if (repaint || videoMemory.cells[i] != shown[i]) DrawCell(i);
+  videoMemory.dirtyStart = videoMemory.dirtyEnd = 0;
+  repaint = false;
+  ShowCursor();
+  refresh();
+}
+
+void Tty::ReadInput() {
+  if (stdinGone) return;
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) {
+      stdinEmptyAtMs = NowMs();
+      return;
+    }
+    uint8_t buf[256];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+      // The terminal has gone away: end as a hang-up does.
+      stdinGone = true;
+      quitRequested = 1;
+      return;
+    }
+    uint64_t now = NowMs();
+    for (ssize_t i = 0; i < n; ++i) decoder.Feed(buf[i], now);
+    if (size_t(n) < sizeof buf) return;
+  }
+}
+
+bool Tty::KeyWaiting() {
+  if (quitRequested && !quitDelivered) return true;
+  Present(false);
+  uint64_t now = NowMs();
+  if (now != stdinEmptyAtMs) ReadInput();
+  decoder.Expire(now);
+  return decoder.HasKey();
+}
+
+uint16_t Tty::ReadKey() {
+  while (!KeyWaiting()) WaitForEvent(1000);
+  if (quitRequested && !quitDelivered) {
+    quitDelivered = true;
+    return kKeyAltZ;
+  }
+  return decoder.TakeKey();
+}
+
+void Tty::WaitForEvent(int ms) {
+  Present(true);
+  if (decoder.HasKey() || (quitRequested && !quitDelivered)) return;
+  int wait = ms;
+  int escWait = decoder.MsUntilExpiry(NowMs());
+  if (escWait >= 0 && escWait < wait) wait = escWait;
+  // One epoll set made once: an idle loop waits up to a thousand times a second, and
+  // epoll_wait costs far less per wait than polling three descriptors afresh.
+  epoll_event events[3];
+  int ready = epoll_wait(waitSet, events, 3, wait);
+  bool input = false;
+  for (int i = 0; i < ready; ++i) {
+    int fd = events[i].data.fd;
+    if (fd == STDIN_FILENO) {
+      input = true;
+    } else if (fd == WakeFd()) {
+      DrainWake();
+    } else {
+      char buf[64];
+      while (read(signalPipe[0], buf, sizeof buf) > 0) {
+      }
+    }
+  }
+  if (!input) {
+    stdinEmptyAtMs = NowMs();
+    return;
+  }
+  ReadInput();
+  if (stdinGone) epoll_ctl(waitSet, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
+}
+
+}  // namespace
+
+Frontend* TtyFrontend() {
+  static Tty tty;
+  return &tty;
+}

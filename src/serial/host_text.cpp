@@ -1,0 +1,69 @@
+#include "serial/host_text.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/keys.h"
+#include "serial/serial.h"
+#include "shell/ui.h"
+
+void SendText(const ShortStr& s) {
+  for (int i = 1; i <= s.size(); ++i) SerialSendByte(s[i]);
+}
+
+void WaitForXon(uint16_t& lastKey) {
+  lastKey = 0;
+  WriteTextAt(75, 25, uiAttributes.attrReverse, "SEIS", 1);
+  while (hostXoff == 1) {
+    PollKey(lastKey);
+    if (lastKey == kKeyAltX) return;
+  }
+  WriteTextAt(75, 25, uiAttributes.attrNormal, "    ", 1);
+}
+
+void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& lastKey,
+                 uint8_t promptChar, bool& promptSeen, uint8_t mode) {
+  SerialFlushInput();
+  promptSeen = false;
+  for (int i = 1; i <= command.size(); ++i) {
+    if (hostXoff == 1) WaitForXon(lastKey);
+    if (lastKey == kKeyAltX) return;
+    uint8_t sent = command[i];
+    SerialSendByte(sent);
+    if (mode & kWaitForEcho) {
+      bool echoed = false;
+      while (!echoed) {
+        uint8_t b;
+        if (SerialTakeByte(b)) {
+          if (b == promptChar) promptSeen = true;
+          echoed = b == sent;
+        }
+        PollKey(lastKey);
+        if (lastKey == kKeyAltX) return;
+      }
+    }
+    PollKey(lastKey);
+    if (lastKey == kKeyAltX) return;
+  }
+
+  std::string_view want = awaited.view();
+  std::string seen;
+  bool matched = false;
+  for (;;) {
+    uint8_t b;
+    bool took = SerialTakeByte(b);
+    if (took) {
+      if (b == promptChar) promptSeen = true;
+      seen.push_back(char(b));
+      // The byte that breaks the match is not tried again as a new beginning.
+      if (want.substr(0, seen.size()) != seen) seen.clear();
+    }
+    if (seen == want) {
+      promptSeen = true;
+      matched = true;
+    }
+    PollKey(lastKey);
+    if (lastKey == kKeyAltX) return;
+    if (matched && !took) return;  // and the ring is empty
+  }
+}

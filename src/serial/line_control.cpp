@@ -1,0 +1,52 @@
+#include "serial/line_control.h"
+
+#include <algorithm>
+#include <bit>
+
+LineControl MakeLineControl(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
+  LineControl lc;
+  uint32_t baud = std::clamp<uint32_t>(speed, 50, 19200);
+  lc.divisor = uint16_t(kBaudClock / baud);
+  lc.wordBits = uint8_t(std::clamp<uint16_t>(dataBits, 5, 8));
+  lc.stopBits = uint8_t(std::clamp<uint16_t>(stopBits, 1, 2));
+  switch (char(parity & ~0x20)) {
+    case 'S': lc.wordBits = 8; lc.parity = 'N'; lc.forced = ForcedBit::Space; break;
+    case 'M': lc.wordBits = 8; lc.parity = 'N'; lc.forced = ForcedBit::Mark; break;
+    case 'N': lc.parity = 'N'; break;
+    case 'O': lc.parity = 'O'; break;
+    default: lc.parity = 'E'; break;
+  }
+  return lc;
+}
+
+void ReadBackLineControl(const LineControl& lc, uint16_t& speed, uint16_t& dataBits,
+                         uint16_t& stopBits, char& parity) {
+  dataBits = lc.wordBits;
+  stopBits = lc.stopBits;
+  parity = lc.parity;
+  uint32_t baud = lc.divisor <= 1 ? 0 : kBaudClock / lc.divisor;
+  speed = uint16_t(baud > 19200 ? 0 : baud);
+  if (dataBits == 8 && parity == 'N' && lc.forced != ForcedBit::None) {
+    dataBits = 7;
+    parity = lc.forced == ForcedBit::Mark ? 'M' : 'S';
+  }
+}
+
+uint8_t ReceiveMask(const LineControl& lc) {
+  if (lc.forced != ForcedBit::None) return 0x7F;
+  return uint8_t((1u << lc.wordBits) - 1);
+}
+
+uint8_t TransmitForm(const LineControl& lc, bool hasUart, uint8_t byte) {
+  switch (lc.forced) {
+    case ForcedBit::Mark: return byte | 0x80;
+    case ForcedBit::Space: return byte & 0x7F;
+    case ForcedBit::None: break;
+  }
+  if (hasUart || lc.wordBits >= 8) return byte;
+  uint8_t data = byte & uint8_t((1u << lc.wordBits) - 1);
+  if (lc.parity == 'N') return data;
+  bool odd = std::popcount(data) & 1;
+  bool bit = lc.parity == 'E' ? odd : !odd;  // the bit that makes the count even or odd
+  return uint8_t(data | (bit ? 1u << lc.wordBits : 0));
+}

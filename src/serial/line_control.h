@@ -1,0 +1,30 @@
+// What SerialSetLine makes of its arguments, as the UART's line control would hold it, and
+// the byte transforms that go with it. Pure functions, shared by the driver and the lines.
+#pragma once
+#include <cstdint>
+
+enum class ForcedBit : uint8_t { None, Mark, Space };
+
+// The line as programmed: the divisor of the 115200 baud clock, the word length, stop bits
+// and the parity the hardware makes (N, E, O), and the eighth bit forced in software.
+struct LineControl {
+  uint16_t divisor = 12;  // 9600 baud
+  uint8_t wordBits = 8;   // 5..8
+  uint8_t stopBits = 1;   // 1..2
+  char parity = 'N';      // N, E, O
+  ForcedBit forced = ForcedBit::None;
+};
+
+constexpr uint32_t kBaudClock = 115200;
+
+LineControl MakeLineControl(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity);
+// SerialGetLine's view: speed 0 when the divisor is 0 or 1 or the speed is above 19200;
+// 8 bits N with a forced bit read back as 7 bits M or S.
+void ReadBackLineControl(const LineControl& lc, uint16_t& speed, uint16_t& dataBits,
+                         uint16_t& stopBits, char& parity);
+
+// The receive mask: 7Fh with a forced bit, else the word length's bits.
+uint8_t ReceiveMask(const LineControl& lc);
+// A byte as it leaves. hasUart: the hardware makes word length and parity itself; otherwise
+// (tcp, telnet, exec) a short word is masked and its E or O parity bit made here.
+uint8_t TransmitForm(const LineControl& lc, bool hasUart, uint8_t byte);

@@ -1,0 +1,630 @@
+// The driver. The reader thread plays the receive interrupt and the 18.2 Hz tick: it fills
+// the ring, keeps hostXoff, sends XOFF when the ring is nearly full and XON when it has
+// drained. It is also the only writer of the line: the main program's bytes reach it
+// through a small transmit queue, and its own XOFF and XON go out ahead of that queue, so
+// the two never interleave within a byte (nor within a telnet escape).
+//
+// Unlike a UART's ring, this one never overwrites unread bytes: when it is full the thread
+// stops reading and the kernel, the pty or TCP holds the rest, while the XOFF already sent
+// asks the host to stop.
+#include "serial/serial.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/platform_options.h"
+#include "platform/wake.h"
+#include "serial/line_control.h"
+#include "serial/port/line.h"
+
+RxRing rxRing;
+HostXoffFlag hostXoff{0};
+std::atomic<bool> xonPending{false};
+
+namespace {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto kTickPeriod = milliseconds(55);  // 18.2 Hz
+constexpr auto kRetryPeriod = milliseconds(2000);
+constexpr auto kConnectTimeout = milliseconds(10000);
+// How long SerialSendByte waits on a full transmit queue that does not move before it
+// gives the byte up: a peer that takes nothing must not hang the program.
+constexpr auto kStalledSend = milliseconds(5000);
+constexpr size_t kTxCapacity = 4096;
+constexpr uint16_t kBreakItem = 0x100;  // a queue entry >= this is a break of (entry - it) ms
+
+enum class LineState { Down, Connecting, Up };
+
+struct Driver {
+  // The ring as the caller gave it. Changed only by SerialInstall under storeLock.
+  uint8_t* buffer = rxRing.rxBuffer;
+  uint16_t lastIndex = kRxLastIndex;
+  RxIndex* readIndex = &rxRing.rxReadIndex;
+  RxIndex* writeIndex = &rxRing.rxWriteIndex;
+  HostXoffFlag* xoff = &hostXoff;
+  uint16_t xoffFree = kXoffFree, xonUsed = kXonUsed;
+  // Held by the thread while it stores bytes, by the main program while it empties the
+  // ring: a flush must not meet a half-published store.
+  std::mutex storeLock;
+
+  std::thread reader;
+  int controlFd = -1;  // eventfd: queued bytes, room in the ring, stop
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> readerWaiting{false};  // the ring is full and the thread waits for room
+
+  uint16_t port = 1;
+  std::unique_ptr<Line> line;
+  std::mutex lineLock;  // Open/Close/Break (thread) against Program/ReadBack (main)
+  std::atomic<LineState> state{LineState::Down};
+  bool hasUart = false;
+  bool installed = false;
+  bool badSpec = false;  // a LINE of bad syntax is never opened
+
+  LineControl lc;         // main program's; mirrored below for the thread
+  bool lineSet = false;   // SerialSetLine has been called: a reopened device gets lc again
+  std::mutex lcLock;      // lc and lineSet, for the thread's reopen
+  std::atomic<uint8_t> rxMask{0xFF};
+  std::atomic<uint8_t> xoffWire{kXoff}, xonWire{kXon};
+
+  std::mutex txLock;
+  std::condition_variable txMoved;
+  std::vector<uint16_t> txQueue = std::vector<uint16_t>(kTxCapacity);
+  size_t txHead = 0, txCount = 0;
+  uint64_t txTaken = 0;   // entries the thread has taken, for the stalled-send check
+  bool txStalled = false; // the line has taken nothing for kStalledSend: drop at once
+  bool txBusy = false;    // the thread holds bytes it has not written yet
+
+  std::mutex newsLock;
+  ShortStr news;
+  bool hasNews = false;
+  bool everUp = false;
+  std::string lastReason;
+};
+Driver d;
+
+void Signal() {
+  uint64_t one = 1;
+  ssize_t r = write(d.controlFd, &one, sizeof one);
+  (void)r;
+}
+
+uint16_t RingSize() { return uint16_t(d.lastIndex + 1); }
+
+// True free slots (one stays empty so that full and empty differ).
+int Room(uint16_t r, uint16_t w) {
+  int size = RingSize();
+  return (int(r) - int(w) - 1 + size) % size;
+}
+
+void MirrorLineControl() {
+  d.rxMask = ReceiveMask(d.lc);
+  d.xoffWire = TransmitForm(d.lc, d.hasUart, kXoff);
+  d.xonWire = TransmitForm(d.lc, d.hasUart, kXon);
+}
+
+std::string PortName() { return "COM" + std::to_string(d.port); }
+
+void Announce(const std::string& text) {
+  std::lock_guard<std::mutex> g(d.newsLock);
+  std::string line = " " + text + " ";
+  if (line.size() > 80) line = line.substr(0, 77) + "...";
+  d.news = ShortStr(line);
+  d.hasNews = true;
+}
+
+// --- The reader thread ---
+
+struct Reader {
+  std::string out;            // encoded bytes on their way out
+  size_t outDone = 0;
+  std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
+  std::vector<uint8_t> held;      // received, decoded, waiting for room in the ring
+  Clock::time_point nextTick = Clock::now() + kTickPeriod;
+  Clock::time_point nextRetry = Clock::now();
+  Clock::time_point connectDeadline;
+
+  void Down(const std::string& reason) {
+    {
+      std::lock_guard<std::mutex> g(d.lineLock);
+      d.line->Close();
+    }
+    d.state = LineState::Down;
+    out.clear();
+    outDone = 0;
+    priority.clear();
+    {
+      std::lock_guard<std::mutex> g(d.txLock);
+      d.txCount = 0;
+      d.txBusy = false;
+      d.txStalled = false;
+    }
+    d.txMoved.notify_all();
+    if (d.everUp || reason != d.lastReason) {
+      std::string text = "Linja " + PortName() + " poikki: " + d.line->Name() + ": " + reason;
+      if (Retrying()) text += ", yritet\x84\x84n uudelleen";
+      Announce(text);
+    }
+    d.everUp = false;
+    d.lastReason = reason;
+    nextRetry = Clock::now() + kRetryPeriod;
+    WakeMain();
+  }
+
+  void Up() {
+    {
+      std::lock_guard<std::mutex> g1(d.lineLock);
+      std::lock_guard<std::mutex> g2(d.lcLock);
+      if (d.lineSet) d.line->Program(d.lc);
+    }
+    out = d.line->Greeting();
+    outDone = 0;
+    d.state = LineState::Up;
+    if (!d.lastReason.empty()) Announce("Linja " + PortName() + " taas auki: " + d.line->Name());
+    d.everUp = true;
+    d.lastReason.clear();
+    WakeMain();
+  }
+
+  void TryOpen() {
+    std::string reason;
+    bool ok;
+    {
+      std::lock_guard<std::mutex> g(d.lineLock);
+      ok = d.line->Open(reason);
+    }
+    if (!ok) return Down(reason);
+    if (d.line->Connecting()) {
+      d.state = LineState::Connecting;
+      connectDeadline = Clock::now() + kConnectTimeout;
+      return;
+    }
+    Up();
+  }
+
+  void FinishConnect() {
+    std::string reason;
+    if (!d.line->FinishOpen(reason)) return Down(reason);
+    if (d.line->Connecting()) {
+      connectDeadline = Clock::now() + kConnectTimeout;
+      return;
+    }
+    Up();
+  }
+
+  // Stores held bytes into the ring as far as there is room, byte by byte as the
+  // receive interrupt does, with the XOFF rule after each.
+  void Store() {
+    if (held.empty()) return;
+    std::lock_guard<std::mutex> g(d.storeLock);
+    uint16_t w = d.writeIndex->load(std::memory_order_relaxed);
+    uint16_t r = d.readIndex->load(std::memory_order_acquire);
+    size_t n = std::min(held.size(), size_t(Room(r, w)));
+    uint8_t mask = d.rxMask;
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b = held[i] & mask;
+      if (b == kXoff) *d.xoff = 1;
+      if (b == kXon) *d.xoff = 0;
+      d.buffer[w] = b;
+      w = w + 1 > d.lastIndex ? 0 : uint16_t(w + 1);
+      int free = int(r) - int(w);
+      if (free < 0) free += d.lastIndex;
+      if (free <= d.xoffFree) {
+        priority.push_back(d.xoffWire);
+        if (!xonPending.exchange(true)) nextTick = Clock::now() + kTickPeriod;
+      }
+    }
+    d.writeIndex->store(w, std::memory_order_release);
+    held.erase(held.begin(), held.begin() + long(n));
+    if (n) WakeMain();
+  }
+
+  int RoomNow() {
+    return Room(d.readIndex->load(std::memory_order_seq_cst),
+                d.writeIndex->load(std::memory_order_relaxed));
+  }
+
+  void Receive() {
+    uint8_t raw[4096];
+    // Never take more from the line than the ring can hold now; telnet only shrinks.
+    size_t want = std::min(sizeof raw, size_t(RoomNow()));
+    if (want == 0) return;
+    ssize_t n = d.line->ReadRaw(raw, want);
+    if (n == 0) return Down("yhteys katkesi");
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EINTR) return;
+      return Down(errno == EIO && !d.line->Retries() ? "komento p\x84\x84ttyi"
+                                                       : ErrnoReason(errno));
+    }
+    std::string replies;
+    size_t data = d.line->Decode(raw, size_t(n), replies);
+    held.insert(held.end(), raw, raw + data);
+    out += replies;
+    Store();
+  }
+
+  void Tick() {
+    auto now = Clock::now();
+    if (!xonPending || now < nextTick) return;
+    nextTick = now + kTickPeriod;
+    std::lock_guard<std::mutex> g(d.storeLock);
+    int used = int(d.writeIndex->load()) - int(d.readIndex->load());
+    if (used < 0) used += d.lastIndex;
+    if (used <= d.xonUsed) {
+      priority.push_back(d.xonWire);
+      xonPending = false;
+    }
+  }
+
+  // Fills out from the priority bytes and the queue when it has been written.
+  void Refill() {
+    if (outDone < out.size()) return;
+    out.clear();
+    outDone = 0;
+    out.append(priority.begin(), priority.end());
+    priority.clear();
+    int breakMs = -1;
+    {
+      std::lock_guard<std::mutex> g(d.txLock);
+      size_t taken = 0;
+      while (d.txCount > 0 && taken < 512) {
+        uint16_t item = d.txQueue[d.txHead];
+        if (item >= kBreakItem) {
+          if (taken > 0 || !out.empty()) break;  // the break follows what came before it
+          breakMs = item - kBreakItem;
+        } else {
+          d.line->Encode(uint8_t(item), out);
+        }
+        d.txHead = (d.txHead + 1) % kTxCapacity;
+        --d.txCount;
+        ++taken;
+        if (breakMs >= 0) break;
+      }
+      d.txTaken += taken;
+      if (taken) d.txStalled = false;
+      d.txBusy = !out.empty();
+    }
+    d.txMoved.notify_all();
+    if (breakMs >= 0) {
+      std::lock_guard<std::mutex> g(d.lineLock);
+      d.line->Break(breakMs, out);
+    }
+  }
+
+  void Transmit() {
+    Refill();
+    while (outDone < out.size()) {
+      ssize_t n = d.line->WriteRaw(reinterpret_cast<const uint8_t*>(out.data()) + outDone,
+                                   out.size() - outDone);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) return;
+        return Down(ErrnoReason(errno));
+      }
+      outDone += size_t(n);
+      if (outDone == out.size()) Refill();
+    }
+    std::lock_guard<std::mutex> g(d.txLock);
+    if (d.txBusy && out.empty()) {
+      d.txBusy = false;
+      d.txMoved.notify_all();
+    }
+  }
+
+  bool WantsToWrite() {
+    if (outDone < out.size() || !priority.empty()) return true;
+    std::lock_guard<std::mutex> g(d.txLock);
+    return d.txCount > 0;
+  }
+
+  static bool Retrying() { return d.line->Retries() && !d.badSpec; }
+
+  static int MsUntil(Clock::time_point t) {
+    auto ms = std::chrono::duration_cast<milliseconds>(t - Clock::now()).count();
+    return int(std::clamp<long long>(ms + 1, 0, 60000));
+  }
+
+  void Run() {
+    if (d.state == LineState::Connecting) connectDeadline = Clock::now() + kConnectTimeout;
+    while (!d.stopping) {
+      LineState st = d.state;
+      if (st == LineState::Down && Retrying() && Clock::now() >= nextRetry) {
+        TryOpen();
+        st = d.state;
+      }
+      if (st == LineState::Connecting && Clock::now() >= connectDeadline) {
+        Down(ErrnoReason(ETIMEDOUT));
+        st = d.state;
+      }
+      Store();
+      Tick();
+
+      pollfd fds[2];
+      fds[0] = {d.controlFd, POLLIN, 0};
+      int nfds = 1;
+      bool reading = false;
+      if (st == LineState::Up) {
+        short events = 0;
+        // After Store either nothing is held or the ring is full.
+        if (RoomNow() > 0 && held.empty()) {
+          events |= POLLIN;
+          reading = true;
+        } else {
+          // Full: wait for the consumer to make room (it signals us at half).
+          d.readerWaiting.store(true, std::memory_order_seq_cst);
+          if (RoomNow() > 0) {
+            d.readerWaiting = false;
+            continue;
+          }
+        }
+        if (WantsToWrite()) events |= POLLOUT;
+        fds[1] = {d.line->Fd(), events, 0};
+        nfds = 2;
+      } else if (st == LineState::Connecting) {
+        fds[1] = {d.line->Fd(), POLLOUT, 0};
+        nfds = 2;
+      }
+      int timeout = -1;
+      auto earliest = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+      if (xonPending) earliest(MsUntil(nextTick));
+      if (st == LineState::Down && Retrying()) earliest(MsUntil(nextRetry));
+      if (st == LineState::Connecting) earliest(MsUntil(connectDeadline));
+      if (poll(fds, nfds_t(nfds), timeout) < 0) continue;
+      if (fds[0].revents & POLLIN) {
+        uint64_t v;
+        ssize_t r = read(d.controlFd, &v, sizeof v);
+        (void)r;
+      }
+      if (nfds < 2 || d.stopping) continue;
+      short rev = fds[1].revents;
+      if (st == LineState::Connecting) {
+        if (rev) FinishConnect();
+        continue;
+      }
+      if (rev & POLLNVAL) {
+        Down(ErrnoReason(EIO));
+        continue;
+      }
+      if ((rev & (POLLIN | POLLHUP | POLLERR)) && reading) Receive();
+      else if ((rev & (POLLHUP | POLLERR)) && !reading) {
+        // Hung up while we wait for room: what it still holds waits too; look again soon.
+      }
+      if (d.state == LineState::Up && (rev & (POLLOUT | POLLERR))) Transmit();
+      else if (d.state == LineState::Up && WantsToWrite() && !(fds[1].events & POLLOUT)) Transmit();
+    }
+  }
+};
+
+void ResetRing() {
+  std::lock_guard<std::mutex> g(d.storeLock);
+  d.readIndex->store(0);
+  d.writeIndex->store(0);
+  if (d.readerWaiting.exchange(false)) Signal();
+}
+}  // namespace
+
+std::string SerialLineSpec(uint16_t port) {
+  port = std::clamp<uint16_t>(port, 1, 4);
+  const std::string& given = platformOptions.com[port - 1];
+  if (!given.empty()) return given;
+  std::string var = "ZANTO_COM" + std::to_string(port);
+  if (const char* env = getenv(var.c_str()); env && *env) return env;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool CheckLineSpecs(std::string& message) {
+  for (uint16_t port = 1; port <= 4; ++port) {
+    std::string text = SerialLineSpec(port);
+    LineSpec spec;
+    std::string why;
+    if (ParseLineSpec(text, spec, why)) continue;
+    bool fromOption = !platformOptions.com[port - 1].empty();
+    message = (fromOption ? "--com" + std::to_string(port) + "="
+                          : "ZANTO_COM" + std::to_string(port) + "=") +
+              text + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex& rxReadIndex,
+                   RxIndex& rxWriteIndex, uint16_t xoffFree, uint16_t xonUsed,
+                   HostXoffFlag& hostXoffRef) {
+  {
+    std::lock_guard<std::mutex> g(d.storeLock);
+    d.buffer = rxBuffer;
+    d.lastIndex = std::max<uint16_t>(lastIndex, 1);
+    d.readIndex = &rxReadIndex;
+    d.writeIndex = &rxWriteIndex;
+    d.xoff = &hostXoffRef;
+    d.xoffFree = xoffFree;
+    d.xonUsed = xonUsed;
+    rxReadIndex = 0;
+    rxWriteIndex = 0;
+    hostXoffRef = 0;
+    if (d.readerWaiting.exchange(false)) Signal();
+  }
+  if (d.installed) return;
+
+  d.port = std::clamp<uint16_t>(port, 1, 4);
+  std::string text = SerialLineSpec(d.port);
+  LineSpec spec;
+  std::string why;
+  d.hasNews = false;
+  d.lastReason.clear();
+  d.everUp = false;
+  xonPending = false;
+  if (!ParseLineSpec(text, spec, why)) {
+    // The start-up checks the syntax first; a bad line reaching here stays down.
+    spec = LineSpec{LineKind::Device, text, {}, {}, {}};
+  }
+  d.line = MakeLine(spec);
+  d.hasUart = d.line->HasUart();
+  MirrorLineControl();
+  d.controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  d.stopping = false;
+  d.txCount = 0;
+  d.txHead = 0;
+  d.txBusy = false;
+  d.txStalled = false;
+
+  // The first open is made here, so that SerialGetLine sees the device as found; a TCP
+  // connection completes in the thread.
+  std::string reason;
+  bool ok = false;
+  d.badSpec = !why.empty();
+  if (d.badSpec) reason = "virheellinen linja";
+  else ok = d.line->Open(reason);
+  if (!ok) {
+    d.state = LineState::Down;
+    std::string notice = "Linja COM" + std::to_string(d.port) + " poikki: " + d.line->Name() +
+                         ": " + reason;
+    if (d.line->Retries() && !d.badSpec) notice += ", yritet\x84\x84n uudelleen";
+    Announce(notice);
+    d.lastReason = reason;
+  } else if (d.line->Connecting()) {
+    d.state = LineState::Connecting;
+  } else {
+    d.state = LineState::Up;
+    d.everUp = true;
+  }
+  d.installed = true;
+  d.reader = std::thread([] {
+    Reader reader;
+    reader.nextRetry = Clock::now() + kRetryPeriod;
+    reader.Run();
+  });
+}
+
+void SerialInstall(uint16_t port) {
+  SerialInstall(port, rxRing.rxBuffer, kRxLastIndex, rxRing.rxReadIndex, rxRing.rxWriteIndex,
+                kXoffFree, kXonUsed, hostXoff);
+}
+
+bool SerialInstalled() { return d.installed; }
+
+void SerialUninstall() {
+  if (!d.installed) return;
+  // What was sent last (a logout, say) still goes out, if the line takes it soon.
+  {
+    std::unique_lock<std::mutex> g(d.txLock);
+    d.txMoved.wait_for(g, milliseconds(1000), [] {
+      return (d.txCount == 0 && !d.txBusy) || d.state != LineState::Up || d.txStalled;
+    });
+  }
+  d.stopping = true;
+  Signal();
+  d.reader.join();
+  {
+    std::lock_guard<std::mutex> g(d.lineLock);
+    d.line->Close();
+  }
+  d.state = LineState::Down;
+  close(d.controlFd);
+  d.controlFd = -1;
+  d.installed = false;
+}
+
+void SerialSendByte(uint8_t byte) {
+  if (byte == kXon) xonPending = false;
+  uint8_t wire = TransmitForm(d.lc, d.hasUart, byte);
+  if (!d.installed) return;
+  std::unique_lock<std::mutex> g(d.txLock);
+  uint64_t seen = d.txTaken;
+  auto since = Clock::now();
+  while (d.txCount == kTxCapacity) {
+    if (d.state != LineState::Up || d.txStalled) return;
+    d.txMoved.wait_for(g, milliseconds(100));
+    if (d.txTaken != seen) {
+      seen = d.txTaken;
+      since = Clock::now();
+    } else if (Clock::now() - since > kStalledSend) {
+      d.txStalled = true;
+      g.unlock();
+      Announce("Linja " + PortName() + " ei ota vastaan: " + d.line->Name() +
+               ", merkkej\x84 j\x84\x84 l\x84hett\x84m\x84tt\x84");
+      WakeMain();
+      return;
+    }
+  }
+  if (d.state != LineState::Up) return;  // a line that is down drops what is sent
+  d.txQueue[(d.txHead + d.txCount) % kTxCapacity] = wire;
+  bool wasEmpty = d.txCount++ == 0;
+  g.unlock();
+  if (wasEmpty) Signal();
+}
+
+void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
+  LineControl lc = MakeLineControl(speed, dataBits, stopBits, parity);
+  {
+    std::lock_guard<std::mutex> g(d.lcLock);
+    d.lc = lc;
+    d.lineSet = true;
+  }
+  MirrorLineControl();
+  if (!d.installed || !d.hasUart) return;
+  std::lock_guard<std::mutex> g(d.lineLock);
+  if (d.state == LineState::Up) d.line->Program(lc);
+}
+
+void SerialGetLine(uint16_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity) {
+  LineControl lc = d.lc;
+  if (d.installed && d.hasUart) {
+    std::lock_guard<std::mutex> g(d.lineLock);
+    if (d.state == LineState::Up) d.line->ReadBack(lc);
+  }
+  lc.forced = d.lc.forced;
+  ReadBackLineControl(lc, speed, dataBits, stopBits, parity);
+}
+
+void SerialSendBreak(uint16_t count) {
+  // The original held the break for count passes of a busy loop; 65536 passes made about
+  // a third of a second.
+  uint32_t passes = count == 0 ? 65536u : count;
+  uint16_t ms = uint16_t(std::max<uint32_t>(1, passes * 5 / 1000));
+  if (!d.installed) return;
+  std::unique_lock<std::mutex> g(d.txLock);
+  if (d.state != LineState::Up || d.txCount == kTxCapacity) return;
+  d.txQueue[(d.txHead + d.txCount) % kTxCapacity] = uint16_t(kBreakItem + ms);
+  bool wasEmpty = d.txCount++ == 0;
+  g.unlock();
+  if (wasEmpty) Signal();
+}
+
+bool SerialTakeByte(uint8_t& byte) {
+  RxIndex& readIx = *d.readIndex;
+  uint16_t r = readIx.load(std::memory_order_relaxed);
+  uint16_t w = d.writeIndex->load(std::memory_order_acquire);
+  if (r == w) return false;
+  byte = d.buffer[r];
+  r = r + 1 > d.lastIndex ? 0 : uint16_t(r + 1);
+  readIx.store(r, std::memory_order_release);
+  // The thread waits only on a full ring; tell it when half has been taken.
+  int used = (int(w) - int(r) + RingSize()) % RingSize();
+  if (used == RingSize() / 2) {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (d.readerWaiting.load(std::memory_order_relaxed) && d.readerWaiting.exchange(false))
+      Signal();
+  }
+  return true;
+}
+
+void SerialFlushInput() { ResetRing(); }
+
+bool SerialLineUp() { return d.installed && d.state == LineState::Up; }
+
+bool SerialLineNews(ShortStr& notice) {
+  std::lock_guard<std::mutex> g(d.newsLock);
+  if (!d.hasNews) return false;
+  notice = d.news;
+  d.hasNews = false;
+  return true;
+}

@@ -1,0 +1,76 @@
+// The serial driver: one COM port, its receive ring with XON/XOFF flow control both ways,
+// and the line settings. A reader thread stands in for the receive interrupt and the timer
+// tick; the line under COMn is a device, tcp:, telnet: or exec: (see port/line.h).
+// None of these operations fails: out-of-range arguments are clamped, and a line that is
+// down drops what is sent (SerialLineUp and SerialLineNews tell the caller).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/pstr.h"
+
+constexpr uint16_t kRxLastIndex = 2000;
+constexpr int kRxRingSize = kRxLastIndex + 1;
+constexpr uint16_t kXoffFree = 20;
+constexpr uint16_t kXonUsed = 20;
+constexpr uint8_t kXon = 0x11;
+constexpr uint8_t kXoff = 0x13;
+
+// The ring indices and the host's XON/XOFF state are shared with the reader thread, hence
+// atomic; as 16-bit and 8-bit values they read and compare like the plain words they are.
+using RxIndex = std::atomic<uint16_t>;
+using HostXoffFlag = std::atomic<uint8_t>;
+
+// The main program's receive ring: 2001 bytes, indices 0..2000.
+struct RxRing {
+  uint8_t rxBuffer[kRxRingSize] = {};
+  RxIndex rxReadIndex{0};
+  RxIndex rxWriteIndex{0};
+};
+extern RxRing rxRing;
+// 1 after the host sent XOFF (13h), 0 after XON (11h).
+extern HostXoffFlag hostXoff;
+// Set when the driver has sent XOFF; cleared by any XON sent.
+extern std::atomic<bool> xonPending;
+
+// Starts the driver on COM port (clamped to 1..4) with the caller's ring and thresholds.
+// Every call empties the ring and renews the references; only the first opens the line.
+void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex& rxReadIndex,
+                   RxIndex& rxWriteIndex, uint16_t xoffFree, uint16_t xonUsed,
+                   HostXoffFlag& hostXoff);
+// The program's own ring and thresholds: SerialInstall(port, rxRing..., 2000, 20, 20, hostXoff).
+void SerialInstall(uint16_t port);
+// Sends what is still queued (briefly), closes the line and gives a device back the
+// settings it had when it was opened.
+void SerialUninstall();
+bool SerialInstalled();
+
+void SerialSendByte(uint8_t byte);
+// Speed 50..19200 baud, data bits 5..8, stop bits 1..2, parity N, E, O, M or S (any case;
+// another letter means E). M and S run 8 bits without parity and force the eighth bit.
+void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity);
+// The settings in force; 7 bits and M or S for a forced eighth bit; speed 0 above 19200.
+void SerialGetLine(uint16_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity);
+// A break after what is already queued; count 0 is the longest (65536 passes).
+void SerialSendBreak(uint16_t count);
+// Takes the next received byte; false when the ring is empty.
+bool SerialTakeByte(uint8_t& byte);
+void SerialFlushInput();
+
+// --- The line beneath the port ---
+
+// True while the line is open and moving bytes.
+bool SerialLineUp();
+// The Finnish notice of the latest change of the line's state (down with its reason, or up
+// again), once per change: true and the text when there is news since the last call.
+bool SerialLineNews(ShortStr& notice);
+// Writes that notice on row 25 in reverse video when there is news; true if it did. Any
+// loop that polls the line may call it.
+bool ShowLineNotice();
+// The LINE that COM port (1..4) stands for: --comN=, else $ZANTO_COMN, else /dev/ttyS(N-1).
+std::string SerialLineSpec(uint16_t port);
+// Checks the LINE of every COM port for syntax; false and a one-line message (UTF-8) for
+// the first one that is bad, such as "--com3=tcp:vax: odotettiin tcp:KONE:PORTTI" (the
+// start-up prints it after "zanto: " and ends with status 2).
+bool CheckLineSpecs(std::string& message);

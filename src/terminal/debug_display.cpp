@@ -1,0 +1,57 @@
+#include "terminal/debug_display.h"
+
+#include "engine/engine.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+#include "terminal/terminal_mode.h"
+
+ShortStr DebugDisplayText(int type, uint8_t b) {
+  static const char kHex[] = "0123456789ABCDEF";
+  ShortStr s;
+  if (type == 1) {
+    s.Append(kHex[b >> 4]);
+    s.Append(kHex[b & 15]);
+    s.Append("  ");
+  } else if (type == 2) {
+    if (b < 0x20) {
+      s.Append('^');
+      s.Append(char(b + 0x40));
+    } else if (b >= 0x80 && b <= 0x9F) {
+      s.Append('`');
+      s.Append(char(b - 0x40));
+    } else {
+      s.Append(char(b));
+    }
+  }
+  return s;
+}
+
+void DebugDisplayByte(int type, uint8_t b) {
+  if (type == 1 || type == 2) {
+    FeedString(DebugDisplayText(type, b));
+  } else if (type == 3 && b != '\r' && b != '\n') {
+    ShortStr glyph;
+    glyph.Append(char(b));
+    WriteTextAt(0, 0, uiAttributes.attrNormal, glyph, 1);
+  }
+  savedState.debugAfterCr = b == '\r' ? 1 : 0;
+  if ((savedState.debugLineChange == 1 && b == '\r') ||
+      (savedState.debugLineChange == 2 && b == '\n'))
+    FeedString("\r\n");
+}
+
+void PrepareDebugScreen(int type) {
+  ShortStr banner = " ";
+  banner.Append(TerminalName(type));
+  banner.Append(kTerminalBanner);
+  WriteTextAt(20, 25, uiAttributes.attrBright, banner, 0);
+  ResetRendition();
+  if (type == 1 || type == 2) {
+    uint16_t x, y;
+    GetCursor(x, y);
+    if ((x - 1) % 4 != 0) {
+      uint16_t field = uint16_t(((x - 1 + 3) / 4) * 4 + 1);
+      MoveCursorTo(field, y);
+    }
+  }
+}

@@ -1,0 +1,292 @@
+#include "terminal/terminal_mode.h"
+
+#include <cstdio>
+
+#include "engine/engine.h"
+#include "platform/frontend.h"
+#include "platform/keys.h"
+#include "serial/serial.h"
+#include "shell/conversion.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+#include "terminal/debug_display.h"
+#include "terminal/graphics/vector.h"
+#include "terminal/scrollback.h"
+#include "terminal/terminal_commands.h"
+
+TerminalModeState terminalState;
+
+namespace {
+
+TerminalModeState& ts = terminalState;
+
+// How many received bytes one pass may feed straight to the interpreter while nothing
+// needs the slow path and no file is being sent: keys are still looked at every few
+// hundred bytes, which nobody can tell from every byte, and the host's output is not
+// held up by a keyboard poll per byte.
+constexpr int kFastPathBurst = 512;
+
+// The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
+// the time-out ends it.
+constexpr int kIdleWaitMs = 100;
+
+const char* PrintStateText(uint16_t request) {
+  switch (request) {
+    case 1: return "PRINT R   ";
+    case 2: return "PRINT R+FF";
+    case 3: return "  PRINT   ";
+    case 4: return "PRINT ALL ";
+    default: return nullptr;
+  }
+}
+
+bool Sending() { return savedState.sendOpen && savedState.sending; }
+
+void ShowHostXoff() {
+  ts.shownHostXoff = hostXoff;
+  if (ts.shownHostXoff == 1)
+    WriteTextAt(75, 25, uiAttributes.attrReverse, "SEIS", 0);
+  else
+    WriteTextAt(75, 25, uiAttributes.attrNormal, "    ", 0);
+}
+
+void SendTypedByte(uint8_t c, int type) {
+  if (!savedState.localMode) SerialSendByte(c);
+  lastKey = 0;
+  if (noLocalEcho == 0 || savedState.localMode) HandleHostByte(c);
+  if (ts.bannerPending) {
+    ts.bannerPending = false;
+    SaveTerminalScreen();
+    if (type == 0) RedrawTerminal();
+  }
+}
+
+// Takes what the line holds: one byte through the slow path, or a burst straight to the
+// interpreter. True when a byte was taken.
+bool TakeHostBytes() {
+  uint8_t c;
+  if (!SerialTakeByte(c)) return false;
+  if (ts.receiveHook) {
+    HandleHostByte(c);
+    return true;
+  }
+  if (graphicsMode) {
+    uint8_t failed = 0;
+    VectorDecode(c, failed);
+    return true;
+  }
+  FeedChar(c);
+  // A print or graphics request, a file being sent or a change of the host's XOFF ends
+  // the burst, so that they are acted on before the next byte.
+  if (Sending()) return true;
+  for (int n = 1; n < kFastPathBurst; ++n) {
+    if (printRequest != ts.shownPrintState || hostXoff != ts.shownHostXoff) break;
+    if (!SerialTakeByte(c)) break;
+    FeedChar(c);
+  }
+  return true;
+}
+
+// The position of the view on row 25 while scrolling: lines for a capture file, screens
+// otherwise.
+ShortStr PositionText() {
+  char buf[16];
+  if (savedState.captureOpen)
+    std::snprintf(buf, sizeof buf, " R:%3d ", ts.linesBack + 24);
+  else
+    std::snprintf(buf, sizeof buf, " P:%3d ", ts.linesBack / 24);
+  return ShortStr(buf);
+}
+
+// A command key (character 0): the command, then any scrolling of the view it asked for.
+void RunCommandKey() {
+  SaveTerminalScreen();
+  DeriveUiAttributes();
+  ReadScreen(ts.statusSave, kScreenCols, 1, 25);
+  ts.viewingHistory = false;
+  ringLive = ringPos;
+  ts.linesBack = 0;
+  for (;;) {
+    ts.scrollStep = 1;
+    RunTerminalCommand(lastKey);
+    if (graphicsMode || ts.scrollStep == 1) break;
+    if (!scrollbackEnabled) {
+      lastKey = 0;
+      break;
+    }
+    ts.linesBack = int16_t(ts.linesBack - ts.scrollStep / kLineBytes);
+    ringPos = uint16_t(ringPos + ts.scrollStep);
+    ShowScreenFromRing();
+    ts.viewingHistory = true;
+    StatusPrompt(PositionText());
+    if ((lastKey & 0xFF) != 0) break;
+  }
+  WriteScreen(ts.statusSave, kScreenCols, 1, 25);
+}
+
+void MainLoop(int type) {
+  for (;;) {
+    bool took = TakeHostBytes();
+    if (printRequest != ts.shownPrintState) ShowPrintState();
+    if (hostXoff != ts.shownHostXoff) ShowHostXoff();
+    if (lastKey == 0) {
+      if (savedState.debugKeyboard)
+        PollKey(lastKey);
+      else
+        NextInput(lastKey);
+    }
+    if (lastKey == 0 && !Sending()) {
+      if (!took) {
+        ShowLineNotice();
+        frontend->WaitForEvent(kIdleWaitMs);
+      } else {
+        frontend->Present(false);
+      }
+      continue;
+    }
+    uint8_t c = uint8_t(lastKey & 0xFF);
+    if (c != 0 || lastKey == kKeyNul) {
+      SendTypedByte(c, type);
+    } else if (lastKey != 0) {
+      RunCommandKey();
+      if (lastKey == kKeyAltX) return;
+    }
+    // Sending a file byte by byte (send modes 1 to 3) comes with the send file.
+  }
+}
+
+}  // namespace
+
+uint16_t WaitTerminalInput() {
+  uint16_t key = 0;
+  for (;;) {
+    NextInput(key);
+    if (key != 0) return key;
+    frontend->WaitForEvent(kIdleWaitMs);
+  }
+}
+
+const char* TerminalName(int type) {
+  static const char* const kNames[] = {"ZANTO", "HEXDUMP", "N\x84yt\x84 CTLR-koodit", "Teletype"};
+  return (type >= 0 && type <= 3) ? kNames[type] : kNames[0];
+}
+
+void RefreshHook() {
+  ts.receiveHook = printRequest != 0 || savedState.capturing || terminalType != 0 ||
+                   savedState.waitingForLf;
+}
+
+void SaveTerminalScreen() {
+  SaveScreenToRing();
+  SaveState(savedState.engineState);
+}
+
+void ShowPrintState() {
+  if (printRequest == ts.shownPrintState) return;
+  // A GS from the host asks for the vector-graphics mode in bit 15.
+  if (printRequest & 0x8000) {
+    printRequest = uint16_t(printRequest & 0x7FFF);
+    TurnGraphicsOn();
+  }
+  RefreshHook();
+  const char* text = PrintStateText(printRequest);
+  if (text)
+    WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
+  else
+    WriteTextAt(1, 25, uiAttributes.attrNormal, "          ", 0);
+  ts.shownPrintState = printRequest;
+}
+
+void ShowFileFlags() {
+  RefreshHook();
+  if (graphicsMode) return;
+  WriteScreen(ts.statusSave, kScreenCols, 1, 25);
+  if (Sending())
+    WriteTextAt(73, 25, uiAttributes.attrReverse, "R", 0);
+  else
+    WriteTextAt(73, 25, uiAttributes.attrNormal, " ", 0);
+  const bool capturing = savedState.captureOpen && savedState.capturing;
+  if (capturing && savedState.captureAll)
+    WriteTextAt(74, 25, uiAttributes.attrReverse, "W", 0);
+  else if (capturing && savedState.captureAsShown)
+    WriteTextAt(74, 25, uiAttributes.attrReverse, "w", 0);
+  else
+    WriteTextAt(74, 25, uiAttributes.attrNormal, " ", 0);
+  ReadScreen(ts.statusSave, kScreenCols, 1, 25);
+}
+
+void RedrawTerminal() {
+  const int type = terminalType;
+  RefreshHook();
+  if (!graphicsMode) {
+    ClearToEol(1, 25);
+    ShowScreenFromRing();
+    RestoreState(savedState.engineState);
+    if (type == 0) {
+      if (ts.bannerPending) WriteTextAt(25, 25, uiAttributes.attrBright, kTerminalBanner, 0);
+    } else {
+      PrepareDebugScreen(type);
+    }
+    if (savedState.localMode) WriteTextAt(15, 25, uiAttributes.attrBright, "LOCAL", 0);
+  }
+  lastKey = 0;
+  ts.shownPrintState = 5;
+  ts.shownHostXoff = hostXoff ? 0 : 1;
+  ShowPrintState();
+  ReadScreen(ts.statusSave, kScreenCols, 1, 25);
+  ShowFileFlags();
+}
+
+void HandleHostByte(uint8_t b) {
+  const int type = terminalType;
+  if (savedState.waitingForLf && b == '\n') {
+    savedState.waitingForLf = 0;
+    savedState.sending = 1;
+    RefreshHook();
+  }
+  if (type >= 1 && type <= 3) {
+    DebugDisplayByte(type, b);
+    return;
+  }
+  // The printer controller (request 4) and the printing of requests 1 to 3 come with the
+  // printer; until then the bytes are shown, so nothing the host sends is lost.
+  if (graphicsMode) {
+    uint8_t failed = 0;
+    VectorDecode(b, failed);
+  } else {
+    FeedChar(b);
+  }
+  if (printRequest != 0) ShowPrintState();
+}
+
+void StatusPrompt(const ShortStr& text) {
+  WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
+  lastKey = WaitTerminalInput();
+  WriteScreen(ts.statusSave, 30, 1, 25);
+}
+
+int AskChoice(const ShortStr& prompt) {
+  ClearToEol(1, 25);
+  WriteTextAt(1, 25, uiAttributes.attrBright, prompt, 1);
+  for (;;) {
+    WaitKey(lastKey);
+    if (lastKey == kKeyAltX) return 0;
+    uint8_t c = uint8_t(lastKey & 0xFF);
+    if (c >= '1' && c <= '3') return c - '0';
+    if (c == '0') return 0;
+  }
+}
+
+void TerminalMode(int type) {
+  if (type < 0 || type > 3) type = 0;
+  LeaveGraphics();
+  BuildTransferTable(savedState.pairHost, savedState.pairPc);
+  ts.bannerPending = true;
+  terminalType = int16_t(type);
+  if (scrollbackEnabled) SetScrollSave(scrollSave, 1);
+  RedrawTerminal();
+  MainLoop(type);
+  LeaveGraphics();
+  WriteTextAt(25, 25, uiAttributes.attrBright, " P\x84\x84te-emu loppu! ", 0);
+  SetScrollSave(scrollSave, 0);
+}

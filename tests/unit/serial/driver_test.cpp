@@ -1,0 +1,211 @@
+// The driver on a kernel pty: the ring's thresholds and flow control, parity, clamps and
+// read-back, lossless transport.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "serial/line_control.h"
+#include "pty_host.h"
+
+namespace {
+
+struct DriverTest : ::testing::Test {
+  PtyHost host;
+  void SetUp() override {
+    ASSERT_FALSE(host.slavePath.empty());
+    InstallOn(host.slavePath);
+    ASSERT_TRUE(WaitUntil(SerialLineUp));
+    SerialSetLine(9600, 8, 1, 'N');
+  }
+  void TearDown() override { SerialUninstall(); }
+};
+
+size_t Count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
+
+TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
+  host.Write(std::string(1979, 'a'));
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1979; }));
+  EXPECT_EQ(host.Read(100), "");
+  EXPECT_FALSE(xonPending);
+
+  host.Write(std::string(30, 'b'));  // more than the ring holds: the rest waits in the pty
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 2000; }));
+  std::string sent = host.Read(300);
+  EXPECT_EQ(sent, std::string(21, '\x13'));  // bytes 1980..2000, one XOFF each
+  EXPECT_TRUE(xonPending);
+
+  uint8_t b;
+  for (int i = 0; i < 1979; ++i) ASSERT_TRUE(SerialTakeByte(b));
+  // 21 left, and the ring refills from the pty: no XON while more than 20 are unread.
+  EXPECT_EQ(Count(host.Read(200), '\x11'), 0u);
+  std::string rest;
+  while (SerialTakeByte(b) || RingUsed()) rest.push_back(char(b));
+  // Taking the last bytes lets the tick send XON within a tick or two.
+  std::string after = host.Read(500, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
+  EXPECT_NE(after.find('\x11'), std::string::npos);
+  EXPECT_FALSE(xonPending);
+}
+
+TEST_F(DriverTest, XonSentByTheProgramStopsTheTicksXon) {
+  host.Write(std::string(1990, 'a'));
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
+  EXPECT_EQ(Count(host.Read(200), '\x13'), 11u);
+  SerialSendByte(0x11);
+  EXPECT_FALSE(xonPending);
+  SerialFlushInput();
+  EXPECT_EQ(host.Read(300), "\x11");  // ours, and none from the tick
+}
+
+TEST_F(DriverTest, HostXonXoffReachTheRingAndSetHostXoff) {
+  host.Write("x\x13y");
+  std::string got;
+  uint8_t b;
+  ASSERT_TRUE(WaitUntil([&] {
+    while (SerialTakeByte(b)) got.push_back(char(b));
+    return got.size() == 3;
+  }));
+  EXPECT_EQ(got, "x\x13y");
+  EXPECT_EQ(hostXoff, 1);
+  host.Write("\x11");
+  ASSERT_TRUE(WaitUntil([] { return hostXoff == 0; }));
+}
+
+TEST_F(DriverTest, MarkAndSpaceParityInSoftware) {
+  struct Case {
+    char parity;
+    uint16_t dataBits;
+    uint8_t sent, wire, arrives, stored;
+    uint8_t hostXoffAfter;
+  } cases[] = {
+      {'M', 7, 0x41, 0xC1, 0xC1, 0x41, 0},
+      {'M', 7, 0x41, 0xC1, 0x93, 0x13, 1},
+      {'s', 7, 0xC1, 0x41, 0x93, 0x13, 1},
+      {'N', 8, 0xC1, 0xC1, 0x93, 0x93, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.parity));
+    SerialSetLine(9600, c.dataBits, 1, c.parity);
+    hostXoff = 0;
+    SerialSendByte(c.sent);
+    EXPECT_EQ(host.ReadBytes(1), std::string(1, char(c.wire)));
+    host.Write(std::string(1, char(c.arrives)));
+    uint8_t b = 0;
+    ASSERT_TRUE(WaitUntil([&] { return SerialTakeByte(b); }));
+    EXPECT_EQ(b, c.stored);
+    EXPECT_EQ(hostXoff, c.hostXoffAfter);
+  }
+}
+
+TEST_F(DriverTest, SpeedAndStopBitsReadBackFromTheDevice) {
+  // A pty keeps speed and stop bits but always runs 8 bits without parity.
+  struct Case {
+    uint16_t speed, stopBits, gotSpeed, gotStop;
+  } cases[] = {{9600, 1, 9600, 1}, {38400, 2, 19200, 2}, {20, 0, 50, 1}, {110, 3, 110, 2}};
+  for (const Case& c : cases) {
+    SerialSetLine(c.speed, 8, c.stopBits, 'N');
+    uint16_t speed, data, stop;
+    char parity;
+    SerialGetLine(speed, data, stop, parity);
+    EXPECT_EQ(speed, c.gotSpeed);
+    EXPECT_EQ(stop, c.gotStop);
+  }
+  SerialSetLine(9600, 7, 1, 'M');
+  uint16_t speed, data, stop;
+  char parity;
+  SerialGetLine(speed, data, stop, parity);
+  EXPECT_EQ(data, 7);
+  EXPECT_EQ(parity, 'M');
+}
+
+TEST(ExecLine, SettingsReadBackAsSet) {
+  InstallOn("exec:cat");
+  ASSERT_TRUE(WaitUntil(SerialLineUp));
+  struct Case {
+    uint16_t speed, dataBits, stopBits;
+    char parity;
+    uint16_t gotSpeed, gotData, gotStop;
+    char gotParity;
+  } cases[] = {
+      {9600, 8, 1, 'N', 9600, 8, 1, 'N'},   {38400, 8, 1, 'N', 19200, 8, 1, 'N'},
+      {20, 8, 1, 'N', 50, 8, 1, 'N'},       {2400, 9, 0, 'e', 2400, 8, 1, 'E'},
+      {1200, 4, 3, 'O', 1200, 5, 2, 'O'},   {300, 7, 1, 'X', 300, 7, 1, 'E'},
+      {19200, 7, 1, 'M', 19200, 7, 1, 'M'}, {110, 7, 2, 's', 110, 7, 2, 'S'},
+  };
+  for (const Case& c : cases) {
+    SerialSetLine(c.speed, c.dataBits, c.stopBits, c.parity);
+    uint16_t speed, data, stop;
+    char parity;
+    SerialGetLine(speed, data, stop, parity);
+    EXPECT_EQ(speed, c.gotSpeed) << c.speed;
+    EXPECT_EQ(data, c.gotData) << c.speed;
+    EXPECT_EQ(stop, c.gotStop) << c.speed;
+    EXPECT_EQ(parity, c.gotParity) << c.speed;
+  }
+  SerialUninstall();
+}
+
+TEST_F(DriverTest, SixtyFourMebibytesArriveWholeAndInOrder) {
+  constexpr size_t kTotal = size_t(64) << 20;
+  std::thread writer([&] {
+    std::mt19937 gen(7);
+    std::string block(1 << 16, '\0');
+    for (size_t done = 0; done < kTotal; done += block.size()) {
+      for (char& c : block) c = char(gen());
+      host.Write(block);
+    }
+  });
+  std::mt19937 gen(7);
+  std::string expect(1 << 16, '\0');
+  size_t got = 0, mismatches = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (got < kTotal && std::chrono::steady_clock::now() < deadline) {
+    uint8_t b;
+    if (!SerialTakeByte(b)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      continue;
+    }
+    if (got % expect.size() == 0)
+      for (char& c : expect) c = char(gen());
+    if (b != uint8_t(expect[got % expect.size()]) && mismatches++ == 0)
+      ADD_FAILURE() << "first difference at byte " << got << ": " << int(b) << " for "
+                    << int(uint8_t(expect[got % expect.size()]));
+    ++got;
+    // A consumer slower than the line: it rests now and then.
+    if (got % 8192 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  writer.join();
+  EXPECT_EQ(got, kTotal);
+  EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(LineControlTest, ClampsAndDivisors) {
+  struct Case {
+    uint16_t speed;
+    uint16_t divisor;
+  } cases[] = {{19200, 6}, {9600, 12}, {2400, 48}, {1200, 96}, {300, 384},
+               {110, 1047}, {50, 2304}, {38400, 6}, {20, 2304}, {65535, 6}, {0, 2304}};
+  for (const Case& c : cases) EXPECT_EQ(MakeLineControl(c.speed, 8, 1, 'N').divisor, c.divisor) << c.speed;
+  LineControl found;
+  found.divisor = 1;  // 115200 baud found at start
+  uint16_t speed, data, stop;
+  char parity;
+  ReadBackLineControl(found, speed, data, stop, parity);
+  EXPECT_EQ(speed, 0);
+}
+
+TEST(LineControlTest, SoftwareParityOnLinesWithoutUart) {
+  LineControl even = MakeLineControl(9600, 7, 1, 'E');
+  LineControl odd = MakeLineControl(9600, 7, 1, 'O');
+  LineControl none7 = MakeLineControl(9600, 7, 1, 'N');
+  EXPECT_EQ(TransmitForm(even, false, 0x41), 0x41);  // two ones: even already
+  EXPECT_EQ(TransmitForm(even, false, 0x43), 0xC3);
+  EXPECT_EQ(TransmitForm(odd, false, 0x41), 0xC1);
+  EXPECT_EQ(TransmitForm(odd, false, 0xC3), 0x43);
+  EXPECT_EQ(TransmitForm(none7, false, 0xC1), 0x41);
+  EXPECT_EQ(TransmitForm(even, true, 0x43), 0x43);  // a UART makes it itself
+  EXPECT_EQ(ReceiveMask(even), 0x7F);
+  EXPECT_EQ(ReceiveMask(MakeLineControl(9600, 8, 1, 'E')), 0xFF);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// A kernel pty pair standing for the host's end of a line: the driver opens the slave as
+// its device, the test plays the host on the master.
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/platform_options.h"
+#include "serial/serial.h"
+
+struct PtyHost {
+  int master = -1;
+  std::string slavePath;
+
+  PtyHost() {
+    int slave = -1;
+    char name[128];
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return;
+    slavePath = name;
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  }
+  ~PtyHost() {
+    if (master >= 0) close(master);
+  }
+
+  void Write(const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+      if (n > 0) done += size_t(n);
+      else {
+        pollfd p{master, POLLOUT, 0};
+        poll(&p, 1, 100);
+      }
+    }
+  }
+
+  // What the driver sent, read until done(received) or ms have passed.
+  std::string Read(int ms, const std::function<bool(const std::string&)>& done = nullptr) {
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      if (done && done(got)) break;
+      pollfd p{master, POLLIN, 0};
+      int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                         end - std::chrono::steady_clock::now()).count());
+      if (poll(&p, 1, left > 0 ? left : 0) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) got.append(buf, size_t(n));
+    }
+    return got;
+  }
+  std::string ReadBytes(size_t count, int ms = 3000) {
+    return Read(ms, [count](const std::string& s) { return s.size() >= count; });
+  }
+};
+
+// Waits (polling gently) until cond holds or ms pass.
+inline bool WaitUntil(const std::function<bool()>& cond, int ms = 3000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+inline uint16_t RingUsed() {
+  int used = int(rxRing.rxWriteIndex) - int(rxRing.rxReadIndex);
+  return uint16_t(used < 0 ? used + kRxRingSize : used);
+}
+
+// Installs COM1 on LINE.
+inline void InstallOn(const std::string& line) {
+  platformOptions.com[0] = line;
+  SerialInstall(1);
+}
