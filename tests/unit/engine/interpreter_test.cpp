@@ -138,9 +138,9 @@ TEST_F(Interpreter, ParametersWrapModulo65536AndExtraOnesAreHarmless) {
   Feed("\x1b[65537;5H");  // 65537 mod 65536 = 1
   EXPECT_EQ(Cursor(), std::make_pair(5, 1));
   Feed("\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29;30;31m");
-  EXPECT_EQ(work.rendition, 15);  // 1, 4, 5 and 7 are among the seven kept; 22 and later are not
+  EXPECT_EQ(+work.rendition, 15);  // 1, 4, 5 and 7 are among the seven kept; 22 and later are not
   Feed("\x1b[0;0;0;0;0;0;7;1m");
-  EXPECT_EQ(work.rendition, 8);
+  EXPECT_EQ(+work.rendition, 8);
 }
 
 TEST_F(Interpreter, EraseCharacterChangesWhatErasesWrite) {
@@ -218,14 +218,14 @@ TEST_F(Interpreter, FullResetKeepsWhatItMust) {
   EXPECT_EQ(Row(25), "status");
   EXPECT_EQ(work.rullaus_alku, 1);
   EXPECT_EQ(work.rullaus_loppu, 24);
-  EXPECT_EQ(work.rendition, 0);
+  EXPECT_EQ(+work.rendition, 0);
   EXPECT_EQ(work.current_attr, 0x70);
-  EXPECT_EQ(work.normal_reverse, 8);
+  EXPECT_EQ(+work.normal_reverse, 8);
   EXPECT_EQ(work.screen_mode, 1);
   EXPECT_EQ(work.autowrap_mode | work.insert_mode | work.newline_mode | work.cursor_keys_mode, 0);
   EXPECT_EQ(work.protect_mode, 0);
   EXPECT_EQ(work.conformance_level, 1);
-  EXPECT_EQ(work.G2.target, 2);  // kept: DEC special graphics from ESC * 0
+  EXPECT_EQ(+work.G2.target, 2);  // kept: DEC special graphics from ESC * 0
   EXPECT_EQ(work.saved_x, 6);   // the DECSC area survives
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(work.tab_stops[col - 1], (col - 1) % 8 == 0) << col;
   Feed("\x1b[x");
