@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/saved_state.h"
@@ -42,6 +43,7 @@ struct MenuAction {
 const MenuAction kActions[] = {
     {'D', DebugTerminals},
     {'M', ConversionMenu},
+    {'L', LocalFileManager},
     {'.', ChangeToStartDirectory},
     {'=', ReadStartDirectory},
 };
