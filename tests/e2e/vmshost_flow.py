@@ -7,22 +7,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from vmshostlib import Checks, Host, PROMPT, Timeout, make_volume, remove_volume  # noqa: E402
+from vmshostlib import Checks, Host, PROMPT, Timeout, cpu_seconds, make_volume, quiet, remove_volume  # noqa: E402
 
 BUILD = sys.argv[1]
 LINES = 40000
 LONG = b"".join(b"Line %5d of a long file that goes on and on.\n" % i for i in range(1, LINES + 1))
-
-
-def quiet(host, seconds):
-    """Reads until nothing has come for `seconds`; returns what came."""
-    got = b""
-    while True:
-        before = len(host.pending)
-        host._fill(time.monotonic() + seconds)
-        if len(host.pending) == before:
-            got, host.pending = got + host.pending, b""
-            return got
 
 
 def main():
@@ -67,6 +56,9 @@ def main():
             quiet(host, 0.3)
             host.send(b"\x19")  # CTRL-Y also ends the hold, as on VMS
             checks.true("CTRL-Y while held", host.read_until(PROMPT).endswith(b"*INTERRUPT*\r\n" + PROMPT))
+
+            # Idle, the host takes no CPU time.
+            checks.true("idle at the prompt", cpu_seconds(host, 1.0) < 0.05)
 
             # Typed garbage: every byte but CTRL-Y and XON/XOFF, then Return.
             garbage = bytes(b for b in range(256) if b not in (0x11, 0x13, 0x19, 0x0D, 0x1A))

@@ -4,8 +4,8 @@
 // What the relay changes against C-Kermit as it comes:
 // - it starts with -Y (no init file), --nopush (no shell escapes), SET ROOT at the top of
 //   the volume (no file outside it), SET TRANSFER MODE MANUAL (SET FILE TYPE alone then
-//   decides text or binary, both ways) and SET FILE COLLISION OVERWRITE (a file written
-//   without a version counts as a new version anyway);
+//   decides text or binary, both ways) and SET FILE COLLISION BACKUP (a second file of one
+//   name keeps the first as NAME.~1~, which the volume counts as the older version);
 // - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL (kermit_command_filter.h),
 //   and the program typing it gets only a new prompt back;
 // - C-Kermit takes no notice of CTRL-Y or SIGTERM: CTRL-Y here closes its pty (a hang-up)
@@ -185,7 +185,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
     return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-NOIOCHAN, no I/O channel available");
   }
   std::string setup = "set root {" + session.volume.root + "}, cd {" + diskDir +
-                      "}, set transfer mode manual, set file collision overwrite";
+                      "}, set transfer mode manual, set file collision backup";
   pid_t pid = fork();
   if (pid == 0) {
     setsid();

@@ -7,6 +7,8 @@ namespace vmshost {
 
 namespace {
 
+constexpr const char* kNamingStem = "SET FILE NAMI";
+
 // Upper case, runs of blanks as one, leading blanks dropped.
 std::string Normalized(std::string_view text) {
   std::string out;
@@ -47,6 +49,9 @@ bool KermitCommandFilter::Typed(uint8_t byte, std::string& toKermit, std::string
     if (c == '\r') atLineStart = true;
     return false;
   }
+  // From "SET FILE NAMI" on no C-Kermit command can follow, so the line is held whatever
+  // comes, and the typist may still correct it into the VMS command.
+  bool committed = holding && Normalized(held).rfind(kNamingStem, 0) == 0;
   if (holding && c == '\r') {
     if (IsVmsCommand(held)) {
       held.clear();
@@ -58,10 +63,16 @@ bool KermitCommandFilter::Typed(uint8_t byte, std::string& toKermit, std::string
     held.pop_back();
     echo += "\b \b";
     return false;
-  } else if (byte >= 0x20 && byte < 0x7F && CouldBecomeVmsCommand(held + c) && (holding || c != ' ')) {
+  } else if (holding && byte == 0x15) {  // CTRL-U
+    Unecho(held, echo);
+    held.clear();
+    return false;
+  } else if (byte >= 0x20 && byte < 0x7F && (committed || (CouldBecomeVmsCommand(held + c) && (holding || c != ' ')))) {
     held += c;
     echo += c;
     return false;
+  } else if (committed) {
+    return false;  // other control characters mean nothing on such a line
   }
   // Not that command: C-Kermit gets the line as typed and echoes it itself.
   Unecho(held, echo);
