@@ -132,6 +132,7 @@ struct KermitRelay : RunningCommand {
   }
 
   bool TakesInput() const override { return true; }
+  size_t PendingInput() const override { return toKermit.size(); }
 
   void Input(Session& session, uint8_t byte) override {
     std::string echo;
