@@ -70,7 +70,7 @@ int ClampedStart(uint16_t x, uint16_t y) {
 
 int ClampedCount(uint16_t count, int start) { return std::clamp<int>(count, 1, kScreenCells - start); }
 
-void FlushAndPlaceCursor() {
+[[gnu::always_inline]] inline void FlushAndPlaceCursor() {
   FlushPending();
   UpdateHardwareCursor();
 }
@@ -89,6 +89,7 @@ void LoadEngineValues() {
   unsaved.report_stop_bits = 1;
   unsaved.report_speed = 19200;
   ResetKeyTranslation();
+  RefreshPlainTextTable();
 }
 
 // The work area holds its values at load before any operation has run.
@@ -117,17 +118,45 @@ void InitEngine() {
   work.GR.target = kSlotG1;
   ResetKeyTranslation();
   unsaved.init_done = true;
+  RefreshPlainTextTable();
 }
 
 void FeedString(const ShortStr& s) {
   if (s.empty()) return;
   for (uint8_t b : s.view()) Interpret(b);
+  RefreshPlainTextTable();
+  FlushAndPlaceCursor();
+}
+
+[[gnu::noinline]] static void InterpretAndFlush(uint8_t& c) {
+  // The parameter bytes of a sequence change nothing that needs a flush or a refresh.
+  if (CollectingParameters() && unsaved.pending_count == 0 && !unsaved.cursor_dirty && CollectParameterByte(c)) {
+    c = 0;
+    return;
+  }
+  c = Interpret(c);
+  RefreshPlainTextTable();
   FlushAndPlaceCursor();
 }
 
 void FeedChar(uint8_t& c) {
-  c = Interpret(c);
-  FlushAndPlaceCursor();
+  // Most bytes from the host are plain text: printable, in ground, no wrap or insert to do
+  // (plain_text_table says so), no line mark under the cursor, nothing held back from the
+  // display. Those are printed straight into the shadow screen and video memory.
+  const uint8_t* table = unsaved.plain_text_table;
+  uint8_t flags = CursorCellFlags();
+  if (!table || uint8_t(c - 0x20) > 0x7E - 0x20 || unsaved.pending_count != 0 || *unsaved.hold_ref != 0 ||
+      (flags & kFlagLowerHalf))
+    return InterpretAndFlush(c);
+  uint8_t glyph = table[c];
+  int cell = StoreGlyphAndAdvance(glyph, flags);
+  if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
+  videoMemory.cells[cell] = unsaved.shadow_screen[cell];
+  videoMemory.MarkDirty(cell, 1);
+  videoMemory.cursorX = work.kursori_x;
+  videoMemory.cursorY = work.kursori_y;
+  unsaved.cursor_dirty = 0;
+  c = glyph;
 }
 
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor) {
@@ -199,6 +228,7 @@ void RestoreState(const EngineStateBlock& block) {
   }
   work.blank_attr = AttributeOf(0);
   work.current_attr = AttributeOf(work.rendition);
+  RefreshPlainTextTable();
 }
 
 void SetUpdateStyle(uint16_t style) {
@@ -210,12 +240,14 @@ void UseUsAscii() {
   work.us_ascii_base = 1;
   work.G0.target = kTableUsAscii;
   work.GL.target = kSlotG0;
+  RefreshPlainTextTable();
 }
 
 void UseFinnishAscii() {
   work.us_ascii_base = 0;
   work.G0.target = kTableSuomId;
   work.GL.target = kSlotG0;
+  RefreshPlainTextTable();
 }
 
 void SetHostVariables(uint16_t& printRequest, uint16_t& printFirstRow, uint16_t& printLastRow,

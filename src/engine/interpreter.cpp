@@ -279,15 +279,7 @@ void RunFinal(const FinalTable& table, uint8_t final) {
 void CollectCsi(uint8_t b) {
   if (b == '?' || b == '>' || b == '!') {
     unsaved.seq_state = b;
-  } else if (b == ';') {
-    // Seven parameters are kept; the separators after the seventh change nothing.
-    if (unsaved.param_index < kParamCount) ++unsaved.param_index;
-  } else if (b >= '0' && b <= '9') {
-    if (unsaved.param_index < kParamCount) {
-      uint16_t& p = unsaved.params[unsaved.param_index];
-      p = uint16_t(p * 10 + (b - '0'));
-    }
-  } else {
+  } else if (!CollectParameterByte(b)) {
     switch (unsaved.seq_state) {
       case '[': RunFinal(kCsiFinals, b); break;
       case '?': RunFinal(kPrivateFinals, b); break;
@@ -329,9 +321,8 @@ uint8_t PrintGlyph(uint8_t glyph) {
 
 }  // namespace
 
-uint8_t Interpret(uint8_t b) {
+uint8_t InterpretControl(uint8_t b) {
   if (unsaved.seq_state == kGround) {
-    if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
     if (b < 0x20) return kC0[b]();
     if (b == 0x7F) return 0;
     uint8_t c = b & 0x7F;
@@ -356,6 +347,7 @@ void FullReset() {
   work.kursori_y = 1;
   work.cursor_keys_mode = 0;
   std::memset(unsaved.cell_flags, 0, sizeof unsaved.cell_flags);
+  unsaved.flags_in_use = false;
   work.selective_erase = 0;
   EraseDisplay(0);
   work.rullaus_alku = 1;

@@ -149,9 +149,10 @@ uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast) {
   // A new entry is made under the name as given, in its case, cut to 8.3 as DOS cuts.
   std::string given(last);
   size_t dot = given.find('.');
-  given = dot == std::string::npos ? given.substr(0, 8)
-                                   : given.substr(0, std::min<size_t>(dot, 8)) + "." +
-                                         given.substr(dot + 1, 3);
+  if (dot == std::string::npos || dot + 1 == given.size())
+    given = given.substr(0, std::min<size_t>(dot, 8));
+  else
+    given = given.substr(0, std::min<size_t>(dot, 8)) + "." + given.substr(dot + 1, 3);
   r.host = DosNameToHost(given);
   return kDosOk;
 }
