@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
@@ -151,7 +152,8 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   SaveState(s.engineState);
   // 12. The state file.
   bool stateTaken = false;
-  if (!stateTaken) ApplyStateStartValues();
+  if (!stateFileName.empty()) stateTaken = ReadStateFile();  // which applies the start values if not
+  else ApplyStateStartValues();
   if (!stateTaken || s.screenCount == 0) {
     ClearScreen();
     SaveScreenToRing();
@@ -171,6 +173,9 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
 }
 
 void ShutDown() {
+  // 1, 2. The state and the open files.
+  if (!stateFileName.empty()) WriteStateFile();
+  CloseNameFile();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
     SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);
