@@ -116,7 +116,7 @@ void InitEngine() {
   work.G3.target = kTableSuppl;
   work.GL.target = kSlotG0;
   work.GR.target = kSlotG1;
-  ResetKeyTranslation();
+  ClearKeyTable();
   unsaved.init_done = true;
   RefreshPlainTextTable();
 }
