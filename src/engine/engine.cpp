@@ -101,10 +101,7 @@ struct LoadValues {
 
 void ResetEngine() {
   LoadEngineValues();
-  std::copy(std::begin(unsaved.shadow_screen), std::end(unsaved.shadow_screen), videoMemory.cells);
-  videoMemory.cursorX = videoMemory.cursorY = 1;
-  ProgramCursorShape();
-  videoMemory.MarkDirty(0, kScreenCells);
+  ResetVideoMemory();
 }
 
 void InitEngine() {
@@ -151,11 +148,7 @@ void FeedChar(uint8_t& c) {
   uint8_t glyph = table[c];
   int cell = StoreGlyphAndAdvance(glyph, flags);
   if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
-  videoMemory.cells[cell] = unsaved.shadow_screen[cell];
-  videoMemory.MarkDirty(cell, 1);
-  videoMemory.cursorX = work.kursori_x;
-  videoMemory.cursorY = work.kursori_y;
-  unsaved.cursor_dirty = 0;
+  ShowPrintedCell(cell);
   c = glyph;
 }
 
