@@ -5,6 +5,7 @@
 // end of the line, anything but printing, CR and CUP while a wrap is pending) never arise;
 // every mismatch that remains is a fault.
 #include <functional>
+#include <random>
 
 #include "engine_fixture.h"
 
@@ -17,12 +18,8 @@
 namespace {
 
 struct Rng {
-  uint64_t s;
-  uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return uint32_t(s >> 33);
-  }
-  int Range(int lo, int hi) { return lo + int(Next() % uint32_t(hi - lo + 1)); }
+  std::mt19937 gen;
+  int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
 };
 
 class Vterm {
@@ -121,7 +118,7 @@ TEST_F(VtermDifferential, GeneratedStreamsLeaveTheSameScreenAndCursor) {
     SetUp();
     UseUsAscii();
     Vterm vt;
-    Rng r{uint64_t(stream) * 7919 + 1};
+    Rng r{std::mt19937(uint32_t(stream) * 7919 + 1)};
     // Auto-wrap on, and saved with the cursor once: DECRC here also restores auto-wrap.
     std::string log = "\x1b[?7h\x1b" "7";
     Feed(log);
