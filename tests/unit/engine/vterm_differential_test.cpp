@@ -80,7 +80,9 @@ std::string NextOperation(Rng& r) {
           return "\x1b[" + Num(r.Range(0, 8)) + (r.Range(0, 1) ? "L" : "M") + "\r";
         break;
       case 15:
-        if (!wrapPending && y >= top && y <= bottom) return "\x1b[" + Num(r.Range(0, 12)) + (r.Range(0, 1) ? "@" : "P"); break;
+        if (!wrapPending && y >= top && y <= bottom)
+          return "\x1b[" + Num(r.Range(0, 12)) + (r.Range(0, 1) ? "@" : "P");
+        break;
       case 16: if (!wrapPending) return "\x1b[" + Num(r.Range(1, kScreenCols + 1 - x)) + "X"; break;
       case 17: {
         int t = r.Range(1, 23), b = r.Range(t + 1, 24);
