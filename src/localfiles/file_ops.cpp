@@ -15,6 +15,7 @@ TransferBuffer transferBuffer;
 
 void DosCallResult(uint16_t& flags, uint16_t result, bool& failed) {
   flags &= 1;
+  TakeDosError();  // reported here; a later notice must not show it again
   pendingDosError = uint16_t(0x1000 | (flags ? (result & 0xFF) : 0));
   IOErrorNotice(failed);
 }

@@ -109,7 +109,8 @@ void MaskPart(const ShortStr& source, ShortStr& maskPart, int maxLength) {
     int at = FindChar(copy, cut[k]);
     if (at > 0) copy = Head(copy, at - 1);
   }
-  Translate(copy, "?*.;:,", "______");
+  // Path delimiters go too: a name from outside must never pick the directory it lands in.
+  Translate(copy, "?*.;:,\\/", "________");
   int star = FindChar(maskPart, '*');
   if (star > 0) {
     maskPart = Head(maskPart, star - 1);

@@ -16,8 +16,11 @@
 #include "shell/options.h"
 #include "shell/program_exit.h"
 #include "shell/saved_state.h"
+#include "shell/state_file.h"
 #include "shell/ui.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
+#include "terminal/terminal_mode.h"
 
 namespace {
 
@@ -29,11 +32,6 @@ struct {
   char parity = 'N';
   bool kept = false;
 } lineAtStart;
-
-// Until terminal mode installs its own, the engine's hold byte is one that never holds, and
-// the GL reference it hands back goes here.
-uint8_t noHold = 0;
-uint8_t leftSetReference[4];
 
 void ApplyCommandLine() {
   for (const ShortStr& piece : commandLine) ParseOptionString(piece);
@@ -138,7 +136,7 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   InitEngine();
   SetHotKey(kKeyAltZ, kKeyAltX, quitFlag);
   SaveState(s.engineState);
-  SetHoldFlag(leftSetReference, noHold);
+  SetHoldFlag(terminalState.leftSet, graphicsMode);
   // 9. Configuration files.
   LoadAttributeFile();
   LoadKeyboardFile();
@@ -151,9 +149,13 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
   printRequest = printFirstRow = printLastRow = 0;
   SaveState(s.engineState);
-  // 12. No state file is read yet: the screen starts blank in the ring's first entry.
-  ClearScreen();
-  SaveScreenToRing();
+  // 12. The state file.
+  bool stateTaken = false;
+  if (!stateTaken) ApplyStateStartValues();
+  if (!stateTaken || s.screenCount == 0) {
+    ClearScreen();
+    SaveScreenToRing();
+  }
   // 13. Settings that the engine holds.
   DeriveUiAttributes();
   SelectBuiltInPair(char(s.conversionMode));
