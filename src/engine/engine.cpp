@@ -26,15 +26,20 @@ uint8_t holdUntilInstalled = 1;
 constexpr uint8_t kAttributesAtLoad[16] = {0x07, 0x0F, 0x01, 0x09, 0x87, 0x8F, 0x81, 0x89,
                                            0x70, 0x78, 0x76, 0x7E, 0xF0, 0xF8, 0xF6, 0xFE};
 
-WorkArea WorkAreaAtLoad() {
-  WorkArea w{};
-  std::memcpy(w.atrib_malli, kAttributesAtLoad, sizeof w.atrib_malli);
-  w.GL.target = kSlotG0;
-  w.GR.target = kSlotG2;
+// The tables designated at load and again by InitEngine; GR is G2 at load, G1 after.
+void DesignateInitialSets(WorkArea& w, uint16_t grSlot) {
   w.G0.target = kTableSuomId;
   w.G1.target = kTableSpeGra;
   w.G2.target = kTableSuppl;
   w.G3.target = kTableSuppl;
+  w.GL.target = kSlotG0;
+  w.GR.target = grSlot;
+}
+
+WorkArea WorkAreaAtLoad() {
+  WorkArea w{};
+  std::memcpy(w.atrib_malli, kAttributesAtLoad, sizeof w.atrib_malli);
+  DesignateInitialSets(w, kSlotG2);
   w.rullaus_alku = 1;
   w.rullaus_loppu = kTermRows;
   w.kursori_x = w.kursori_y = 1;
@@ -101,22 +106,14 @@ struct LoadValues {
 
 void ResetEngine() {
   LoadEngineValues();
-  std::copy(std::begin(unsaved.shadow_screen), std::end(unsaved.shadow_screen), videoMemory.cells);
-  videoMemory.cursorX = videoMemory.cursorY = 1;
-  ProgramCursorShape();
-  videoMemory.MarkDirty(0, kScreenCells);
+  ResetVideoMemory();
 }
 
 void InitEngine() {
   if (unsaved.init_done) return;
   for (SetRef* ref : {&work.GL, &work.GR, &work.G0, &work.G1, &work.G2, &work.G3}) ref->fill = 0;
-  work.G0.target = kTableSuomId;
-  work.G1.target = kTableSpeGra;
-  work.G2.target = kTableSuppl;
-  work.G3.target = kTableSuppl;
-  work.GL.target = kSlotG0;
-  work.GR.target = kSlotG1;
-  ResetKeyTranslation();
+  DesignateInitialSets(work, kSlotG1);
+  ClearKeyTable();
   unsaved.init_done = true;
   RefreshPlainTextTable();
 }
@@ -151,11 +148,7 @@ void FeedChar(uint8_t& c) {
   uint8_t glyph = table[c];
   int cell = StoreGlyphAndAdvance(glyph, flags);
   if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
-  videoMemory.cells[cell] = unsaved.shadow_screen[cell];
-  videoMemory.MarkDirty(cell, 1);
-  videoMemory.cursorX = work.kursori_x;
-  videoMemory.cursorY = work.kursori_y;
-  unsaved.cursor_dirty = 0;
+  ShowPrintedCell(cell);
   c = glyph;
 }
 

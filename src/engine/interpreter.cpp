@@ -92,7 +92,8 @@ constexpr std::array<C0Action, 32> MakeC0Table() {
   t[0x0F] = [] { InvokeLeft(kSlotG0); return uint8_t(0); };
   t[0x18] = [] { unsaved.seq_state = kGround; return uint8_t(0); };
   t[0x1A] = [] { unsaved.seq_state = kGround; PutChar(0x0E); return uint8_t(0x0E); };
-  t[0x1B] = [] { ClearParams(); unsaved.seq_state = ESC; return uint8_t(0); };
+  // The parameters are cleared where they are first used, by ESC [ (and so by 9Bh).
+  t[0x1B] = [] { unsaved.seq_state = ESC; return uint8_t(0); };
   t[0x1D] = [] { PrintRequest() |= 0x8000; return uint8_t(0); };
   return t;
 }

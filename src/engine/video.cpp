@@ -12,6 +12,13 @@ constexpr uint8_t kCursorScanLines[9] = {0, 2, 4, 6, 8, 10, 12, 13, 15};
 int ScanLine(int index) { return kCursorScanLines[index > 8 ? 8 : index]; }
 }  // namespace
 
+void ResetVideoMemory() {
+  std::memcpy(videoMemory.cells, unsaved.shadow_screen, sizeof videoMemory.cells);
+  videoMemory.cursorX = videoMemory.cursorY = 1;
+  ProgramCursorShape();
+  videoMemory.MarkDirty(0, kScreenCells);
+}
+
 void ProgramCursorShape() {
   int top = work.cursor_visible == 1 ? work.cursor_top : 8;
   videoMemory.cursorTop = ScanLine(top);

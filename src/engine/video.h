@@ -35,6 +35,19 @@
   videoMemory.cursorY = work.kursori_y;
   ++videoMemory.generation;
 }
+// The flush of one cell just printed by FeedChar's plain-text path, which keeps no pending
+// span, and the cursor moved after it.
+[[gnu::always_inline]] inline void ShowPrintedCell(int cell) {
+  videoMemory.cells[cell] = unsaved.shadow_screen[cell];
+  videoMemory.MarkDirty(cell, 1);
+  videoMemory.cursorX = work.kursori_x;
+  videoMemory.cursorY = work.kursori_y;
+  unsaved.cursor_dirty = 0;
+}
+
+// Video memory as the shadow screen is, the cursor at (1, 1) in its loaded shape.
+void ResetVideoMemory();
+
 // Programs the cursor's scan lines from cursor_top/cursor_bottom/cursor_visible.
 void ProgramCursorShape();
 // Copies n cells of video memory from cell index start.

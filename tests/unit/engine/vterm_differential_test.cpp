@@ -5,6 +5,7 @@
 // end of the line, anything but printing, CR and CUP while a wrap is pending) never arise;
 // every mismatch that remains is a fault.
 #include <functional>
+#include <random>
 
 #include "engine_fixture.h"
 
@@ -17,12 +18,8 @@
 namespace {
 
 struct Rng {
-  uint64_t s;
-  uint32_t Next() {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return uint32_t(s >> 33);
-  }
-  int Range(int lo, int hi) { return lo + int(Next() % uint32_t(hi - lo + 1)); }
+  std::mt19937 gen;
+  int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
 };
 
 class Vterm {
@@ -83,7 +80,9 @@ std::string NextOperation(Rng& r) {
           return "\x1b[" + Num(r.Range(0, 8)) + (r.Range(0, 1) ? "L" : "M") + "\r";
         break;
       case 15:
-        if (!wrapPending && y >= top && y <= bottom) return "\x1b[" + Num(r.Range(0, 12)) + (r.Range(0, 1) ? "@" : "P"); break;
+        if (!wrapPending && y >= top && y <= bottom)
+          return "\x1b[" + Num(r.Range(0, 12)) + (r.Range(0, 1) ? "@" : "P");
+        break;
       case 16: if (!wrapPending) return "\x1b[" + Num(r.Range(1, kScreenCols + 1 - x)) + "X"; break;
       case 17: {
         int t = r.Range(1, 23), b = r.Range(t + 1, 24);
@@ -121,7 +120,7 @@ TEST_F(VtermDifferential, GeneratedStreamsLeaveTheSameScreenAndCursor) {
     SetUp();
     UseUsAscii();
     Vterm vt;
-    Rng r{uint64_t(stream) * 7919 + 1};
+    Rng r{std::mt19937(uint32_t(stream) * 7919 + 1)};
     // Auto-wrap on, and saved with the cursor once: DECRC here also restores auto-wrap.
     std::string log = "\x1b[?7h\x1b" "7";
     Feed(log);
