@@ -4,6 +4,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -118,8 +119,12 @@ struct Tty final : Frontend {
   uint16_t shown[kScreenCells] = {};
   int shownCursorX = -1, shownCursorY = -1, shownShape = -1;
   uint64_t lastPresentMs = 0;
+  // When stdin was last found empty; a look within the same millisecond is not repeated,
+  // so an idle poll loop costs one system call a millisecond.
+  uint64_t stdinEmptyAtMs = 0;
   KeyDecoder decoder;
   SCREEN* screen = nullptr;
+  int waitSet = -1;  // epoll: stdin, the line's wake-up, the signal pipe
 
   bool Open() override;
   void Close() override;
@@ -168,6 +173,15 @@ bool Tty::Open() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM}) Install(sig, OnQuitSignal);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnFatalSignal);
   Install(SIGWINCH, OnResize);
+  if (waitSet < 0) {
+    waitSet = epoll_create1(EPOLL_CLOEXEC);
+    for (int fd : {int(STDIN_FILENO), WakeFd(), signalPipe[0]}) {
+      epoll_event e{};
+      e.events = EPOLLIN;
+      e.data.fd = fd;
+      epoll_ctl(waitSet, EPOLL_CTL_ADD, fd, &e);
+    }
+  }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGTSTP, SIG_IGN);
 
@@ -351,7 +365,10 @@ void Tty::ReadInput() {
   if (stdinGone) return;
   for (;;) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return;
+    if (poll(&p, 1, 0) <= 0) {
+      stdinEmptyAtMs = NowMs();
+      return;
+    }
     uint8_t buf[256];
     ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
@@ -370,8 +387,9 @@ void Tty::ReadInput() {
 bool Tty::KeyWaiting() {
   if (quitRequested && !quitDelivered) return true;
   Present(false);
-  ReadInput();
-  decoder.Expire(NowMs());
+  uint64_t now = NowMs();
+  if (now != stdinEmptyAtMs) ReadInput();
+  decoder.Expire(now);
   return decoder.HasKey();
 }
 
@@ -390,17 +408,29 @@ void Tty::WaitForEvent(int ms) {
   int wait = ms;
   int escWait = decoder.MsUntilExpiry(NowMs());
   if (escWait >= 0 && escWait < wait) wait = escWait;
-  pollfd p[3] = {{stdinGone ? -1 : STDIN_FILENO, POLLIN, 0},
-                 {WakeFd(), POLLIN, 0},
-                 {signalPipe[0], POLLIN, 0}};
-  if (poll(p, 3, wait) <= 0) return;
-  if (p[1].revents & POLLIN) DrainWake();
-  if (p[2].revents & POLLIN) {
-    char buf[64];
-    while (read(signalPipe[0], buf, sizeof buf) > 0) {
+  // One epoll set made once: an idle loop waits up to a thousand times a second, and
+  // epoll_wait costs far less per wait than polling three descriptors afresh.
+  epoll_event events[3];
+  int ready = epoll_wait(waitSet, events, 3, wait);
+  bool input = false;
+  for (int i = 0; i < ready; ++i) {
+    int fd = events[i].data.fd;
+    if (fd == STDIN_FILENO) {
+      input = true;
+    } else if (fd == WakeFd()) {
+      DrainWake();
+    } else {
+      char buf[64];
+      while (read(signalPipe[0], buf, sizeof buf) > 0) {
+      }
     }
   }
-  if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+  if (!input) {
+    stdinEmptyAtMs = NowMs();
+    return;
+  }
+  ReadInput();
+  if (stdinGone) epoll_ctl(waitSet, EPOLL_CTL_DEL, STDIN_FILENO, nullptr);
 }
 
 }  // namespace

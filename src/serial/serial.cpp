@@ -81,6 +81,7 @@ struct Driver {
   std::vector<uint16_t> txQueue = std::vector<uint16_t>(kTxCapacity);
   size_t txHead = 0, txCount = 0;
   uint64_t txTaken = 0;   // entries the thread has taken, for the stalled-send check
+  bool txStalled = false; // the line has taken nothing for kStalledSend: drop at once
   bool txBusy = false;    // the thread holds bytes it has not written yet
 
   std::mutex newsLock;
@@ -145,6 +146,7 @@ struct Reader {
       std::lock_guard<std::mutex> g(d.txLock);
       d.txCount = 0;
       d.txBusy = false;
+      d.txStalled = false;
     }
     d.txMoved.notify_all();
     if (d.everUp || reason != d.lastReason) {
@@ -159,6 +161,11 @@ struct Reader {
   }
 
   void Up() {
+    {
+      // A host met anew has not held us with XOFF.
+      std::lock_guard<std::mutex> g(d.storeLock);
+      *d.xoff = 0;
+    }
     {
       std::lock_guard<std::mutex> g1(d.lineLock);
       std::lock_guard<std::mutex> g2(d.lcLock);
@@ -237,11 +244,11 @@ struct Reader {
     size_t want = std::min(sizeof raw, size_t(RoomNow()));
     if (want == 0) return;
     ssize_t n = d.line->ReadRaw(raw, want);
-    if (n == 0) return Down("yhteys katkesi");
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) return;
-      return Down(errno == EIO && !d.line->Retries() ? "komento p\x84\x84ttyi"
-                                                       : ErrnoReason(errno));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) {
+      // A command's pty reports its end as EIO; a connection or device as end of file.
+      if (d.line->Retries()) return Down(n == 0 ? "yhteys katkesi" : ErrnoReason(errno));
+      return Down("komento p\x84\x84ttyi");
     }
     std::string replies;
     size_t data = d.line->Decode(raw, size_t(n), replies);
@@ -288,6 +295,7 @@ struct Reader {
         if (breakMs >= 0) break;
       }
       d.txTaken += taken;
+      if (taken) d.txStalled = false;
       d.txBusy = !out.empty();
     }
     d.txMoved.notify_all();
@@ -424,10 +432,9 @@ bool CheckLineSpecs(std::string& message) {
     std::string why;
     if (ParseLineSpec(text, spec, why)) continue;
     bool fromOption = !platformOptions.com[port - 1].empty();
-    message = "zanto: " +
-              (fromOption ? "--com" + std::to_string(port) + "="
+    message = (fromOption ? "--com" + std::to_string(port) + "="
                           : "ZANTO_COM" + std::to_string(port) + "=") +
-              text + ": " + why.substr(why.find("': ") + 3);
+              text + ": " + why;
     return false;
   }
   return true;
@@ -472,6 +479,7 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   d.txCount = 0;
   d.txHead = 0;
   d.txBusy = false;
+  d.txStalled = false;
 
   // The first open is made here, so that SerialGetLine sees the device as found; a TCP
   // connection completes in the thread.
@@ -514,7 +522,7 @@ void SerialUninstall() {
   {
     std::unique_lock<std::mutex> g(d.txLock);
     d.txMoved.wait_for(g, milliseconds(1000), [] {
-      return (d.txCount == 0 && !d.txBusy) || d.state != LineState::Up;
+      return (d.txCount == 0 && !d.txBusy) || d.state != LineState::Up || d.txStalled;
     });
   }
   d.stopping = true;
@@ -538,12 +546,17 @@ void SerialSendByte(uint8_t byte) {
   uint64_t seen = d.txTaken;
   auto since = Clock::now();
   while (d.txCount == kTxCapacity) {
-    if (d.state != LineState::Up) return;
+    if (d.state != LineState::Up || d.txStalled) return;
     d.txMoved.wait_for(g, milliseconds(100));
     if (d.txTaken != seen) {
       seen = d.txTaken;
       since = Clock::now();
     } else if (Clock::now() - since > kStalledSend) {
+      d.txStalled = true;
+      g.unlock();
+      Announce("Linja " + PortName() + " ei ota vastaan: " + d.line->Name() +
+               ", merkkej\x84 j\x84\x84 l\x84hett\x84m\x84tt\x84");
+      WakeMain();
       return;
     }
   }

@@ -70,6 +70,7 @@ bool SerialLineNews(ShortStr& notice);
 bool ShowLineNotice();
 // The LINE that COM port (1..4) stands for: --comN=, else $ZANTO_COMN, else /dev/ttyS(N-1).
 std::string SerialLineSpec(uint16_t port);
-// Checks the LINE of every COM port for syntax; false and a one-line message for the first
-// one that is bad (the start-up prints it and ends with status 2).
+// Checks the LINE of every COM port for syntax; false and a one-line message (UTF-8) for
+// the first one that is bad, such as "--com3=tcp:vax: odotettiin tcp:KONE:PORTTI" (the
+// start-up prints it after "zanto: " and ends with status 2).
 bool CheckLineSpecs(std::string& message);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "localfiles/names.h"
+#include "platform/frontend.h"
 #include "shell/saved_state.h"
 
 uint16_t lastKey = 0;
@@ -47,9 +49,18 @@ void ClearScreen() {
 
 void ResetRendition() { FeedString("\x1b[m\x1b[?7h"); }
 
+void IdleUntilEvent() {
+  // Loops that only wait for a key do not count polls as time, so they may sleep until
+  // something happens instead of waking every millisecond.
+  if (frontend) frontend->WaitForEvent(kKeyIdleWaitMs);
+}
+
 void WaitKey(uint16_t& key) {
-  do PollKey(key);
-  while (key == 0);
+  for (;;) {
+    PollKey(key);
+    if (key != 0) return;
+    IdleUntilEvent();
+  }
 }
 
 namespace {
@@ -174,4 +185,22 @@ void IOErrorNotice(bool& failed) {
   while (lastKey != kKeyEsc && lastKey != kKeyAltX);
   failed = true;
   ClearToEol(1, 1);
+}
+
+void PromptField(const ShortStr& prompt, const ShortStr& initial, const ShortStr& mask,
+                 ShortStr& result, uint16_t& key) {
+  result = initial;
+  if (!mask.empty()) {
+    if (initial.empty()) result.clear();
+    else BuildNameFromMask(initial, mask, result);
+  }
+  ShortStr shown = prompt;
+  shown.Append(" >");
+  WriteTextAt(0, 0, uiAttributes.attrBright, shown, 1);
+  // File-name characters; 255 asks for upper case, and a typed blank ends the name.
+  CharSet allowed = CharRange('!', '~') | CharRange(0x80, 0xFD);
+  allowed.set(255);
+  ShortStr edited;
+  EditField(edited, result, allowed, key);
+  if (!edited.empty()) result = edited;
 }

@@ -29,7 +29,7 @@ extern UiAttributes uiAttributes;
 extern uint16_t pendingDosError;
 
 // Where IOErrorNotice finds the error code of the file layer's last operation (0 when it
-// succeeded). The DOS file services install it; until then only pendingDosError counts.
+// succeeded), taking it as DOS's IOResult does. The DOS file services install it.
 extern int (*lastFileError)();
 
 // A set of CP437 characters, as EditField's allowed set.
@@ -43,6 +43,10 @@ void ClearToEol(uint16_t x, uint16_t y);
 void ClearScreen();
 void ResetRendition();
 void WaitKey(uint16_t& key);
+// For a loop that waits for a key and nothing else: sleeps until a key, news from the line,
+// a signal or a window event, or kKeyIdleWaitMs at the most.
+constexpr int kKeyIdleWaitMs = 500;
+void IdleUntilEvent();
 // Edits text at the cursor. Character 0 in allowed: letters as typed; otherwise 255 in
 // allowed asks for upper case. key returns Enter, ALT-Q or ALT-X.
 void EditField(ShortStr& text, const ShortStr& initial, CharSet allowed, uint16_t& key);

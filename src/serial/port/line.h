@@ -54,7 +54,8 @@ struct LineSpec {
   std::string command;  // exec
 };
 
-// Parses LINE; false with a one-line message (ASCII) when its syntax is bad.
+// Parses LINE; false with what is wrong (UTF-8, for the user's terminal) when its syntax
+// is bad.
 bool ParseLineSpec(const std::string& text, LineSpec& spec, std::string& message);
 std::unique_ptr<Line> MakeLine(const LineSpec& spec);
 

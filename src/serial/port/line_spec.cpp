@@ -4,7 +4,9 @@
 #include "serial/port/line.h"
 
 namespace {
-const char kLineKinds[] = "a device path, tcp:HOST:PORT, telnet:HOST[:PORT] or exec:COMMAND";
+// Printed on the user's own terminal before the program takes it over, hence UTF-8.
+const char kLineKinds[] =
+    "laitepolku, tcp:KONE:PORTTI, telnet:KONE[:PORTTI] tai exec:KOMENTO";
 
 bool ValidPort(const std::string& port) {
   if (port.empty() || port.size() > 15) return false;
@@ -58,31 +60,31 @@ bool StartsWith(const std::string& s, const char* prefix) {
 bool ParseLineSpec(const std::string& text, LineSpec& spec, std::string& message) {
   spec = LineSpec{};
   auto bad = [&](const char* why) {
-    message = "'" + text + "': " + why;
+    message = why;
     return false;
   };
   if (StartsWith(text, "tcp:")) {
     spec.kind = LineKind::Tcp;
     if (!SplitHostPort(text.substr(4), nullptr, spec.host, spec.port))
-      return bad("expected tcp:HOST:PORT");
+      return bad("odotettiin tcp:KONE:PORTTI");
     return true;
   }
   if (StartsWith(text, "telnet:")) {
     spec.kind = LineKind::Telnet;
     if (!SplitHostPort(text.substr(7), "23", spec.host, spec.port))
-      return bad("expected telnet:HOST[:PORT]");
+      return bad("odotettiin telnet:KONE[:PORTTI]");
     return true;
   }
   if (StartsWith(text, "exec:")) {
     spec.kind = LineKind::Exec;
     spec.command = text.substr(5);
     if (spec.command.find_first_not_of(" \t") == std::string::npos)
-      return bad("exec: needs a command");
+      return bad("exec: vaatii komennon");
     return true;
   }
-  if (text.empty()) return bad("empty line");
+  if (text.empty()) return bad("tyhj\u00e4 linja");
   if (text[0] != '/' && !StartsWith(text, "./") && !StartsWith(text, "../")) {
-    std::string why = std::string("not ") + kLineKinds;
+    std::string why = std::string("odotettiin ") + kLineKinds;
     return bad(why.c_str());
   }
   spec.kind = LineKind::Device;

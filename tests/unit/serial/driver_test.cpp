@@ -118,7 +118,7 @@ TEST_F(DriverTest, SpeedAndStopBitsReadBackFromTheDevice) {
   EXPECT_EQ(parity, 'M');
 }
 
-TEST(ExecLineTest, SettingsReadBackAsSet) {
+TEST(ExecLine, SettingsReadBackAsSet) {
   InstallOn("exec:cat");
   ASSERT_TRUE(WaitUntil(SerialLineUp));
   struct Case {

@@ -17,13 +17,15 @@ std::string TakeUntil(const std::string& wanted, int ms = 3000) {
   return got;
 }
 
-TEST(ExecLine, StartsInTheKernelsDefaultModeOnAn80By24Pty) {
+TEST(ExecLine, StartsInTheKernelsDefaultModeOnAn80By24PtyAsAVt220) {
   SerialSetLine(9600, 8, 1, 'N');
-  InstallOn("exec:stty -a; echo END");
+  setenv("TERM", "xterm-256color", 1);
+  InstallOn("exec:stty -a; echo TERM=$TERM; echo END");
   std::string out = TakeUntil("END");
   EXPECT_NE(out.find("rows 24; columns 80"), std::string::npos) << out;
   EXPECT_NE(out.find(" icanon"), std::string::npos) << out;
   EXPECT_NE(out.find(" echo "), std::string::npos) << out;
+  EXPECT_NE(out.find("TERM=vt220"), std::string::npos) << out;
   SerialUninstall();
 }
 
@@ -59,6 +61,25 @@ TEST(ExecLine, UninstallEndsACommandThatIgnoresTheHangup) {
   SerialUninstall();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_NE(kill(pid, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ExecLine, ACommandThatReadsNothingCannotHoldTheProgram) {
+  SerialSetLine(9600, 8, 1, 'N');
+  InstallOn("exec:stty raw -echo; echo READY; exec sleep 30");
+  TakeUntil("READY");
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 200000; ++i) SerialSendByte('a');
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(8));
+  ShortStr news;
+  ASSERT_TRUE(SerialLineNews(news));
+  EXPECT_NE(news.str().find("ei ota vastaan"), std::string::npos) << news.str();
+  EXPECT_TRUE(SerialLineUp());
+  SerialUninstall();
 }
 
 }  // namespace

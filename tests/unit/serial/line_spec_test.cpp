@@ -30,17 +30,19 @@ TEST(LineSpec, KindsAndTheirParts) {
       {"tcp:vax:70000", false, LineKind::Tcp, "", ""},
       {"tcp:a:b:23", false, LineKind::Tcp, "", ""},
       {"telnet:[::1", false, LineKind::Telnet, "", ""},
-      {"exec:  ", false, LineKind::Exec, "", ""},
       {"ttyS0", false, LineKind::Device, "", ""},
       {"serial:/dev/ttyS0", false, LineKind::Device, "", ""},
   };
+  LineSpec spec;
+  std::string message;
+  EXPECT_FALSE(ParseLineSpec("exec:  ", spec, message));
+  EXPECT_EQ(message, "exec: vaatii komennon");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    LineSpec spec;
     std::string message;
     ASSERT_EQ(ParseLineSpec(c.text, spec, message), c.ok) << message;
     if (!c.ok) {
-      EXPECT_NE(message.find(c.text), std::string::npos);
+      EXPECT_NE(message.find("odotettiin"), std::string::npos);
       continue;
     }
     EXPECT_EQ(spec.kind, c.kind);
@@ -53,7 +55,7 @@ TEST(LineSpec, KindsAndTheirParts) {
 }
 
 TEST(LineSpec, OptionBeforeEnvironmentBeforeDefault) {
-  platformOptions.com[1] = "";
+  for (std::string& com : platformOptions.com) com.clear();
   setenv("ZANTO_COM2", "tcp:h:1", 1);
   EXPECT_EQ(SerialLineSpec(2), "tcp:h:1");
   platformOptions.com[1] = "exec:cat";
@@ -66,15 +68,16 @@ TEST(LineSpec, OptionBeforeEnvironmentBeforeDefault) {
 }
 
 TEST(LineSpec, StartUpCheckNamesTheBadWord) {
+  for (std::string& com : platformOptions.com) com.clear();
   std::string message;
   EXPECT_TRUE(CheckLineSpecs(message));
   platformOptions.com[2] = "tcp:vax";
   EXPECT_FALSE(CheckLineSpecs(message));
-  EXPECT_EQ(message, "zanto: --com3=tcp:vax: expected tcp:HOST:PORT");
+  EXPECT_EQ(message, "--com3=tcp:vax: odotettiin tcp:KONE:PORTTI");
   platformOptions.com[2] = "";
   setenv("ZANTO_COM4", "ttyS9", 1);
   EXPECT_FALSE(CheckLineSpecs(message));
-  EXPECT_EQ(message.rfind("zanto: ZANTO_COM4=ttyS9: ", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("ZANTO_COM4=ttyS9: odotettiin laitepolku", 0), 0u) << message;
   EXPECT_EQ(message.find('\n'), std::string::npos);
   unsetenv("ZANTO_COM4");
 }

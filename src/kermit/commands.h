@@ -1,0 +1,39 @@
+// The Kermit commands of the main menu ("3" to "6") and of terminal mode: where the names
+// come from (the file list screen, typed, or a file of names), one transaction or request
+// per file, the counters, NameList bookkeeping and the final message.
+#pragma once
+#include "common/pstr.h"
+#include "kermit/packet.h"
+
+constexpr const char* kFileTypeBinary = "BINARY";
+constexpr const char* kFileTypeAscii = "ASCII";
+
+// Sends local files. An empty name asks for them; a given name is the local mask, sent
+// under the host template "*.*" without questions.
+void SendFiles(const ShortStr& fileType, const ShortStr& name);
+// Fetches host files. An empty name asks for them; with a given name the command fetches
+// lastGetName without questions.
+void GetFiles(const ShortStr& fileType, const ShortStr& name);
+// The commands once their names are known: from the host's start-up through every name
+// (NameList, the file of names, or the one name or mask) to the final message. Scripted
+// transfers call them directly.
+void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ);
+// The receive screen and whether received names are recorded, before RunGetFiles.
+void BeginGetFiles(const ShortStr& name);
+void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ);
+
+// The texts of the commands.
+extern const char* const kSendingFile;
+extern const char* const kRemoteName;
+extern const char* const kGettingFile;
+
+// The bookkeeping after one file: the file closed, the failure notice, NameList.
+void FinishFile(KermitStatus status, bool listMode);
+// The end of a command: the server finished on a VAX host, the beeps and the message.
+void EndTransfer(const ShortStr& message);
+
+// The file of names, open only while nameSource is 2: a name and optionally a template a
+// line, up to the first empty line.
+void OpenNameFile(const ShortStr& fileName, ShortStr& name, ShortStr& templ, bool& failed);
+void NextNameFromFile(ShortStr& name, ShortStr& templ, bool& done);
+void CloseNameFile();

@@ -1,0 +1,67 @@
+#include "kermit/host_kermit.h"
+
+#include "engine/engine.h"
+#include "kermit/transfer.h"
+#include "platform/keys.h"
+#include "serial/host_text.h"
+#include "serial/serial.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+
+const char* HostParityWord(uint8_t parity) {
+  switch (parity) {
+    case 'E': return "EVEN";
+    case 'O': return "ODD";
+    case 'S': return "SPACE";
+    case 'M': return "MARK";
+    default: return "NONE";
+  }
+}
+
+void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
+  transferFileOpen = false;
+  const int16_t listed = savedState.nameListCount;
+  transferCounts.toTransfer = listed > 0 ? listed : 1;
+  transferCounts.transferred = 0;
+  transferCounts.failed = 0;
+  const char* parityWord = HostParityWord(savedState.parity);
+  status = 1;
+  KermitInitParams();
+  ResetRendition();
+  SerialFlushInput();
+  ClearScreen();
+  if (savedState.hostType == kHostVax) {
+    SerialSendByte(0x19);  // CTRL-Y: whatever runs at the host stops
+    KermitPause(1000);
+    WriteTextAt(1, 25, uiAttributes.attrBright,
+                ShortStr("   K\x84ynnistet\x84\x84n VAXin KERMIT   (keskeytys = ALT-X)  "), 0);
+    ShortStr parityCommand("SET PARITY ");
+    parityCommand.Append(parityWord);
+    ShortStr typeCommand("SET FILE TYPE ");
+    typeCommand.Append(fileType.view());
+    const ShortStr prompt(">");
+    const struct {
+      ShortStr command;
+      ShortStr awaited;
+    } steps[] = {
+        {ShortStr("KERMIT"), prompt},
+        {parityCommand, prompt},
+        {typeCommand, prompt},
+        {ShortStr("SET FILE NAMING UNTRANSLATED"), prompt},
+        {ShortStr("SERVER"), ShortStr(".\r")},
+    };
+    for (const auto& step : steps) {
+      ShortStr line = step.command;
+      line.Append('\r');
+      bool promptSeen = false;
+      SendAndWait(line, step.awaited, lastKey, '>', promptSeen, 0);
+      if (lastKey == kKeyAltX) return;
+    }
+    status = 0;
+  } else if (savedState.hostType == kHostOther) {
+    WriteTextAt(1, 25, uiAttributes.attrBright, ShortStr("        KERMIT SERVER ???"), 0);
+    status = 0;
+  } else {
+    status = 0;
+  }
+}

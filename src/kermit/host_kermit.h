@@ -1,0 +1,13 @@
+// Before every transfer command: the counters and the transfer screen, and on a VAX host
+// the host's Kermit started in server mode by typing its commands, as a user would.
+#pragma once
+#include "common/pstr.h"
+#include "kermit/packet.h"
+
+constexpr uint8_t kHostVax = 0;
+constexpr uint8_t kHostOther = 1;  // "muut": the user has started a Kermit server
+
+// The word the host's SET PARITY gets for a parity letter.
+const char* HostParityWord(uint8_t parity);
+// status: 0 go on with the transfer; 1 ALT-X during the start-up.
+void StartHostKermit(const ShortStr& fileType, KermitStatus& status);

@@ -1,0 +1,269 @@
+#include "shell/options.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+
+#include "localfiles/dosfs/dosfs.h"
+#include "localfiles/names.h"
+#include "platform/cp437.h"
+#include "shell/saved_state.h"
+
+extern char** environ;
+
+namespace {
+
+// A whole decimal number (digits only); false for anything else, or when above limit.
+bool WholeNumber(std::string_view s, long limit, long& value) {
+  if (s.empty()) return false;
+  value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+    if (value > limit) return false;
+  }
+  return true;
+}
+
+bool OneOf(long v, std::initializer_list<long> accepted) {
+  for (long a : accepted)
+    if (a == v) return true;
+  return false;
+}
+
+// Stores a numeric item when the value is one of the accepted ones.
+template <typename Field>
+void SetNumber(Field& field, std::string_view value, std::initializer_list<long> accepted) {
+  long v;
+  if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = decltype(+field)(v);
+}
+
+// t: "count/", "count/NAME", "/NAME" or "NAME"; a count alone, too.
+void StateOption(std::string_view value) {
+  std::string_view number;
+  size_t slash = value.find('/');
+  if (slash != std::string_view::npos) {
+    if (slash > 0) number = value.substr(0, slash);
+    value.remove_prefix(slash + 1);
+  }
+  if (!value.empty() && value[0] >= '0' && value[0] <= '9') {
+    number = value;
+    value = {};
+  }
+  long count;
+  if (WholeNumber(number, 17, count)) screensToKeep = uint16_t(count);
+  if (!value.empty()) stateFileName = ShortStr(value);
+}
+
+void ApplyItem(ShortStr word) {
+  std::string_view w = word.view();
+  if (!w.empty() && w[0] == '/') w.remove_prefix(1);
+  if (w.empty()) return;
+  char key = w[0];
+  std::string_view rest;
+  if (key >= '0' && key <= '9') {
+    key = 'B';
+    rest = w;
+  } else {
+    rest = w.substr(1);
+    if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+    if (key >= 'a' && key <= 'z') key = char(key - 32);
+  }
+  ShortStr valueText(rest);
+  UpCaseString(valueText);
+  std::string_view value = valueText.view();
+
+  SavedState& s = savedState;
+  switch (key) {
+    case 'T': return StateOption(value);
+    case 'B': return SetNumber(s.lineSpeed, value, {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200});
+    case 'C': return SetNumber(s.serialPort, value, {1, 2, 3, 4});
+    case 'D': return SetNumber(s.dataBits, value, {7, 8});
+    case 'N': return SetNumber(s.nameSource, value, {0, 1, 2});
+    case 'R': return SetNumber(s.scrollMode, value, {0, 1, 2, 256, 257, 258});
+    case 'S': return SetNumber(s.stopBits, value, {1, 2});
+    case 'A':
+      if (value == "SUOMI") s.usAscii = 0;
+      else if (value == "USA") s.usAscii = 1;
+      return;
+    case 'E':
+      if (value == "ECHO") noLocalEcho = 0;
+      else if (value == "NOECHO") noLocalEcho = 1;
+      return;
+    case 'K':
+      if (value == "VAX") s.hostType = 0;
+      else if (value == "MUUT") s.hostType = 1;
+      return;
+    case 'M':
+      if (!value.empty() && value[0] >= '0' && value[0] <= '5') s.conversionMode = uint8_t(value[0]);
+      return;
+    case 'P':
+      if (!value.empty() && std::string_view("MSNEO").find(value[0]) != std::string_view::npos)
+        s.parity = uint8_t(value[0]);
+      return;
+    case 'H':
+      homeDirectory = valueText;
+      if (value.empty() || (value.back() != '\\' && value.back() != ':')) homeDirectory.Append('\\');
+      return;
+    case '+': optionsFileName = valueText; return;
+    case '-': s.cutCharacters = valueText; return;
+    case 'U': s.backupMask = valueText; return;
+    default: return;
+  }
+}
+
+bool Exists(const ShortStr& name) {
+  DosSearch search;
+  bool found = DosFindFirst(name, kAttrAnyFile, search) == kDosOk;
+  TakeDosError();
+  return found;
+}
+
+// Which file a name stands for, so that a chain can tell a file it has read already.
+std::string Identity(const ShortStr& name) {
+  std::string host;
+  if (DosHostPath(name, host) == kDosOk) {
+    if (char* real = realpath(host.c_str(), nullptr)) {
+      host = real;
+      std::free(real);
+    }
+  } else {
+    ShortStr upper = name;
+    UpCaseString(upper);
+    host = upper.str();
+  }
+  TakeDosError();
+  return host;
+}
+
+// Reads one options file: each line (CR, LF or CR LF ends it; Ctrl-Z ends the file) is one
+// option string. A read error ends the file.
+void ReadOptionsFile(const ShortStr& name) {
+  int handle;
+  if (DosOpen(name, kDosReadOnly, handle) != kDosOk) {
+    TakeDosError();
+    return;
+  }
+  std::string line;
+  bool lastWasCr = false;
+  uint8_t buf[4096];
+  for (;;) {
+    uint32_t done = 0;
+    if (DosRead(handle, buf, sizeof buf, done) != kDosOk || done == 0) break;
+    bool end = false;
+    for (uint32_t i = 0; i < done && !end; ++i) {
+      uint8_t c = buf[i];
+      if (c == 0x1A) {
+        end = true;
+      } else if (c == '\r' || c == '\n') {
+        if (!(c == '\n' && lastWasCr)) ParseOptionString(ShortStr(line));
+        line.clear();
+      } else if (line.size() < 255) {
+        line += char(c);  // a longer line loses its tail, as a 255-character string does
+      }
+      lastWasCr = c == '\r';
+    }
+    if (end) break;
+  }
+  if (!line.empty()) ParseOptionString(ShortStr(line));
+  DosClose(handle);
+  TakeDosError();
+}
+
+std::string CollapseSlashes(std::string path) {
+  for (size_t i; (i = path.find("//")) != std::string::npos;) path.erase(i, 1);
+  return path;
+}
+
+// The DOS name of a host path on drive C: ("/" on the host), component by component, as
+// the directory search shows each one (an alias for a name that is not 8.3).
+ShortStr DosNameOfHostPath(const std::string& hostPath) {
+  ShortStr dos("C:");
+  std::string hostSoFar;
+  size_t pos = 1;
+  while (pos < hostPath.size()) {
+    size_t next = hostPath.find('/', pos);
+    if (next == std::string::npos) next = hostPath.size();
+    std::string component = hostPath.substr(pos, next - pos);
+    pos = next + 1;
+    if (component.empty()) continue;
+    hostSoFar += "/" + component;
+    ShortStr mask = dos;
+    mask.Append("\\*.*");
+    DosSearch search;
+    bool found = false;
+    for (uint16_t r = DosFindFirst(mask, kAttrAnyFile, search); r == kDosOk; r = DosFindNext(search)) {
+      ShortStr candidate = dos;
+      candidate.Append('\\');
+      candidate.Append(search.entry.name.view());
+      std::string host;
+      if (DosHostPath(candidate, host) == kDosOk && CollapseSlashes(host) == hostSoFar) {
+        dos = candidate;
+        found = true;
+        break;
+      }
+    }
+    TakeDosError();
+    if (!found || dos.size() >= 250) return ShortStr();
+  }
+  return dos;
+}
+
+}  // namespace
+
+void ParseOptionString(const ShortStr& text) {
+  ShortStr words[kMaxWords];
+  int count = 0;
+  SplitWords(text, " ", words, count);
+  for (int i = 0; i < count && i < kMaxOptionWords; ++i) ApplyItem(words[i]);
+}
+
+void LocateFile(ShortStr& name, const ShortStr& directory) {
+  if (name.empty() || Exists(name)) return;
+  ShortStr joined = directory;
+  if (!joined.Append(name.view())) return;
+  if (Exists(joined)) name = joined;
+}
+
+void ReadOptionsFiles() {
+  std::set<std::string> read;
+  for (;;) {
+    LocateFile(optionsFileName, homeDirectory);
+    if (optionsFileName.empty()) return;
+    ShortStr name = optionsFileName;
+    optionsFileName.clear();  // a "+" item inside the file chains on from here
+    if (!read.insert(Identity(name)).second) continue;
+    ReadOptionsFile(name);
+  }
+}
+
+ShortStr ProgramPath() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return ShortStr();
+  return DosNameOfHostPath(std::string(path, size_t(n)));
+}
+
+ShortStr GetEnvironmentValue(const ShortStr& prefix) {
+  for (char** e = environ; e && *e; ++e) {
+    std::string text = Utf8ToCp437(*e);
+    if (text.compare(0, size_t(prefix.size()), prefix.view()) == 0)
+      return ShortStr(std::string_view(text).substr(size_t(prefix.size())));
+  }
+  return ShortStr();
+}
+
+std::vector<ShortStr> CommandLineText(const std::vector<std::string>& args) {
+  std::vector<ShortStr> pieces(1);
+  for (const std::string& arg : args) {
+    std::string word = Utf8ToCp437(arg);
+    if (word.size() > 254) word.resize(254);
+    if (pieces.back().size() + 1 + int(word.size()) > 255) pieces.emplace_back();
+    pieces.back().Append(' ');
+    pieces.back().Append(word);
+  }
+  return pieces;
+}

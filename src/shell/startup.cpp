@@ -1,0 +1,181 @@
+#include "shell/startup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
+#include "localfiles/names.h"
+#include "platform/frontend.h"
+#include "serial/serial.h"
+#include "shell/config_files.h"
+#include "shell/conversion.h"
+#include "shell/options.h"
+#include "shell/program_exit.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+#include "terminal/scrollback.h"
+
+namespace {
+
+// The command line's option strings, applied twice: before and after the state file.
+std::vector<ShortStr> commandLine;
+// The line's settings found when it was opened, given back at the end.
+struct {
+  uint16_t speed = 0, dataBits = 8, stopBits = 1;
+  char parity = 'N';
+  bool kept = false;
+} lineAtStart;
+
+// Until terminal mode installs its own, the engine's hold byte is one that never holds, and
+// the GL reference it hands back goes here.
+uint8_t noHold = 0;
+uint8_t leftSetReference[4];
+
+void ApplyCommandLine() {
+  for (const ShortStr& piece : commandLine) ParseOptionString(piece);
+  ReadOptionsFiles();
+}
+
+void ReadStartDirectory() {
+  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
+
+void ReserveScrollbackOrEnd() {
+  bool whole;
+  try {
+    whole = ReserveScrollback();
+  } catch (const std::bad_alloc&) {
+    EndProgramWithMessage("Muisti ei riit\x84 n\x84ytt\x94\x94n!");
+  }
+  if (!whole) {
+    WriteTextAt(1, 15, uiAttributes.attrNormal, "Muisti ei riit\x84 n\x84yt\x94n rullaamiseen!", 1);
+    if (frontend) frontend->Present(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+void OpenLine() {
+  SerialInstall(savedState.serialPort);
+  SerialGetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);
+  lineAtStart.kept = true;
+  SerialSetLine(savedState.lineSpeed, savedState.dataBits, savedState.stopBits, char(savedState.parity));
+  uint16_t speed, dataBits, stopBits;
+  char parity;
+  SerialGetLine(speed, dataBits, stopBits, parity);
+  savedState.lineSpeed = speed;
+  savedState.stopBits = stopBits;
+  SetLineReport(speed, uint8_t(dataBits), uint8_t(parity), uint8_t(stopBits));
+}
+
+}  // namespace
+
+ShortStr BuildDate() {
+  static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const char* date = __DATE__;  // "Mmm dd yyyy"
+  int month = 1;
+  for (int i = 0; i < 12; ++i)
+    if (std::strncmp(date, months[i], 3) == 0) month = i + 1;
+  int day = std::atoi(date + 4);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d.%s", day, month, date + 7);
+  return ShortStr(text);
+}
+
+void SelectAlphabet() {
+  if (savedState.usAscii == 1) {
+    UseUsAscii();
+    alphabetText = "USA-ASCII";
+  } else {
+    UseFinnishAscii();
+    alphabetText = "SUOMI-ASCII";
+  }
+}
+
+void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args) {
+  SavedState& s = savedState;
+  // 1. Banner.
+  ClearScreen();
+  WriteTextAt(35, 12, uiAttributes.attrNormal, "Z A N T O", 0);
+  WriteTextAt(35, 13, uiAttributes.attrNormal, date, 0);
+  // 2, 3. What the options do not cover.
+  ReadStartDirectory();
+  terminalType = 0;
+  s.hostType = 0;
+  stateFileName.clear();
+  s.debugLineChange = 2;
+  s.debugKeyboard = 0;
+  s.startMark = 1;
+  s.stateSignature = "XXXXXXXXXX";
+  // 4-7. The option sources up to the command line.
+  ParseOptionString(kDefaultOptionString);
+  ShortStr programPath = ProgramPath();
+  if (!programPath.empty()) {
+    // The program's file name has no extension here, so SplitPath would take it for a
+    // directory: give it the path up to the last backslash.
+    std::string_view path = programPath.view();
+    programPath = ShortStr(path.substr(0, path.rfind('\\') + 1));
+    ShortStr drive, directory, mask;
+    SplitPath(programPath, drive, directory, mask, '\\');
+    homeDirectory = drive;
+    homeDirectory.Append(directory.view());
+  }
+  ShortStr prefix = name;
+  prefix.Append('=');
+  ParseOptionString(GetEnvironmentValue(prefix));
+  ReadOptionsFiles();
+  commandLine = CommandLineText(args);
+  ApplyCommandLine();
+  // 8. The engine, with ALT-Z as the quit key.
+  InitEngine();
+  SetHotKey(kKeyAltZ, kKeyAltX, quitFlag);
+  SaveState(s.engineState);
+  SetHoldFlag(leftSetReference, noHold);
+  // 9. Configuration files.
+  LoadAttributeFile();
+  LoadKeyboardFile();
+  // 10. Scrollback.
+  ReserveScrollbackOrEnd();
+  // 11. Host words.
+  rxRing.rxReadIndex = 0;
+  rxRing.rxWriteIndex = 0;
+  hostXoff = 0;
+  SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
+  printRequest = printFirstRow = printLastRow = 0;
+  SaveState(s.engineState);
+  // 12. No state file is read yet: the screen starts blank in the ring's first entry.
+  ClearScreen();
+  SaveScreenToRing();
+  // 13. Settings that the engine holds.
+  DeriveUiAttributes();
+  SelectBuiltInPair(char(s.conversionMode));
+  SetUpdateStyle(s.scrollMode);
+  RestoreState(s.engineState);
+  // 14. The command line overrides the state file.
+  ApplyCommandLine();
+  // 15. The line.
+  OpenLine();
+  // 16, 17.
+  SelectAlphabet();
+  SaveState(s.engineState);
+}
+
+void ShutDown() {
+  // 3. The line gets back what it had.
+  if (lineAtStart.kept) {
+    SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);
+    lineAtStart.kept = false;
+  }
+  SerialUninstall();
+  // 4.
+  ClearScreen();
+  WriteTextAt(1, 10, uiAttributes.attrNormal, kEndMessage, 1);
+}

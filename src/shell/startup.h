@@ -1,0 +1,23 @@
+// The spine of the program: start-up with every option source in its order, the main menu
+// that runs each subsystem to its end, and the shut-down.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "common/pstr.h"
+
+// The end message that ShutDown leaves on the screen (and the program prints once more on
+// the user's own screen after giving it back).
+inline constexpr const char* kEndMessage =
+    "              ZANTO lopetettu normaalisti.               ";
+
+// date: the build date as day.month.year; name: "ZANTO"; args: the command line without the
+// program name and without the platform's "--" words.
+void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args);
+void MainMenu();
+void ShutDown();
+
+// The engine's 7-bit set from savedState.usAscii, with its text in alphabetText.
+void SelectAlphabet();
+// The build date of this program as day.month.year ("22.12.2026").
+ShortStr BuildDate();

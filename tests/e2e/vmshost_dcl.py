@@ -1,0 +1,204 @@
+"""zanto-vmshost on a kernel pty: every command's answer byte for byte, in the line framing
+the terminal program relies on (echo, CR LF line ends, one NUL after every command, the
+prompt "$ "), the escape attempts from the volume, and what the file commands leave on disk.
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from vmshostlib import Checks, Host, PROMPT, make_volume, remove_volume  # noqa: E402
+
+BUILD = sys.argv[1]
+FIXTURES = os.path.join(os.path.dirname(__file__), "..", "fixtures", "vmshost")
+WHEN = 977395931.25  # 21-DEC-2000 10:52:11.25 UTC
+
+FILES = {
+    "A.TXT;1": b"first\n",
+    "A.TXT;2": b"second version\nwith two lines\n" + b"x" * 600,
+    "B.DAT;1": b"",
+    "SUB/C.TXT;1": b"c" * 513,
+    "DOS.TXT;1": b"dos line\r\nlast line without end",
+}
+DIRS = ["EMPTY"]
+
+# (typed, answer after the echo and before the NUL and prompt), run in this order.
+TRANSCRIPT = [
+    ("", b""),
+    ("SHOW DEFAULT", b"\r\n  DUA0:[USER]\r\n"),
+    ("sho def", b"\r\n  DUA0:[USER]\r\n"),
+    ("SHOW QUOTA", b"\r\n  User [USER] has 8 blocks used, 9992 available,\r\n"
+                   b"  of 10000 authorized and permitted overdraft of 100 blocks on DUA0\r\n"),
+    ("SHO QUO", b"\r\n  User [USER] has 8 blocks used, 9992 available,\r\n"
+                b"  of 10000 authorized and permitted overdraft of 100 blocks on DUA0\r\n"),
+    ("DIRECTORY/columns=1/width=filename=1 *.*;*",
+     b"\r\nDirectory DUA0:[USER]\r\n\r\n"
+     b"A.TXT;2\r\nA.TXT;1\r\nB.DAT;1\r\nDOS.TXT;1\r\nEMPTY.DIR;1\r\nSUB.DIR;1\r\n"
+     b"\r\nTotal of 6 files.\r\n\r\n"),
+    ("DIRECTORY/columns=1/width=filename=1/size/date *.*;*",
+     b"\r\nDirectory DUA0:[USER]\r\n\r\n"
+     b"A.TXT;2\r\n       2  21-DEC-2000 10:52:11.25\r\n"
+     b"A.TXT;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
+     b"B.DAT;1\r\n       0  21-DEC-2000 10:52:11.25\r\n"
+     b"DOS.TXT;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
+     b"EMPTY.DIR;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
+     b"SUB.DIR;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
+     b"\r\nTotal of 6 files.\r\n\r\n"),
+    ("dir/col=1/wid=fil=1 a.txt;1", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n\r\nTotal of 1 file.\r\n\r\n"),
+    ("DIR/COLUMNS=1/WIDTH=FILENAME=1 %.TXT", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;2\r\nA.TXT;1\r\n\r\nTotal of 2 files.\r\n\r\n"),
+    ("DIR/COLUMNS=1/WIDTH=FILENAME=1 *.TXT;-1", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n\r\nTotal of 1 file.\r\n\r\n"),
+    ("DIRECTORY/columns=1/width=filename=1 *.XYZ", b"\r\n%DIRECT-W-NOFILES, no files found\r\n"),
+    ("DIR", b"\r\nDirectory DUA0:[USER]\r\n\r\n"
+            b"A.TXT;2             A.TXT;1             B.DAT;1             DOS.TXT;1\r\n"
+            b"EMPTY.DIR;1         SUB.DIR;1\r\n\r\nTotal of 6 files.\r\n\r\n"),
+    ("DIR/SIZE A.TXT", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;2                  2\r\nA.TXT;1                  1\r\n"
+                       b"\r\nTotal of 2 files.\r\n\r\n"),
+    ("Type/nopage A.TXT;1", b"first\r\n"),
+    ("Type/nopage DOS.TXT;1", b"dos line\r\nlast line without end\r\n"),
+    ("TYPE B.DAT;1", b""),
+    ("FOO", b"%DCL-W-IVVERB, unrecognized command verb - check validity and spelling\r\n \\FOO\\\r\n"),
+    ("DIR/BOGUS", b"%DCL-W-IVQUAL, unrecognized qualifier - check validity, spelling, and placement\r\n \\BOGUS\\\r\n"),
+    ("TYPE NOPE.TXT", b"%TYPE-W-SEARCHFAIL, error searching for DUA0:[USER]NOPE.TXT;\r\n-RMS-E-FNF, file not found\r\n"),
+    ("TYPE", b"%DCL-W-INSFPRM, missing command parameters - supply all required parameters\r\n"),
+    ("SET DEFAULT [.SUB]", b""),
+    ("SHOW DEFAULT", b"\r\n  DUA0:[USER.SUB]\r\n"),
+    ("DIRECTORY/columns=1/width=filename=1 *.*;*", b"\r\nDirectory DUA0:[USER.SUB]\r\n\r\nC.TXT;1\r\n\r\nTotal of 1 file.\r\n\r\n"),
+    ("SET DEFAULT [-]", b""),
+    ("SHOW DEFAULT", b"\r\n  DUA0:[USER]\r\n"),
+    ("SET DEF DUA0:<USER.SUB>", b""),
+    ("SHOW DEFAULT", b"\r\n  DUA0:[USER.SUB]\r\n"),
+    ("SET DEF [USER]", b""),
+    ("SET DEF <.SUB>", b""),
+    ("SET DEF [USER]", b""),
+]
+
+ESCAPES = [
+    ("SET DEFAULT [-]", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("SET DEFAULT [--.SUB]", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("SET DEFAULT [000000]", b"%RMS-F-DIR, error in directory name\r\n-RMS-E-DNF, directory not found\r\n"),
+    ("SET DEFAULT [ROOT]", b"%RMS-F-DIR, error in directory name\r\n-RMS-E-DNF, directory not found\r\n"),
+    ("SET DEFAULT [.SUB.-.-]", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("SET DEFAULT [.NOPE]", b"%RMS-F-DIR, error in directory name\r\n-RMS-E-DNF, directory not found\r\n"),
+    ("SET DEFAULT [.LINK]", b"%RMS-F-DIR, error in directory name\r\n-RMS-E-DNF, directory not found\r\n"),
+    ("SET DEFAULT [...]", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("SET DEFAULT SYS$LOGIN:[USER]", b"%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
+    ("DIR DUA1:", b"%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
+    ("TYPE NODE::A.TXT", b"%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
+    ("TYPE [-]A.TXT", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("TYPE ../A.TXT", b"%DCL-W-IVQUAL, unrecognized qualifier - check validity, spelling, and placement\r\n \\A.TXT\\\r\n"),
+    ("TYPE /etc/passwd", b"%DCL-W-IVQUAL, unrecognized qualifier - check validity, spelling, and placement\r\n \\ETC\\\r\n"),
+    ("TYPE ..", b"%RMS-F-SYN, file specification syntax error\r\n"),
+    ("TYPE A..TXT", b"%RMS-F-SYN, file specification syntax error\r\n"),
+    ("TYPE PASSWD.TXT", b"%TYPE-W-SEARCHFAIL, error searching for DUA0:[USER]PASSWD.TXT;\r\n-RMS-E-FNF, file not found\r\n"),
+    ("COPY/NoConfirm A.TXT;1 [-]*.*", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("RENAME/NoConfirm A.TXT;1 [-]B.TXT", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("CREATE/DIRECTORY/NoConfirm [-.OUT]", b"%RMS-F-DIR, error in directory name\r\n"),
+    ("Delete/NoConfirm [-]*.*;*", b"%RMS-F-DIR, error in directory name\r\n"),
+]
+
+
+def answer_of(host, typed):
+    echo = typed.encode() + b"\r\n"
+    got = host.command(typed)
+    if not got.startswith(echo) or not got.endswith(PROMPT):
+        return b"<framing broken: " + got + b">"
+    return got[len(echo):-len(PROMPT)]
+
+
+def listing(host):
+    got = answer_of(host, "DIRECTORY/columns=1/width=filename=1 *.*;*")
+    return [line for line in got.split(b"\r\n") if b";" in line]
+
+
+def main():
+    checks = Checks()
+    root = make_volume(FILES, DIRS, WHEN)
+    os.symlink("/etc", os.path.join(root, "LINK"))
+    os.symlink("/etc/passwd", os.path.join(root, "PASSWD.TXT;1"))
+    try:
+        with Host(BUILD, root, ["--quota", "10000"]) as host:
+            banner = host.login()
+            checks.true("banner is CR LF lines ending in NUL and the prompt", banner.endswith(b"\r\n" + PROMPT))
+            for typed, expected in TRANSCRIPT:
+                checks.equal(typed or "(empty line)", answer_of(host, typed), expected)
+            for typed, expected in ESCAPES:
+                checks.equal(typed, answer_of(host, typed), expected)
+            checks.equal("still at the top after the escapes", answer_of(host, "SHOW DEFAULT"), b"\r\n  DUA0:[USER]\r\n")
+
+            # Fixtures for the host file manager's parser tests, kept true here.
+            for name, typed in [("directory_size_date.bin", "DIRECTORY/columns=1/width=filename=1/size/date *.*;*"),
+                                ("directory.bin", "DIRECTORY/columns=1/width=filename=1 *.*;*"),
+                                ("directory_nofiles.bin", "DIRECTORY/columns=1/width=filename=1 *.XYZ"),
+                                ("show_default.bin", "SHOW DEFAULT"),
+                                ("show_quota.bin", "SHOW QUOTA")]:
+                host.send(typed + "\r")
+                got = host.read_until(PROMPT)
+                path = os.path.join(FIXTURES, name)
+                if os.environ.get("VMSHOST_RECORD"):
+                    with open(path, "wb") as f:
+                        f.write(got)
+                with open(path, "rb") as f:
+                    checks.equal(f"fixture {name}", got, f.read())
+
+            # The file commands, each seen in the next listing.
+            ops = [
+                ("COPY/NoConfirm A.TXT;1 *.*", lambda names: checks.true("COPY made A.TXT;3", b"A.TXT;3" in names)),
+                ("COPY/NoConfirm DUA0:[USER.SUB]C.TXT;1 *.*", lambda names: checks.true("COPY from SUB", b"C.TXT;1" in names)),
+                ("RENAME/NoConfirm B.DAT;1 D.DAT;1", lambda names: checks.true("RENAME file", b"D.DAT;1" in names and b"B.DAT;1" not in names)),
+                ("RENAME/NoConfirm SUB.DIR  NEWSUB.DIR", lambda names: checks.true("RENAME dir", b"NEWSUB.DIR;1" in names and b"SUB.DIR;1" not in names)),
+                ("Set protection=(owner=rwed) A.TXT;1", lambda names: checks.true("SET PROTECTION keeps the file", b"A.TXT;1" in names)),
+                ("Delete/NoConfirm A.TXT;1", lambda names: checks.true("DELETE version", b"A.TXT;1" not in names and b"A.TXT;2" in names)),
+                ("Delete/NoConfirm EMPTY.DIR;*", lambda names: checks.true("DELETE empty dir", b"EMPTY.DIR;1" not in names)),
+                ("Purge/NoConfirm *.*", lambda names: checks.true("PURGE keeps the newest", b"A.TXT;3" in names and b"A.TXT;2" not in names)),
+                ("CREATE/DIRECTORY/NoConfirm <.NEWDIR>", lambda names: checks.true("CREATE/DIRECTORY", b"NEWDIR.DIR;1" in names)),
+            ]
+            for typed, check in ops:
+                answer = answer_of(host, typed)
+                checks.equal(f"{typed}: no output", answer, b"")
+                check(listing(host))
+            with open(os.path.join(root, "A.TXT;3"), "rb") as f:
+                checks.equal("COPY copies the bytes", f.read(), FILES["A.TXT;1"])
+            checks.equal("DELETE needs a version", answer_of(host, "Delete/NoConfirm A.TXT"),
+                         b"%DELETE-E-DELVER, explicit version number or wild card required\r\n")
+            checks.equal("DELETE of a directory with files",
+                         answer_of(host, "Delete/NoConfirm NEWSUB.DIR;*"),
+                         b"%DELETE-W-FILNOTDEL, error deleting DUA0:[USER]NEWSUB.DIR;1\r\n"
+                         b"-RMS-E-MKD, ACP could not mark file for deletion\r\n"
+                         b"-SYSTEM-F-DIRNOTEMPTY, directory file is not empty\r\n")
+            checks.equal("CREATE/DIRECTORY of one there",
+                         answer_of(host, "CREATE/DIRECTORY <.NEWDIR>"),
+                         b"%CREATE-I-EXISTS, DUA0:[USER.NEWDIR] already exists\r\n")
+            checks.equal("RENAME onto a version there", answer_of(host, "RENAME/NoConfirm A.TXT;3 D.DAT;1"),
+                         b"%RENAME-E-NOTRENAMED, DUA0:[USER]A.TXT;3 not renamed\r\n"
+                         b"-RMS-E-FEX, file already exists, not superseded\r\n")
+
+            # A file written without a version, as C-Kermit writes it, is the next version;
+            # a COPY after it gives it its number first.
+            with open(os.path.join(root, "A.TXT"), "wb") as f:
+                f.write(b"from kermit\n")
+            names = listing(host)
+            checks.true("unversioned file is the next version", b"A.TXT;4" in names and b"A.TXT;3" in names)
+            checks.equal("TYPE of it", answer_of(host, "TYPE A.TXT"), b"from kermit\r\n")
+            answer_of(host, "COPY/NoConfirm D.DAT;1 A.TXT")
+            checks.true("it was numbered before the copy", os.path.exists(os.path.join(root, "A.TXT;4")))
+            checks.true("the copy is the newest", b"A.TXT;5" in listing(host))
+
+            # CREATE from typed lines, ended by CTRL-Z.
+            host.send("CREATE NEW.TXT\r")
+            host.read_until(b"CREATE NEW.TXT\r\n")
+            host.send("line one\rline two\r\x1a")
+            got = host.read_until(PROMPT)
+            checks.equal("CREATE echo", got, b"line one\r\nline two\r\n*EXIT*\r\n" + PROMPT)
+            with open(os.path.join(root, "NEW.TXT;1"), "rb") as f:
+                checks.equal("CREATE wrote the lines", f.read(), b"line one\nline two\n")
+
+            checks.equal("nothing outside was touched", os.path.exists("/etc/passwd"), True)
+            host.send("LOGOUT\r")
+            got = host.read_until(b"logged out at ")
+            host.process.wait(timeout=10)
+            checks.equal("LOGOUT ends the host", host.process.returncode, 0)
+    finally:
+        remove_volume(root)
+    checks.done()
+
+
+main()

@@ -1,0 +1,178 @@
+"""KERMIT on zanto-vmshost with Debian's C-Kermit behind the relay: the program's start-up
+sequence (CTRL-Y, KERMIT, SET PARITY, SET FILE TYPE, SET FILE NAMING UNTRANSLATED,
+SERVER, each typed without waiting for the echo and read until its awaited text) reaches
+server mode; a Finish brings C-Kermit back to its prompt; CTRL-Y ends it. Then a real
+C-Kermit client on a second pty gets and sends files through the relay.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from vmshostlib import Checks, Host, PROMPT, cpu_seconds, make_volume, remove_volume  # noqa: E402
+from vmshost_parsing_rules import send_and_wait  # noqa: E402
+
+BUILD = sys.argv[1]
+BINARY = bytes(range(256)) * 16 + b"\x19\x11\x13\x00\r\n" * 50
+
+
+def packet(seq, kind, data):
+    body = bytes([32 + len(data) + 3, 32 + seq]) + kind + data
+    s = sum(body)
+    return b"\x01" + body + bytes([32 + ((s + ((s & 192) >> 6)) & 63)]) + b"\r"
+
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return f.read().split()
+    except OSError:
+        return []
+
+
+def start_server(host, checks, file_type=b"BINARY"):
+    """The program's Kermit start-up, step by step; returns what each step took in."""
+    host.send(b"\x19")
+    host.read_until(PROMPT)
+    steps = [(b"KERMIT\r", b">"), (b"SET PARITY NONE\r", b">"), (b"SET FILE TYPE " + file_type + b"\r", b">"),
+             (b"SET FILE NAMING UNTRANSLATED\r", b">"), (b"SERVER\r", b".\r")]
+    taken = []
+    for command, awaited in steps:
+        seen, got = send_and_wait(host, command, awaited, ord(">"), 0, keep=True)
+        checks.true(f"{command!r} answered with {awaited!r}", seen)
+        taken.append(got)
+    return taken
+
+
+def relay(a, b, stop):
+    """Copies bytes both ways between two pty masters, as a cable would."""
+    import select
+    while not stop.is_set():
+        ready, _, _ = select.select([a, b], [], [], 0.2)
+        for fd in ready:
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                return
+            os.write(b if fd == a else a, data)
+
+
+def main():
+    checks = Checks()
+    root = make_volume({"DATA.BIN;1": BINARY, "TEXT.TXT;1": b"one\ntwo\n", "SUB/X.TXT;1": b"x\n"})
+    try:
+        with Host(BUILD, root) as host:
+            host.login()
+            taken = start_server(host, checks)
+            naming = taken[3]
+            checks.true("UNTRANSLATED gets only a new prompt",
+                        naming.endswith(b"C-Kermit>") and b"?" not in naming and b"NAMES LITERAL" not in naming)
+            checks.true("server mode reached", b"Use BYE or FINISH to end server mode.\r" in taken[4])
+            kermit = children(host.process.pid)
+            checks.true("C-Kermit runs under the host", len(kermit) == 1)
+
+            checks.true("the relay is idle while the server waits", cpu_seconds(host, 1.0) < 0.05)
+            host.pending = b""
+            host.send(packet(0, b"G", b"F"))
+            got = host.read_until(b"C-Kermit server done")
+            checks.true("Finish acknowledged", b"\x01" in got and b"Y" in got)
+            host.read_until(b"C-Kermit>")
+            host.send(b"show file\r")
+            shown = host.read_until(b"more? ")  # C-Kermit pages for its 24-line terminal
+            host.send(b" ")
+            shown += host.read_until(b"C-Kermit>")
+            for setting in [b"Transfer mode:           manual", b"File type:               binary",
+                            b"File names:              literal", b"File collision:          backup"]:
+                checks.true(f"C-Kermit has {setting.decode()}", setting in shown)
+            # What people type themselves goes to C-Kermit as typed, byte by byte.
+            for b in b"set file names converted\r":
+                host.send(bytes([b]))
+            checks.true("C-Kermit's own commands pass", b"?" not in host.read_until(b"C-Kermit>"))
+            for b in b"set file ?":
+                host.send(bytes([b]))
+            checks.true("with C-Kermit's help", b"incomplete" in host.read_until(b"C-Kermit>set file "))
+            host.send(b"\x15")  # CTRL-U: C-Kermit's own line editing
+            host.send(b"\r")
+            host.read_until(b"C-Kermit>")
+            for b in b"SET FILE NAMINX\x7fG UNTRANSLATED\r":
+                host.send(bytes([b]))
+            got = host.read_until(b"C-Kermit>")
+            checks.true("the VMS command typed slowly, with a correction", b"?" not in got)
+            host.send(b"show file\r")
+            checks.true("still means literal names", b"File names:              literal" in host.read_until(b"more? "))
+            host.send(b" ")
+            host.read_until(b"C-Kermit>")
+            host.send(b"cd /etc\r")
+            checks.true("C-Kermit cannot leave the volume", b"Off limits" in host.read_until(b"C-Kermit>"))
+            host.send(b"!cat /etc/passwd\r")
+            checks.true("nor run commands", b"root:" not in host.read_until(b"C-Kermit>"))
+
+            host.send(b"\x19")
+            got = host.read_until(PROMPT)
+            checks.true("CTRL-Y ends C-Kermit", got.endswith(b"*INTERRUPT*\r\n" + PROMPT))
+            checks.equal("no C-Kermit left", children(host.process.pid), [])
+            checks.equal("DCL again", host.command("SHOW DEFAULT"), b"SHOW DEFAULT\r\n\r\n  DUA0:[USER]\r\n" + PROMPT)
+
+            # KERMIT in a subdirectory starts there; EXIT returns to DCL with the prompt.
+            host.command("SET DEFAULT [.SUB]")
+            host.send(b"KERMIT\r")
+            host.read_until(b"C-Kermit>")
+            host.send(b"pwd\r")
+            checks.true("C-Kermit in the current directory", b"SUB" in host.read_until(b"C-Kermit>"))
+            host.send(b"exit\r")
+            checks.true("EXIT back to DCL", host.read_until(PROMPT).endswith(PROMPT))
+            host.command("SET DEFAULT [-]")
+
+            # A real client: C-Kermit on a second pty, cabled to the host by this test.
+            start_server(host, checks)
+            client_master, client_slave = os.openpty()
+            stop = threading.Event()
+            cable = threading.Thread(target=relay, args=(host.master, client_master, stop), daemon=True)
+            host.pending = b""
+            cable.start()
+            work = tempfile.mkdtemp(prefix="vmshost-client-")
+            with open(os.path.join(work, "UP.BIN"), "wb") as f:
+                f.write(BINARY[::-1])
+            with open(os.path.join(work, "OTHER.BIN"), "wb") as f:
+                f.write(b"the second UP.BIN\n")
+            script = os.path.join(work, "client.ksc")
+            with open(script, "w") as f:
+                f.write(f"set line {os.ttyname(client_slave)}\n"
+                        "set carrier-watch off\nset flow none\nset file type binary\nset transfer mode manual\n"
+                        "set file names literal\nset receive timeout 5\n"
+                        "get {DATA.BIN;1}\nif fail exit 1\n"
+                        "send UP.BIN\nif fail exit 2\n"
+                        "send /as-name:UP.BIN OTHER.BIN\nif fail exit 3\n"
+                        "finish\nexit 0\n")
+            client = subprocess.run(["kermit", script, "-Y"], cwd=work, capture_output=True, timeout=120)
+            stop.set()
+            cable.join()
+            os.close(client_master)
+            os.close(client_slave)
+            checks.equal("client exit status", client.returncode, 0)
+            if client.returncode:
+                print(client.stdout.decode("latin-1")[-2000:], client.stderr.decode("latin-1")[-2000:])
+            with open(os.path.join(work, "DATA.BIN;1"), "rb") as f:
+                checks.true("GET brings the binary file intact", f.read() == BINARY)
+            host.send(b"\x19")
+            host.read_until(PROMPT)
+            got = host.command("DIRECTORY/columns=1/width=filename=1 UP.BIN;*")
+            checks.true("two files of one name are two versions", b"\r\nUP.BIN;2\r\nUP.BIN;1\r\n" in got)
+            checks.equal("the newer one", host.command("TYPE UP.BIN;2"),
+                         b"TYPE UP.BIN;2\r\nthe second UP.BIN\r\n" + PROMPT)
+            host.command("COPY/NoConfirm UP.BIN;1 CHECK.BIN")
+            with open(os.path.join(root, "CHECK.BIN;1"), "rb") as f:
+                checks.true("SEND puts the binary file intact", f.read() == BINARY[::-1])
+            host.command("COPY/NoConfirm CHECK.BIN;1 UP.BIN")
+            checks.true("a new version here gives the older ones their numbers first",
+                        {"UP.BIN;1", "UP.BIN;2", "UP.BIN;3"} <= set(os.listdir(root)))
+            with open(os.path.join(root, "UP.BIN;2"), "rb") as f:
+                checks.equal("in their order", f.read(), b"the second UP.BIN\n")
+    finally:
+        remove_volume(root)
+    checks.done()
+
+
+main()

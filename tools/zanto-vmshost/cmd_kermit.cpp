@@ -1,0 +1,219 @@
+// KERMIT: Debian's C-Kermit on a pty of its own in the current directory, with the bytes
+// relayed both ways until it exits or CTRL-Y ends it.
+//
+// What the relay changes against C-Kermit as it comes:
+// - it starts with -Y (no init file), --nopush (no shell escapes), SET ROOT at the top of
+//   the volume (no file outside it), SET TRANSFER MODE MANUAL (SET FILE TYPE alone then
+//   decides text or binary, both ways) and SET FILE COLLISION BACKUP (a second file of one
+//   name keeps the first as NAME.~1~, which the volume counts as the older version);
+// - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL (kermit_command_filter.h),
+//   and the program typing it gets only a new prompt back;
+// - C-Kermit takes no notice of CTRL-Y or SIGTERM: CTRL-Y here closes its pty (a hang-up)
+//   and kills it if that is not enough.
+// XON/XOFF and CTRL-Y from the line stay the host's, as on VMS; all other bytes pass.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include "commands.h"
+#include "kermit_command_filter.h"
+#include "messages.h"
+
+namespace vmshost {
+
+namespace {
+
+constexpr size_t kQueueHigh = 16384;      // stop reading from C-Kermit above this much waiting output
+constexpr size_t kSuppressLimit = 4096;   // a reply that never shows the prompt is let through
+constexpr int kHangupGraceMs = 500;
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!dir.empty()) {
+      std::string candidate = dir + "/" + program;
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    if (colon == std::string::npos) return "";
+    start = colon + 1;
+  }
+}
+
+// C-Kermit's -C list separates its commands by commas; braces keep a path together.
+bool Braceable(const std::string& path) { return path.find_first_of("{}") == std::string::npos; }
+
+struct KermitRelay : RunningCommand {
+  pid_t pid = -1;
+  int master = -1;
+  int pidFd = -1;
+  std::string toKermit;
+  KermitCommandFilter filter;
+  bool suppressing = false;  // C-Kermit's answer to its own naming command, up to its prompt
+  std::string suppressed;
+  char lastOut = '\n';
+
+  ~KermitRelay() override { End(); }
+
+  bool readMore = true;  // the line's queue has room for more of C-Kermit's output
+
+  void AddFds(std::vector<pollfd>& fds, int64_t&) override {
+    if (master < 0) return;
+    short events = (readMore ? POLLIN : 0) | (toKermit.empty() ? 0 : POLLOUT);
+    fds.push_back({master, events, 0});
+    if (pidFd >= 0) fds.push_back({pidFd, POLLIN, 0});
+  }
+
+  void Relay(Session& session, std::string_view bytes) {
+    if (suppressing) {
+      suppressed.append(bytes);
+      size_t prompt = suppressed.find('>');
+      if (prompt == std::string::npos && suppressed.size() < kSuppressLimit) return;
+      // From the prompt's CR on: the new prompt is all the program sees of it.
+      size_t cr = prompt == std::string::npos ? 0 : suppressed.rfind('\r', prompt);
+      std::string shown = suppressed.substr(cr == std::string::npos ? 0 : cr);
+      suppressing = false;
+      suppressed.clear();
+      return Relay(session, shown);
+    }
+    Out(session, bytes);
+    if (!bytes.empty()) lastOut = bytes.back();
+  }
+
+  bool ChildGone() const {
+    if (pidFd < 0) return false;
+    pollfd probe{pidFd, POLLIN, 0};
+    return poll(&probe, 1, 0) > 0;
+  }
+
+  void Finish(Session& session) {
+    if (!suppressed.empty()) Out(session, suppressed);
+    End();
+    if (lastOut != '\n') Out(session, "\r\n");
+    EndCommand(session);
+  }
+
+  // The descriptors are non-blocking: trying them is simpler than finding their poll entries.
+  bool Step(Session& session, const std::vector<pollfd>&) override {
+    if (master < 0) return false;
+    bool gone = ChildGone();
+    readMore = Queued(*session.line) < kQueueHigh;
+    while (readMore || gone) {
+      char buffer[4096];
+      ssize_t got = read(master, buffer, sizeof buffer);
+      if (got > 0) {
+        Relay(session, std::string_view(buffer, static_cast<size_t>(got)));
+        readMore = Queued(*session.line) < kQueueHigh;
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN && !gone) break;
+      // EIO, end of file, or nothing more from a C-Kermit that has exited.
+      Finish(session);
+      return false;
+    }
+    while (!toKermit.empty()) {
+      ssize_t put = write(master, toKermit.data(), toKermit.size());
+      if (put <= 0) break;
+      toKermit.erase(0, static_cast<size_t>(put));
+    }
+    return true;
+  }
+
+  bool TakesInput() const override { return true; }
+
+  void Input(Session& session, uint8_t byte) override {
+    std::string echo;
+    if (filter.Typed(byte, toKermit, echo)) {
+      suppressing = true;
+      suppressed.clear();
+    }
+    if (!echo.empty()) {
+      Out(session, echo);
+      lastOut = echo.back();
+    }
+  }
+
+  void Stop(Session&) override { End(); }
+
+  // Hang-up first; C-Kermit ends on it. SIGKILL if it does not within the grace time.
+  void End() {
+    if (master >= 0) close(master);
+    master = -1;
+    if (pid <= 0) return;
+    bool gone = false;
+    if (pidFd >= 0) {
+      pollfd wait{pidFd, POLLIN, 0};
+      gone = poll(&wait, 1, kHangupGraceMs) > 0;
+    }
+    if (!gone) kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    if (pidFd >= 0) close(pidFd);
+    pidFd = -1;
+  }
+};
+
+}  // namespace
+
+void KermitCommand(Session& session, const CommandLine& command) {
+  if (!CheckCommand(session, command, {}, 0, 0)) return;
+  std::string program = FindOnPath("kermit");
+  std::string diskDir;
+  if (program.empty() || !FindDirectory(session.volume, session.current, diskDir))
+    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-CLI-E-IMGNAME, image file "
+                         "KERMIT.EXE\r\n" + std::string(kFileNotFound));
+  if (!Braceable(session.volume.root) || !Braceable(diskDir))
+    return Fail(session, std::string(kDirSyntax));
+
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  char slaveName[128];
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+      ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+    if (master >= 0) close(master);
+    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-NOIOCHAN, no I/O channel available");
+  }
+  std::string setup = "set root {" + session.volume.root + "}, cd {" + diskDir +
+                      "}, set transfer mode manual, set file collision backup";
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int slave = open(slaveName, O_RDWR);
+    if (slave < 0) _exit(127);
+    ioctl(slave, TIOCSCTTY, 0);
+    winsize size{24, 80, 0, 0};
+    ioctl(slave, TIOCSWINSZ, &size);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
+    if (chdir(diskDir.c_str()) != 0) _exit(127);
+    setenv("TERM", "vt100", 1);
+    signal(SIGPIPE, SIG_DFL);
+    execl(program.c_str(), "kermit", "-Y", "--nopush", "-C", setup.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) {
+    close(master);
+    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-EXQUOTA, process quota exceeded");
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  auto relay = std::make_unique<KermitRelay>();
+  relay->pid = pid;
+  relay->master = master;
+  relay->pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  session.running = std::move(relay);
+}
+
+}  // namespace vmshost

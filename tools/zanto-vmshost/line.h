@@ -1,0 +1,50 @@
+// The host's end of the terminal line: raw mode, the line speed in both directions,
+// XON/XOFF from the terminal, and the queue of output waiting to go out.
+#pragma once
+
+#include <poll.h>
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pacing.h"
+
+namespace vmshost {
+
+struct Line {
+  int in = 0;
+  int out = 1;
+  bool rawSet = false;
+  termios saved{};
+  int savedInFlags = 0;
+  int savedOutFlags = 0;
+  Pacer receive;
+  Pacer transmit;
+  std::string queue;  // output not yet written, from `head`
+  size_t head = 0;
+  bool xoff = false;       // the terminal asked us to stop sending
+  bool hungUp = false;     // the terminal side has gone
+  char lastSent = '\n';    // to know whether the terminal's cursor is at a line start
+};
+
+void OpenLine(Line& line, int in, int out, long baud);
+void RestoreLine(Line& line);
+
+void Send(Line& line, std::string_view bytes);
+size_t Queued(const Line& line);
+void DiscardQueued(Line& line);
+
+// Adds the line's descriptors for the next wait and lowers `timeoutNs` as pacing needs.
+// With `wantRoom` the wait also ends when the line could take output, queued or not.
+void AddLineFds(Line& line, std::vector<pollfd>& fds, int64_t& timeoutNs, bool wantRoom);
+
+// Reads what has arrived, as much as the line speed lets through by now.
+size_t ReadLine(Line& line, uint8_t* buffer, size_t size);
+
+// Writes queued output as far as the terminal, XOFF and the line speed allow.
+void FlushLine(Line& line);
+
+}  // namespace vmshost

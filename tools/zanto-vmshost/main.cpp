@@ -1,0 +1,112 @@
+// zanto-vmshost: a VMS-like host for a terminal line. It talks on its standard input
+// and output as a VMS system's command level does for a logged-in user.
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "demo_root.h"
+#include "line.h"
+#include "session.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zanto-vmshost [--root DIR] [--baud N] [--quota BLOCKS]\n"
+    "  A VMS-like host on standard input and output (a terminal; raw mode is set here).\n"
+    "  --root DIR       the directory that is DUA0:[USER] (default: a fresh copy of the demo tree)\n"
+    "  --baud N         pace both directions at N bits a second, 10 bits a byte\n"
+    "  --quota BLOCKS   the disk quota SHOW QUOTA reports (default 10000)\n";
+
+vmshost::Line* activeLine = nullptr;
+
+// The terminal gets its settings back however the program ends.
+void OnSignal(int signal) {
+  if (activeLine && activeLine->rawSet) tcsetattr(activeLine->in, TCSANOW, &activeLine->saved);
+  _exit(128 + signal);
+}
+
+bool ParseNumber(const char* text, long low, long high, long& value) {
+  char* end = nullptr;
+  errno = 0;
+  long number = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || number < low || number > high) return false;
+  value = number;
+  return true;
+}
+
+int Usage(const char* problem) {
+  if (problem) std::fprintf(stderr, "zanto-vmshost: %s\n", problem);
+  std::fputs(kUsage, problem ? stderr : stdout);
+  return problem ? 2 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string root;
+  long baud = 0;
+  long quota = 10000;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    std::string value;
+    size_t eq = word.find('=');
+    if (eq != std::string::npos) {
+      value = word.substr(eq + 1);
+      word = word.substr(0, eq);
+    } else if (word != "--help" && i + 1 < argc) {
+      value = argv[++i];
+    } else if (word != "--help") {
+      return Usage(("missing value for " + word).c_str());
+    }
+    if (word == "--help") return Usage(nullptr);
+    if (word == "--root") {
+      root = value;
+    } else if (word == "--baud") {
+      if (!ParseNumber(value.c_str(), 50, 10000000, baud)) return Usage("--baud takes 50 to 10000000");
+    } else if (word == "--quota") {
+      if (!ParseNumber(value.c_str(), 0, 2000000000, quota)) return Usage("--quota takes 0 to 2000000000");
+    } else {
+      return Usage(("unknown option " + word).c_str());
+    }
+  }
+
+  std::string banner = "\r\n  Welcome to the ZANTO demo host, a VMS look-alike\r\n";
+  if (root.empty()) {
+    std::string error;
+    root = vmshost::MakeDemoRoot(argv[0], error);
+    if (root.empty()) {
+      std::fprintf(stderr, "zanto-vmshost: %s\n", error.c_str());
+      return 1;
+    }
+    banner += "  DUA0:[USER] is a fresh copy of the demo tree in " + root + "\r\n";
+  }
+  char resolved[PATH_MAX];
+  struct stat info;
+  if (!realpath(root.c_str(), resolved) || stat(resolved, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    std::fprintf(stderr, "zanto-vmshost: %s is not a directory\n", root.c_str());
+    return 1;
+  }
+  banner += "\r\n";
+
+  signal(SIGPIPE, SIG_IGN);
+  vmshost::Line line;
+  vmshost::OpenLine(line, STDIN_FILENO, STDOUT_FILENO, baud);
+  activeLine = &line;
+  for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) signal(s, OnSignal);
+
+  vmshost::Session session;
+  session.line = &line;
+  session.volume.root = resolved;
+  session.quotaBlocks = quota;
+  vmshost::BeginSession(session, banner);
+  vmshost::RunSession(session);
+  vmshost::FlushLine(line);
+  vmshost::RestoreLine(line);
+  return 0;
+}
