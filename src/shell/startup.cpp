@@ -17,6 +17,7 @@
 #include "shell/program_exit.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 
 namespace {
@@ -30,9 +31,7 @@ struct {
   bool kept = false;
 } lineAtStart;
 
-// Until terminal mode installs its own, the engine's hold byte is one that never holds, and
-// the GL reference it hands back goes here.
-uint8_t noHold = 0;
+// The GL reference that the engine hands back with the hold byte.
 uint8_t leftSetReference[4];
 
 void ApplyCommandLine() {
@@ -138,7 +137,7 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   InitEngine();
   SetHotKey(kKeyAltZ, kKeyAltX, quitFlag);
   SaveState(s.engineState);
-  SetHoldFlag(leftSetReference, noHold);
+  SetHoldFlag(leftSetReference, graphicsMode);
   // 9. Configuration files.
   LoadAttributeFile();
   LoadKeyboardFile();
