@@ -17,7 +17,6 @@
 #include "shell/program_exit.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
-#include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 
 namespace {
@@ -31,7 +30,9 @@ struct {
   bool kept = false;
 } lineAtStart;
 
-// The GL reference that the engine hands back with the hold byte.
+// Until terminal mode installs its own, the engine's hold byte is one that never holds, and
+// the GL reference it hands back goes here.
+uint8_t noHold = 0;
 uint8_t leftSetReference[4];
 
 void ApplyCommandLine() {
@@ -137,7 +138,7 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   InitEngine();
   SetHotKey(kKeyAltZ, kKeyAltX, quitFlag);
   SaveState(s.engineState);
-  SetHoldFlag(leftSetReference, graphicsMode);
+  SetHoldFlag(leftSetReference, noHold);
   // 9. Configuration files.
   LoadAttributeFile();
   LoadKeyboardFile();
