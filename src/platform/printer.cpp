@@ -48,6 +48,12 @@ PrinterState& State() {
   return *s;
 }
 
+// Taken before main runs, so before anything changes the working directory.
+const std::string startDirectoryOfRun = [] {
+  char here[4096];
+  return std::string(getcwd(here, sizeof here) ? here : "");
+}();
+
 bool OnPath(const char* program) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
@@ -68,6 +74,10 @@ std::string ChooseTarget() {
   std::string spec = platformOptions.lpt1;
   if (spec.empty())
     if (const char* env = std::getenv("ZANTO_LPT1")) spec = env;
+  // A relative path is of the directory the program started in, not of where the user has
+  // browsed since.
+  if (!spec.empty() && spec[0] != '|' && spec[0] != '/' && !startDirectoryOfRun.empty())
+    spec = startDirectoryOfRun + "/" + spec;
   if (!spec.empty()) return spec;
   if (OnPath("lpr")) return "|lpr";
   const char* home = std::getenv("HOME");

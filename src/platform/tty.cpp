@@ -311,9 +311,10 @@ void Tty::ShowCursor() {
 
 void Tty::DrawTooSmall(int cols, int rows) {
   clear();
-  std::string text = Cp437ToUtf8("Ikkuna on liian pieni: ZANTO tarvitsee 80 x 25 merkki\x84, nyt " +
-                                 std::to_string(cols) + " x " + std::to_string(rows) + ".");
-  mvaddstr(0, 0, text.c_str());
+  std::string first = "Ikkuna on liian pieni: nyt " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
+  std::string second = Cp437ToUtf8("ZANTO tarvitsee 80 x 25 merkki\x84.");
+  mvaddstr(0, 0, first.c_str());
+  mvaddstr(1, 0, second.c_str());
   curs_set(0);
   shownShape = -1;
   refresh();

@@ -16,7 +16,8 @@ LONG = b"".join(b"Line %5d of a long file that goes on and on.\n" % i for i in r
 
 def main():
     checks = Checks()
-    root = make_volume({"LONG.TXT;1": LONG, "SMALL.TXT;1": b"y" * 3839 + b"\n"})
+    root = make_volume({"LONG.TXT;1": LONG, "SMALL.TXT;1": b"y" * 3839 + b"\n",
+                        "MEDIUM.TXT;1": b"z" * 39999 + b"\n"})
     try:
         with Host(BUILD, root) as host:
             host.login()
@@ -82,6 +83,21 @@ def main():
             rate = (3840 + 2 + len(PROMPT)) / elapsed
             print(f"output at --baud 19200: {rate:.0f} bytes/s (line speed 1920)")
             checks.true(f"output paced ({rate:.0f} bytes/s)", 1920 * 0.5 < rate < 1920 * 1.3)
+
+        with Host(BUILD, root, ["--baud", "115200"]) as host:
+            host.login()
+            # Typing ahead while a command runs: past its type-ahead room the host sends
+            # XOFF, and XON once the command has ended and what was typed is taken.
+            host.send("TYPE MEDIUM.TXT\r")
+            host.read_until(b"TYPE MEDIUM.TXT\r\n")
+            typed = b"SHOW DEFAULT" + b" " * 240 + b"\r"
+            host.send(typed)
+            got = host.read_until(b"DUA0:[USER]\r\n" + PROMPT)
+            end_of_file = got.index(b"z\r\n" + PROMPT)
+            xoff, xon = got.find(b"\x13"), got.rfind(b"\x11")
+            checks.true("XOFF while the type-ahead is full", 0 <= xoff < end_of_file)
+            checks.true("XON, ahead of the output, once the command has taken it", xon > xoff)
+            checks.true("and the typed command ran", typed[:-1] + b"\r\n\r\n  DUA0:[USER]" in got.replace(b"\x11", b""))
         with Host(BUILD, root, ["--baud", "1200"]) as host:
             host.login()
             typed = "SHOW DEFAULT" + " " * 48 + "\r"

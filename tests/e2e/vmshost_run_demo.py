@@ -59,17 +59,17 @@ def main():
         if roots:
             names = sorted(os.listdir(roots[0]))
             checks.true("the copy is the demo tree", "README.TXT;3" in names and "DOCS" in names and "SOURCES" in names)
-        screen = pane.text()
-        if "Valitse:" in screen:  # the main menu first: go to terminal mode
+        if "Valitse:" in pane.text():  # the main menu came first: go to terminal mode
             pane.keys("1")
         try:
             pane.wait_for("Welcome to the ZANTO demo host", timeout=5)
             pane.type("SHOW DEFAULT")
             pane.keys("Enter")
-            pane.wait_for("DUA0:[USER]")
-            pane.keys("M-x")
+            pane.wait_for(r"DUA0:.USER.", regex=True)  # the brackets as the character set shows them
         except Timeout:
             print("terminal mode did not show the host; its banner was not checked")
+        if "Valitse:" not in pane.text():
+            pane.keys("M-x")
         pane.wait_for("Valitse:")
         pane.keys("0")
         checks.equal("zanto ends normally", pane.exit_status(), 0)

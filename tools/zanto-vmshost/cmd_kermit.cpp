@@ -34,6 +34,7 @@ namespace {
 constexpr size_t kQueueHigh = 16384;      // stop reading from C-Kermit above this much waiting output
 constexpr size_t kSuppressLimit = 4096;   // a reply that never shows the prompt is let through
 constexpr int kHangupGraceMs = 500;
+constexpr const char* kActImage = "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n";
 
 std::string FindOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -132,6 +133,7 @@ struct KermitRelay : RunningCommand {
   }
 
   bool TakesInput() const override { return true; }
+  size_t PendingInput() const override { return toKermit.size(); }
 
   void Input(Session& session, uint8_t byte) override {
     std::string echo;
@@ -172,8 +174,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
   std::string program = FindOnPath("kermit");
   std::string diskDir;
   if (program.empty() || !FindDirectory(session.volume, session.current, diskDir))
-    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-CLI-E-IMGNAME, image file "
-                         "KERMIT.EXE\r\n" + std::string(kFileNotFound));
+    return Fail(session, kActImage + std::string("-CLI-E-IMGNAME, image file KERMIT.EXE\r\n") + kFileNotFound);
   if (!Braceable(session.volume.root) || !Braceable(diskDir))
     return Fail(session, std::string(kDirSyntax));
 
@@ -182,7 +183,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
       ptsname_r(master, slaveName, sizeof slaveName) != 0) {
     if (master >= 0) close(master);
-    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-NOIOCHAN, no I/O channel available");
+    return Fail(session, kActImage + std::string("-SYSTEM-F-NOIOCHAN, no I/O channel available"));
   }
   std::string setup = "set root {" + session.volume.root + "}, cd {" + diskDir +
                       "}, set transfer mode manual, set file collision backup";
@@ -206,7 +207,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
   }
   if (pid < 0) {
     close(master);
-    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-EXQUOTA, process quota exceeded");
+    return Fail(session, kActImage + std::string("-SYSTEM-F-EXQUOTA, process quota exceeded"));
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   auto relay = std::make_unique<KermitRelay>();

@@ -49,31 +49,33 @@ bool KermitCommandFilter::Typed(uint8_t byte, std::string& toKermit, std::string
     if (c == '\r') atLineStart = true;
     return false;
   }
-  // From "SET FILE NAMI" on no C-Kermit command can follow, so the line is held whatever
-  // comes, and the typist may still correct it into the VMS command.
-  bool committed = holding && Normalized(held).rfind(kNamingStem, 0) == 0;
-  if (holding && c == '\r') {
-    if (IsVmsCommand(held)) {
-      held.clear();
-      echo += "\r\n";
-      toKermit += kKermitNamingCommand;
-      return true;
-    }
-  } else if (holding && (byte == 0x7F || byte == 0x08)) {
+  if (holding && c == '\r' && IsVmsCommand(held)) {
+    held.clear();
+    echo += "\r\n";
+    toKermit += kKermitNamingCommand;
+    return true;
+  }
+  if (holding && (byte == 0x7F || byte == 0x08)) {
     held.pop_back();
     echo += "\b \b";
     return false;
-  } else if (holding && byte == 0x15) {  // CTRL-U
+  }
+  if (holding && byte == 0x15) {  // CTRL-U
     Unecho(held, echo);
     held.clear();
     return false;
-  } else if (byte >= 0x20 && byte < 0x7F && (committed || (CouldBecomeVmsCommand(held + c) && (holding || c != ' ')))) {
+  }
+  // From "SET FILE NAMI" on no C-Kermit command can follow, so the line is held whatever
+  // comes, and the typist may still correct it into the VMS command.
+  bool committed = holding && Normalized(held).rfind(kNamingStem, 0) == 0;
+  bool printable = byte >= 0x20 && byte < 0x7F;
+  bool leadingBlank = !holding && c == ' ';
+  if (printable && (committed || (!leadingBlank && CouldBecomeVmsCommand(held + c)))) {
     held += c;
     echo += c;
     return false;
-  } else if (committed) {
-    return false;  // other control characters mean nothing on such a line
   }
+  if (committed && c != '\r') return false;  // other control characters mean nothing there
   // Not that command: C-Kermit gets the line as typed and echoes it itself.
   Unecho(held, echo);
   toKermit += held;

@@ -62,6 +62,10 @@ struct Resolved {
 // last component, which may be missing. wildcardsInLast: the last component is a mask.
 uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast = false);
 
+// A path that names a directory: its drive and host names from the root (3 when it is not
+// an existing directory).
+uint16_t ResolveDirectory(const ShortStr& path, int& drive, std::vector<std::string>& dirs);
+
 // Keeps the process's working directory on the current directory of the current drive,
 // so that host paths that other code opens relative to it mean what the user sees.
 void FollowCurrentDirectory();

@@ -149,10 +149,22 @@ uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast) {
   // A new entry is made under the name as given, in its case, cut to 8.3 as DOS cuts.
   std::string given(last);
   size_t dot = given.find('.');
-  given = dot == std::string::npos ? given.substr(0, 8)
-                                   : given.substr(0, std::min<size_t>(dot, 8)) + "." +
-                                         given.substr(dot + 1, 3);
+  if (dot == std::string::npos || dot + 1 == given.size())
+    given = given.substr(0, std::min<size_t>(dot, 8));
+  else
+    given = given.substr(0, std::min<size_t>(dot, 8)) + "." + given.substr(dot + 1, 3);
   r.host = DosNameToHost(given);
+  return kDosOk;
+}
+
+uint16_t ResolveDirectory(const ShortStr& path, int& drive, std::vector<std::string>& dirs) {
+  Resolved r;
+  if (uint16_t e = ResolvePath(path, r)) return e == kDosFileNotFound ? kDosPathNotFound : e;
+  drive = r.drive;
+  dirs = r.dirs;
+  if (r.dos.empty()) return kDosOk;
+  if (!r.exists || !IsDirectory(r.HostPath())) return kDosPathNotFound;
+  dirs.push_back(r.host);
   return kDosOk;
 }
 
@@ -239,20 +251,13 @@ uint16_t DosGetCurrentDirectory(uint8_t drive, ShortStr& path) {
 }
 
 uint16_t DosChangeDirectory(const ShortStr& path) {
-  Resolved r;
-  if (uint16_t e = ResolvePath(path, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
-  std::vector<std::string> dirs = r.dirs;
-  if (!r.dos.empty()) {
-    if (!r.exists) return Result(kDosPathNotFound);
-    struct stat st;
-    if (stat(r.HostPath().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Result(kDosPathNotFound);
-    dirs.push_back(r.host);
-  }
-  if (access(JoinHost(drives[r.drive].root, dirs).c_str(), X_OK) != 0)
+  int drive;
+  std::vector<std::string> dirs;
+  if (uint16_t e = ResolveDirectory(path, drive, dirs)) return Result(e);
+  if (access(JoinHost(drives[drive].root, dirs).c_str(), X_OK) != 0)
     return Result(FromErrno(errno, true));
-  drives[r.drive].cwd = dirs;
-  if (r.drive == currentDrive) FollowCurrentDirectory();
+  drives[drive].cwd = dirs;
+  if (drive == currentDrive) FollowCurrentDirectory();
   return Result(kDosOk);
 }
 

@@ -75,6 +75,12 @@ TEST_F(DosfsTest, ListsHostNamesAsDosNamesAndAliasesMapBack) {
   ASSERT_EQ(DosCreate("\x8E\x99.TXT", h), 0);
   DosClose(h);
   EXPECT_TRUE(HostExists("\xC3\x84\xC3\x96.TXT"));
+  // "NAME." is the name without an extension (masks make such names).
+  ASSERT_EQ(DosCreate("NOEXT.", h), 0);
+  DosClose(h);
+  EXPECT_TRUE(HostExists("NOEXT"));
+  EXPECT_EQ(ReadAll("noext."), "");
+  EXPECT_EQ(ReadAll("README."), "upper");
 }
 
 TEST_F(DosfsTest, AttributesComeFromTheHost) {

@@ -111,6 +111,10 @@ TEST_F(PrinterTest, DefaultIsLprOrAFileInTheHome) {
   setenv("ZANTO_LPT1", "/tmp/x.prn", 1);
   Use("");
   EXPECT_EQ(PrinterTarget(), "/tmp/x.prn");
+  char here[4096];
+  std::string start = getcwd(here, sizeof here);
+  Use("out.prn");
+  EXPECT_EQ(PrinterTarget(), start + "/out.prn") << "relative to the start, whatever the cwd";
   unsetenv("ZANTO_LPT1");
   setenv("PATH", oldPath.c_str(), 1);
   setenv("HOME", oldHome.c_str(), 1);
