@@ -118,13 +118,17 @@ struct Output {
     return true;
   }
 
-  // A pipe job ends: the command gets its end of input and finishes the print.
-  void EndJob(bool closeFile) {
-    if (fd < 0 || (!isPipe && !closeFile)) return;
-    close(fd);
+  // A pipe job ends: the command gets its end of input and finishes the print. false: the
+  // command failed (lpr without a printer, say).
+  bool EndJob(bool closeFile) {
+    if (fd < 0 || (!isPipe && !closeFile)) return true;
+    bool ok = close(fd) == 0 || errno == EINTR;
     fd = -1;
-    if (pid > 0) waitpid(pid, nullptr, 0);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pid = -1;
+    return ok;
   }
 
   bool WriteAll(const char* p, size_t n) {
@@ -162,7 +166,7 @@ void Worker() {
         size_t ff = chunk.find('\f', at);
         size_t end = ff == std::string::npos ? chunk.size() : ff + 1;
         ok = (out.fd >= 0 || out.Open(target)) && out.WriteAll(chunk.data() + at, end - at);
-        if (!ok || ff != std::string::npos) out.EndJob(false);
+        if (!ok || ff != std::string::npos) ok = out.EndJob(false) && ok;
         at = end;
       }
       lock.lock();
@@ -176,8 +180,9 @@ void Worker() {
       bool closeFile = s.closeFileRequested;
       s.closeFileRequested = false;
       lock.unlock();
-      out.EndJob(closeFile);
+      bool ok = out.EndJob(closeFile);
       lock.lock();
+      if (!ok) s.failed = true;
       s.endsDone = serving;
       s.drained.notify_all();
       continue;
@@ -186,8 +191,9 @@ void Worker() {
       Clock::time_point due = s.lastWrite + kJobPause;
       if (Clock::now() >= due) {
         lock.unlock();
-        out.EndJob(false);
+        bool ok = out.EndJob(false);
         lock.lock();
+        if (!ok) s.failed = true;
         continue;
       }
       s.wake.wait_until(lock, due);

@@ -162,6 +162,36 @@ class PlatformWords(unittest.TestCase):
         self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
 
 
+class Display(unittest.TestCase):
+    def test_pc_colours_reach_the_outer_terminal_in_its_own_order(self):
+        # Underline is PC attribute 01h: blue, which is ANSI colour 4 (PC 4 is red).
+        host = "exec:printf '\\033[4mSININEN\\033[m \\033[7mREVERSE\\033[m\\r\\n'; sleep 100"
+        with Run(BUILD, line=host, args=["a/USA"]) as z:
+            z.pane.wait_for("SININEN")
+            out = z.pane._tmux("capture-pane", "-p", "-e", "-t", "0").stdout
+            line = next(l for l in out.split("\n") if "SININEN" in l)
+            sgr = r"(\x1b\[[0-9;]*m)*"
+            self.assertRegex(line, r"\x1b\[34m" + sgr + "SININEN")
+            # Reverse is 70h: black on light grey.
+            self.assertRegex(line, r"\x1b\[30m" + sgr + "REVERSE")
+            self.assertRegex(line, r"\x1b\[47m" + sgr + "REVERSE")
+            z.pane.keys("M-z")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+    def test_the_program_ends_when_its_terminal_goes_away(self):
+        z = Run(BUILD)
+        try:
+            z.to_main_menu()
+            pid = zanto_pid(z.dir)
+            z.pane.close()  # the pty is gone: a hang-up, then reads that fail
+            deadline = time.monotonic() + 10
+            while os.path.exists(f"/proc/{pid}") and open(f"/proc/{pid}/stat").read().split()[2] != "Z":
+                self.assertLess(time.monotonic(), deadline, "zanto still running without its terminal")
+                time.sleep(0.05)
+        finally:
+            z.close()
+
+
 class SmallTerminal(unittest.TestCase):
     def test_notice_until_large_enough(self):
         with Run(BUILD, width=70, height=20) as z:
