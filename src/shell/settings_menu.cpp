@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "engine/engine.h"
 #include "platform/frontend.h"
@@ -124,14 +125,10 @@ void EditName(uint16_t column, uint16_t row, ShortStr& name) {
   PromptField("", initial, initial, name, lastKey);
 }
 
+// The message stands for two seconds; keys typed meanwhile wait their turn.
 void PauseTwoSeconds() {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    until - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return;
-    frontend->WaitForEvent(int(left));
-  }
+  frontend->Present(true);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
 }
 
 }  // namespace

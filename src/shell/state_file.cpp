@@ -8,7 +8,9 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
 #include "serial/serial.h"
+#include "shell/options.h"
 #include "shell/ui.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
@@ -119,3 +121,71 @@ void ApplyStateStartValues() {
   ReadScreen(terminalState.statusSave, kScreenCols, 1, 25);
 }
 
+namespace {
+
+// The largest state file there can be: the record and a full ring of screens.
+constexpr size_t kStateFileMax = size_t(kSavedStateSize) + size_t(kRingScreensMax) * kScreenBytes;
+
+bool ReadWholeFile(const ShortStr& name, std::vector<uint8_t>& bytes) {
+  int handle = -1;
+  if (DosOpen(name, kDosReadOnly, handle) != kDosOk) return false;
+  bytes.resize(kStateFileMax);
+  uint32_t done = 0;
+  uint16_t error = DosRead(handle, bytes.data(), uint32_t(bytes.size()), done);
+  DosClose(handle);
+  bytes.resize(done);
+  return error == kDosOk;
+}
+
+void StateNotTakenNotice() {
+  ClearScreen();
+  WriteTextAt(1, 25, uiAttributes.attrBright, kStateNotTakenNotice, 0);
+  uint16_t key = 0;
+  WaitKey(key);
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadStateFile() {
+  ShortStr name = stateFileName;
+  LocateFile(name, homeDirectory);
+  std::vector<uint8_t> bytes;
+  bool taken = ReadWholeFile(name, bytes) && TakeStateFile(bytes.data(), bytes.size());
+  TakeDosError();  // a missing file is told by the notice, not by an I/O error notice later
+  if (!taken) {
+    StateNotTakenNotice();
+    ApplyStateStartValues();
+  }
+  return taken;
+}
+
+void WriteStateFile() {
+  if (stateFileName.empty()) return;
+  StoreLiveWords();
+  savedState.storedHostXoff = hostXoff;
+  std::vector<uint8_t> bytes = EncodeStateFile(screensToKeep);
+  std::string path;
+  if (DosHostPath(stateFileName, path) != kDosOk) {
+    TakeDosError();
+    return;
+  }
+  // Beside the old file, so that the rename stays on one file system and replaces it in
+  // one step: the old state stands until the new one is whole on the disk.
+  std::string temporary = path + ".new";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+}

@@ -40,7 +40,7 @@ void RingRead(uint16_t pos, uint8_t* bytes, int count) {
 }
 
 void SaveScreenToRing() {
-  uint16_t cells[kScreenBytes / 2];
+  uint16_t cells[kScreenBytes / 2] = {};
   ReadScreen(cells, kScreenBytes / 2, 1, 1);
   uint8_t bytes[kScreenBytes];
   for (int i = 0; i < kScreenBytes / 2; ++i) {

@@ -54,10 +54,14 @@ void TogglePrintRequest() {
 }
 
 void ShowTerminalHelp() {
+  if (graphicsMode) {
+    lastKey = 0;
+    return;
+  }
   SetCursorShape(8, 7);
   ClearScreen();
   DrawTerminalHelp();
-  // DrawKeyHelpPage();  HOLD
+  DrawKeyHelpPage();
   const uint8_t attr = uiAttributes.attrNormal;
   auto named = [&](uint16_t x, uint16_t y, const char* tag, const ShortStr& name) {
     ShortStr text = tag;

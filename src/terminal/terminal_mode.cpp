@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
+#include "platform/wake.h"
 #include "serial/serial.h"
 #include "shell/conversion.h"
 #include "shell/saved_state.h"
@@ -109,8 +110,9 @@ void RunCommandKey() {
   for (;;) {
     ts.scrollStep = 1;
     RunTerminalCommand(lastKey);
-    if (graphicsMode || ts.scrollStep == 1) break;
-    if (!scrollbackEnabled) {
+    if (ts.scrollStep == 1) break;
+    // A scrolling key that cannot scroll is used up, or the main loop would run it again.
+    if (graphicsMode || !scrollbackEnabled) {
       lastKey = 0;
       break;
     }
@@ -126,6 +128,7 @@ void RunCommandKey() {
 
 void MainLoop(int type) {
   for (;;) {
+    const uint64_t progress = LineProgress();
     bool took = TakeHostBytes();
     if (printRequest != ts.shownPrintState) ShowPrintState();
     if (hostXoff != ts.shownHostXoff) ShowHostXoff();
@@ -138,7 +141,9 @@ void MainLoop(int type) {
     if (lastKey == 0 && !Sending()) {
       if (!took) {
         ShowLineNotice();
-        frontend->WaitForEvent(kIdleWaitMs);
+        // Bytes that came after the look at the ring may have had their wake-up taken by
+        // the key poll's own short wait; then there is no waiting now.
+        if (LineProgress() == progress) frontend->WaitForEvent(kIdleWaitMs);
       } else {
         frontend->Present(false);
       }
@@ -177,7 +182,9 @@ void RefreshHook() {
 }
 
 void SaveTerminalScreen() {
-  SaveScreenToRing();
+  // In graphics mode the engine holds its text screen back from the display, so the
+  // display has nothing to give; the ring keeps the screen from before.
+  if (!graphicsMode) SaveScreenToRing();
   SaveState(savedState.engineState);
 }
 

@@ -17,9 +17,18 @@
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
 
+// Keeps row 25 as it stood at each forced present (a notice shown before a pause).
+struct RecordingFrontend : HeadlessFrontend {
+  std::vector<std::string> forcedRows25;
+  void Present(bool force) override {
+    HeadlessFrontend::Present(force);
+    if (force) forcedRows25.push_back(ScreenRow(25));
+  }
+};
+
 class TerminalTest : public ::testing::Test {
  protected:
-  HeadlessFrontend screen;
+  RecordingFrontend screen;
 
   void SetUp() override {
     InitShellUnit();

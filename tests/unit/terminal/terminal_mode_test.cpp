@@ -95,14 +95,15 @@ TEST_F(TerminalModeTest, ScrollPositionsWithoutAndWithCaptureFile) {
     const char* p1 = capture ? " R: 48 " : " P:  1 ";
     const char* p2 = capture ? " R: 72 " : " P:  2 ";
     const char* p0 = capture ? " R: 24 " : " P:  0 ";
-    host.Write(lines);
-    Script({{Shows("LINE 100"), {kKeyCtrlPgUp}},
+    const std::string end = capture ? "END 2" : "END 1";
+    host.Write(lines + end + "\r\n");
+    Script({{Shows(end), {kKeyCtrlPgUp}},
             {Shows(p1), {kKeyCtrlPgUp}},
             {Shows(p2), {kKeyCtrlEnd}},
             {Shows(p0), {kKeyAltQ}},
             {[] { return !ScreenHas(":"); }, {kKeyAltX}}});
     TerminalMode(0);
-    EXPECT_EQ(Row(23), "LINE 100");
+    EXPECT_EQ(Row(23), end);
   }
 }
 
