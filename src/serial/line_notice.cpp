@@ -5,6 +5,8 @@
 bool ShowLineNotice() {
   ShortStr notice;
   if (!SerialLineNews(notice)) return false;
+  // The whole row, so that nothing of what stood there before reads as part of it.
+  while (notice.size() < 80) notice.Append(' ');
   WriteTextAt(1, 25, uiAttributes.attrReverse, notice, 1);
   return true;
 }

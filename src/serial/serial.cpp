@@ -162,6 +162,11 @@ struct Reader {
 
   void Up() {
     {
+      // A host met anew has not held us with XOFF.
+      std::lock_guard<std::mutex> g(d.storeLock);
+      *d.xoff = 0;
+    }
+    {
       std::lock_guard<std::mutex> g1(d.lineLock);
       std::lock_guard<std::mutex> g2(d.lcLock);
       if (d.lineSet) d.line->Program(d.lc);
@@ -239,11 +244,11 @@ struct Reader {
     size_t want = std::min(sizeof raw, size_t(RoomNow()));
     if (want == 0) return;
     ssize_t n = d.line->ReadRaw(raw, want);
-    if (n == 0) return Down("yhteys katkesi");
-    if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) return;
-      return Down(errno == EIO && !d.line->Retries() ? "komento p\x84\x84ttyi"
-                                                       : ErrnoReason(errno));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) {
+      // A command's pty reports its end as EIO; a connection or device as end of file.
+      if (d.line->Retries()) return Down(n == 0 ? "yhteys katkesi" : ErrnoReason(errno));
+      return Down("komento p\x84\x84ttyi");
     }
     std::string replies;
     size_t data = d.line->Decode(raw, size_t(n), replies);

@@ -28,6 +28,9 @@ struct FileSpec {
   int version = 0;  // Exact: the number; Relative: 0 newest, -1 the one before ...
 };
 
+// DCL reads names and keywords in upper case.
+std::string UpperCase(std::string_view text);
+
 // "DUA0:[USER.SUB]" for the directory.
 std::string DirectoryText(const DirPath& dir);
 

@@ -1,6 +1,7 @@
 // exec:COMMAND: the command runs through /bin/sh -c on a new pty, as a login on a terminal
 // would: the pty keeps the kernel's default mode, and the command sets its own. Its output
-// is the host's output. When it ends the line is down for good; it is not run again.
+// is the host's output; TERM tells it what it talks to. When it ends the line is down for
+// good; it is not run again.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -10,7 +11,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "serial/port/line.h"
 
@@ -27,8 +30,28 @@ struct ExecLine : Line {
   bool Retries() const override { return false; }
   int Fd() const override { return fd; }
 
+  // The command talks to our DEC terminal, not to the terminal the program runs in.
+  static std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string_view v(*e);
+      if (v.starts_with("TERM=") || v.starts_with("COLUMNS=") || v.starts_with("LINES=") ||
+          v.starts_with("COLORTERM=") || v.starts_with("TERM_PROGRAM"))
+        continue;
+      env.emplace_back(v);
+    }
+    env.emplace_back("TERM=vt220");
+    return env;
+  }
+
   bool Open(std::string& reason) override {
     Close();
+    // Made before the fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> env = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     winsize size{};
     size.ws_row = 24;  // rows 1..24 are the terminal's; row 25 is the program's
     size.ws_col = 80;
@@ -49,7 +72,7 @@ struct ExecLine : Line {
                       SIGTTOU, SIGWINCH, SIGALRM, SIGUSR1, SIGUSR2})
         sigaction(sig, &dfl, nullptr);
       close_range(3, ~0U, 0);
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      execve("/bin/sh", const_cast<char* const*>(argv), envp.data());
       _exit(127);
     }
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);

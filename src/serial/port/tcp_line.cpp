@@ -85,7 +85,13 @@ struct TcpLine : Line {
     FreeAddresses();
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A host that vanishes without a word (a cable, a router) is noticed within about a
+    // minute, as a serial line's silence would be by the user.
+    int idle = 30, interval = 10, count = 3;
     setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     codec = TelnetCodec{};
     return true;
   }

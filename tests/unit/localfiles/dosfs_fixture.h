@@ -1,6 +1,7 @@
 // A temporary directory mapped as drive D: and made the current drive.
 #pragma once
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -17,13 +17,15 @@ std::string TakeUntil(const std::string& wanted, int ms = 3000) {
   return got;
 }
 
-TEST(ExecLine, StartsInTheKernelsDefaultModeOnAn80By24Pty) {
+TEST(ExecLine, StartsInTheKernelsDefaultModeOnAn80By24PtyAsAVt220) {
   SerialSetLine(9600, 8, 1, 'N');
-  InstallOn("exec:stty -a; echo END");
+  setenv("TERM", "xterm-256color", 1);
+  InstallOn("exec:stty -a; echo TERM=$TERM; echo END");
   std::string out = TakeUntil("END");
   EXPECT_NE(out.find("rows 24; columns 80"), std::string::npos) << out;
   EXPECT_NE(out.find(" icanon"), std::string::npos) << out;
   EXPECT_NE(out.find(" echo "), std::string::npos) << out;
+  EXPECT_NE(out.find("TERM=vt220"), std::string::npos) << out;
   SerialUninstall();
 }
 

@@ -101,6 +101,8 @@ TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {
   ShortStr news;
   while (SerialLineNews(news)) {
   }
+  server.Send("\x13");  // the host holds us, then vanishes
+  ASSERT_TRUE(WaitUntil([] { return hostXoff == 1; }));
   server.Hangup();
   ASSERT_TRUE(WaitUntil([] { return !SerialLineUp(); }));
   ASSERT_TRUE(SerialLineNews(news));
@@ -112,6 +114,7 @@ TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {
   ASSERT_TRUE(WaitUntil(SerialLineUp));
   ASSERT_TRUE(SerialLineNews(news));
   EXPECT_NE(news.str().find("taas auki"), std::string::npos) << news.str();
+  EXPECT_EQ(hostXoff, 0);  // a new connection starts free
   SerialSendByte('y');
   EXPECT_EQ(server.Receive(1), "y");
   SerialUninstall();

@@ -1,0 +1,532 @@
+#include "localfiles/file_list_screen.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
+#include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
+#include "localfiles/names.h"
+#include "platform/keys.h"
+#include "platform/printer.h"
+#include "shell/help_screens.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+
+namespace {
+
+constexpr int kMaxEntries = 120;
+constexpr int kPerRow = 5;
+constexpr int kListCells = 24 * 80;  // rows 1 to 24
+
+const char kHeader[] = "Valitse = RETURN, P\x84\x84valinta = ALT-X, Apua = ALT-H, Maski = ALT-M";
+const char kTooMany[] = "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.";
+const char kLabel[] = "Tiedosto     : ";
+constexpr int kLabelColumn = 31;
+constexpr int kMaskColumn = 14;  // after "Maski     :  "
+
+enum class Kind { kNone, kFile, kDirectory };
+
+// One run of the screen.
+struct ListScreen {
+  ShortStr prompt;
+  FileEntry entries[kMaxEntries + 1];  // from 1, in display order
+  uint8_t drawnAttribute[kMaxEntries + 1];
+  bool isDirectory[kMaxEntries + 1];
+  int count = 0;
+  int current = 1;
+  int firstRow = 5;
+  bool cut = false;  // the list did not fit
+  uint32_t listedBytes = 0;
+  uint16_t saved[kListCells];
+  bool leave = false;
+  ShortStr chosen;  // the file Enter ended the screen with
+};
+
+const UiAttributes& ui() { return uiAttributes; }
+
+uint16_t EntryColumn(int n) { return uint16_t((n - 1) % kPerRow * 15 + 1); }
+uint16_t EntryRow(const ListScreen& s, int n) { return uint16_t(s.firstRow + (n - 1) / kPerRow); }
+
+Kind KindOf(const ListScreen& s) {
+  if (s.count == 0) return Kind::kNone;
+  return s.isDirectory[s.current] ? Kind::kDirectory : Kind::kFile;
+}
+
+ShortStr CurrentName(const ListScreen& s) {
+  if (s.count == 0) return {};
+  ShortStr name(s.entries[s.current].name.view());
+  TrimRight(name);
+  return name;
+}
+
+void SaveListScreen(ListScreen& s) { ReadScreen(s.saved, kListCells, 1, 1); }
+void RestoreListScreen(const ListScreen& s) { WriteScreen(s.saved, kListCells, 1, 1); }
+
+// Redraws an entry's name cells in the saved screen and on the screen.
+void RedrawName(ListScreen& s, int n, uint8_t attribute) {
+  uint16_t* cells = s.saved + (EntryRow(s, n) - 1) * 80 + (EntryColumn(n) - 1);
+  SetCellAttributes(cells, 12, attribute);
+  WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
+}
+
+// "Tilaa: " and the free kilobytes, ending at column 80 at the latest so that no digit of a
+// large disk is lost.
+void DrawFreeSpace() {
+  double kb = std::round(DiskFreeKilobytes());
+  ShortStr text = Concat({"Tilaa: ", std::to_string(uint64_t(kb < 0 ? 0 : kb)), "k"});
+  int x = 81 - text.size();
+  WriteTextAt(uint16_t(x < 68 ? x : 68), 1, ui().attrBright, text, 0);
+}
+
+void SetMaskDefault() { savedState.localMask = "*.*"; }
+
+// Applies the drive and directory of localMask, which keeps only its file mask.
+void ApplyMaskPath() {
+  ShortStr drive, directory, mask;
+  uint8_t delimiter;
+  SplitPathAuto(savedState.localMask, drive, directory, mask, delimiter);
+  savedState.localMask = mask;
+  bool failed = false, anyFailed = false;
+  if (!drive.empty()) {
+    DosCallResult(DosSetDrive(uint8_t(UpCaseFinnish(drive[1]) - 'A' + 1)), failed);
+    anyFailed |= failed;
+  }
+  if (!directory.empty() && !anyFailed) {
+    if (directory.size() > 1 && directory[directory.size()] == '\\') --directory.len;
+    ChangeDirectory(directory, failed);
+    anyFailed |= failed;
+  }
+  ReadCurrentDirectory(0, currentDirectoryText, failed);
+  if (anyFailed || failed) SetMaskDefault();
+}
+
+// Adds one entry at its place; false when the screen is full.
+bool AddEntry(ListScreen& s, const FileEntry& e, bool directory) {
+  if (s.count >= kMaxEntries || EntryRow(s, s.count + 1) > 24) return false;
+  int n = ++s.count;
+  s.entries[n] = e;
+  s.isDirectory[n] = directory;
+  uint8_t attribute = ui().attrNormal;
+  if (directory) {
+    if (e.name == ".") s.entries[n].name = "\\";
+  } else {
+    MarkIfListed(ShortStr(e.name.view()), attribute, e.size);
+    s.listedBytes += e.size;
+  }
+  s.drawnAttribute[n] = attribute;
+  WriteTextAt(EntryColumn(n), EntryRow(s, n), attribute, PadRight(ShortStr(s.entries[n].name.view()), 12), 0);
+  WriteTextAt(uint16_t(EntryColumn(n) + 12), EntryRow(s, n), ui().attrNormal, "   ", 0);
+  return true;
+}
+
+void ShowCutMessage() { WriteTextAt(1, 25, ui().attrReverse, kTooMany, 0); }
+
+void ReadAndDraw(ListScreen& s) {
+  ClearPresentFlags();
+  ApplyMaskPath();
+
+  ClearScreen();
+  WriteTextAt(1, 1, ui().attrReverse, kHeader, 0);
+  DrawFreeSpace();
+  WriteTextAt(1, 2, ui().attrNormal, Concat({"Hakemisto :  ", currentDirectoryText.view()}), 0);
+  WriteTextAt(1, 3, ui().attrNormal, Concat({"Maski     :  ", savedState.localMask.view(), "   "}), 0);
+  WriteTextAt(kLabelColumn, 3, ui().attrBright, kLabel, 0);
+  s.firstRow = 5;
+  if (copyPending) {
+    WriteTextAt(1, 4, ui().attrBright, Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
+    s.firstRow = 6;
+  } else if (!s.prompt.empty()) {
+    WriteTextAt(1, 4, ui().attrBright, s.prompt, 0);
+    s.firstRow = 6;
+  }
+
+  s.count = 0;
+  s.cut = false;
+  s.listedBytes = 0;
+  // The files, then the directories; what does not fit is cut with a notice.
+  std::vector<std::pair<FileEntry, bool>> wanted;
+  DosSearch search;
+  uint8_t fileAttributes = savedState.showDetails ? kAttrAnyFile : kAttrArchive;
+  uint16_t e = DosFindFirst(savedState.localMask, fileAttributes, search);
+  if (e != kDosOk && e != kDosNoMoreFiles) {
+    bool failed;
+    DosCallResult(e, failed);
+    SetMaskDefault();
+  }
+  for (; e == kDosOk; e = DosFindNext(search))
+    if (!(search.entry.attr & kAttrDirectory)) wanted.push_back({search.entry, false});
+  uint8_t directoryAttributes =
+      kAttrDirectory | (savedState.showDetails ? kAttrHidden | kAttrSystem : 0);
+  for (e = DosFindFirst("*.*", directoryAttributes, search); e == kDosOk; e = DosFindNext(search))
+    if (search.entry.attr & kAttrDirectory) wanted.push_back({search.entry, true});
+  for (const auto& [entry, directory] : wanted) {
+    if (!AddEntry(s, entry, directory)) {
+      s.cut = true;
+      ShowCutMessage();
+      break;
+    }
+  }
+
+  selectAllPending = false;
+  s.current = 1;
+  SaveListScreen(s);
+}
+
+void ShowHighlight(ListScreen& s) {
+  RestoreListScreen(s);
+  if (s.count == 0) {
+    WriteTextAt(kLabelColumn, 3, ui().attrBright, "Tiedostoja ei ole!", 0);
+    return;
+  }
+  int n = s.current;
+  uint16_t cells[12];
+  for (int i = 0; i < 12; ++i) cells[i] = s.saved[(EntryRow(s, n) - 1) * 80 + EntryColumn(n) - 1 + i];
+  SetCellAttributes(cells, 12, ui().attrReverse);
+  WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
+  ShortStr name = CurrentName(s);
+  ShortStr field;
+  if (!s.isDirectory[n]) field = Concat({kLabel, name.view()});
+  else if (name == "\\") field = "P\x84\x84hakemistoon                       ";
+  else if (name == "..") field = "Edelliseen hakemistoon               ";
+  else field = Concat({"Alihakemisto : ", name.view()});
+  WriteTextAt(kLabelColumn, 3, ui().attrBright, field, 0);
+  if (savedState.showDetails) {
+    char sums[40];
+    std::snprintf(sums, sizeof sums, "  %7uk  %7uk", unsigned(selectedBytes / 1024),
+                  unsigned(s.listedBytes / 1024));
+    WriteTextAt(1, 25, ui().attrNormal, Concat({DetailsLine(s.entries[n]).view(), sums}), 0);
+  }
+}
+
+// Row 1 as the prompt line: the saved screen back, the line cleared, the cursor at its
+// start.
+void PromptLine(const ListScreen& s) {
+  RestoreListScreen(s);
+  ClearToEol(1, 1);
+}
+
+void EnterEntry(ListScreen& s) {
+  switch (KindOf(s)) {
+    case Kind::kNone: return;
+    case Kind::kFile:
+      if (copyPending) return;
+      s.chosen = CurrentName(s);
+      s.leave = true;
+      return;
+    case Kind::kDirectory: {
+      bool failed;
+      ChangeDirectory(CurrentName(s), failed);
+      ReadAndDraw(s);
+      return;
+    }
+  }
+}
+
+void CopyMarked(ListScreen& s) {
+  if (!copyPending) {
+    if (!AnyPresent()) return;
+    CompactNameList();
+    savedState.nameListIndex = 1;
+    copyPending = true;
+    copySourceDirectory = currentDirectoryText;
+    ReadAndDraw(s);
+    return;
+  }
+  if (currentDirectoryText == copySourceDirectory) return;
+  ShortStr from = copySourceDirectory;
+  if (from.empty() || from[from.size()] != '\\') from.Append('\\');
+  while (savedState.nameListIndex <= NameListUsed() && lastKey != kKeyAltX) {
+    ShortStr name = NameListEntry(savedState.nameListIndex);
+    ShortStr source = Concat({from.view(), name.view()});
+    ClearToEol(1, 1);
+    ClearToEol(1, 3);
+    WriteTextAt(1, 3, ui().attrBright, Concat({source.view(), " "}), 1);
+    bool aborted, failed;
+    BackupExisting(name, savedState.backupMask, aborted);
+    if (aborted || lastKey == kKeyAltX) break;
+    CopyFile(source, name, failed);
+    if (lastKey == kKeyAltX) break;
+    uint16_t key;
+    PollKey(key);
+    if (key) lastKey = key;
+    ++savedState.nameListIndex;
+  }
+  if (lastKey != kKeyAltX) copyPending = false;
+  ReadAndDraw(s);
+}
+
+// Asks on row 1 and deletes a file or removes a directory; true when it is gone.
+bool DeleteOne(ListScreen& s, const ShortStr& name, bool directory) {
+  PromptLine(s);
+  ShortStr question = directory ? Concat({"Poistetaanko alihakemisto ", name.view(), " (k/e)? >"})
+                                : Concat({"Tuhotaanko ", name.view(), " (k/e)? >"});
+  WriteTextAt(1, 1, ui().attrBright, question, 1);
+  if (AskYesNo(true) != 'K') return false;
+  bool failed;
+  if (directory) RemoveDirectory(name, failed);
+  else DeleteFile(name, failed);
+  return !failed;
+}
+
+void DeleteEntries(ListScreen& s) {
+  bool marked = AnyPresent();
+  if (!marked && KindOf(s) == Kind::kNone) return;
+  bool deleted = false;
+  if (marked) {
+    uint16_t index = 1, found = 0;
+    ShortStr name;
+    do {
+      NextPresent(name, found, index);
+      if (found == 0) break;
+      if (DeleteOne(s, name, false)) {
+        presentFlags[found - 1] = 0;
+        deleted = true;
+      }
+    } while (lastKey != kKeyAltX && index <= NameListUsed());
+  } else {
+    deleted = DeleteOne(s, CurrentName(s), KindOf(s) == Kind::kDirectory);
+  }
+  if (deleted) ReadAndDraw(s);
+}
+
+void RenameCurrent(ListScreen& s) {
+  if (KindOf(s) == Kind::kNone) return;
+  PromptLine(s);
+  ShortStr name = CurrentName(s), newName;
+  uint16_t key;
+  PromptField("Uusi nimi", name, name, newName, key);
+  if (key == kKeyAltX || newName.empty() || newName == name) return;
+  bool failed;
+  RenameEntry(name, newName, failed);
+  ReadAndDraw(s);
+}
+
+void MakeNewDirectory(ListScreen& s) {
+  ShortStr name;
+  uint16_t key;
+  do {
+    PromptLine(s);
+    name.clear();
+    PromptField("Uuden alihakemiston nimi", ShortStr(), ShortStr(), name, key);
+  } while (key != kKeyAltX && name.view().find('.') != std::string_view::npos);
+  if (key == kKeyAltX || name.empty()) return;
+  bool failed;
+  MakeDirectory(name, failed);
+  ReadAndDraw(s);
+}
+
+bool StopKeyPressed() {
+  uint16_t key;
+  PollKey(key);
+  if ((key & 0xFF) != 0 || (key >> 8) == 0) return false;
+  lastKey = key;
+  return true;
+}
+
+// ALT-T: the file page by page; ALT-P: the file to the printer.
+void ShowOrPrint(ListScreen& s, bool print) {
+  if (KindOf(s) != Kind::kFile) return;
+  ShortStr name = CurrentName(s);
+  BufferedFile f;
+  bool failed;
+  OpenBufferedRead(f, name, failed);
+  if (failed) return;
+  if (print) {
+    ClearToEol(1, 25);
+    WriteTextAt(1, 25, ui().attrReverse,
+                Concat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}), 0);
+  } else {
+    FeedString("\x1b[H\x1b[J");
+  }
+  int row = 0;
+  while (!BufferedAtEnd(f)) {
+    if (StopKeyPressed()) break;
+    ShortStr line;
+    ReadBufferedLine(f, line, failed);
+    if (failed) break;
+    if (print) {
+      if (uint16_t error = PrinterWrite(Concat({line.view(), "\r\n"}).view())) {
+        DosCallResult(error, failed);
+        print = false;  // reported once
+        break;
+      }
+      continue;
+    }
+    WriteTextAt(1, uint16_t(++row), ui().attrBright, line, 0);
+    if (BufferedAtEnd(f)) WriteTextAt(1, uint16_t(row + 1), ui().attrReverse, " [End Of File] ", 0);
+    if (row < 24 && !BufferedAtEnd(f)) continue;
+    WriteTextAt(15, 25, ui().attrReverse,
+                Concat({"   ALT-jotakin = loppu.", " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
+                0);
+    uint16_t key;
+    for (;;) {
+      WaitKey(key);
+      uint8_t c = uint8_t(key & 0xFF);
+      if ((c == ' ' || c == '\r' || c == 0) && (key >> 8) != 0) break;
+    }
+    lastKey = key;
+    if ((key & 0xFF) == 0) break;
+    FeedString("\x1b[H\x1b[J");
+    row = 0;
+  }
+  if (print) {
+    // The file is the whole job: it goes to the printer now, and a printer that failed on
+    // it is reported here.
+    PrinterFlush(3000);
+    if (uint16_t error = PrinterWrite("")) DosCallResult(error, failed);
+  }
+  ClearToEol(1, 25);
+  CloseBufferedRead(f);
+}
+
+void ToggleDetails(ListScreen& s) {
+  savedState.showDetails = savedState.showDetails ? 0 : 1;
+  WriteTextAt(1, 25, ui().attrNormal, RepeatString(" ", 79), 0);
+  if (s.cut) ShowCutMessage();
+}
+
+void MarkCurrent(ListScreen& s) {
+  if (s.count == 0) return;
+  int n = s.current;
+  ToggleMark(CurrentName(s), !s.isDirectory[n], s.entries[n].size, s.drawnAttribute[n]);
+  RedrawName(s, n, s.drawnAttribute[n]);
+  if (lastKey == kKeyRight && n < s.count) ++s.current;
+}
+
+void EditMask(ListScreen& s) {
+  // The whole rest of the row is the field: a mask with a drive and directory is long.
+  ClearToEol(kMaskColumn, 3);
+  uint16_t key;
+  EditField(savedState.localMask, "*.*", CharsOf("\\*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
+            key);
+  ReadAndDraw(s);
+}
+
+void ShowHelp(ListScreen& s, uint16_t& key) {
+  SetCursorShape(8, 7);
+  ClearScreen();
+  DrawLocalFileHelp();
+  WaitKey(key);
+  SetCursorShape(6, 7);
+}
+
+// Handles one key; true when the next key is already in key (after the help page).
+bool HandleKey(ListScreen& s, uint16_t& key) {
+  uint16_t k = (key & 0xFF) ? (key & 0xFF) : key;
+  lastKey = key;
+  switch (k) {
+    case kKeyHome: s.current = 1; break;
+    case kKeyEnd: s.current = s.count > 0 ? s.count : 1; break;
+    case kKeyLeft: if (s.current > 1) --s.current; break;
+    case kKeyRight: if (s.current < s.count) ++s.current; break;
+    case kKeyUp: if (s.current - kPerRow >= 1) s.current -= kPerRow; break;
+    case kKeyDown: if (s.current + kPerRow <= s.count) s.current += kPerRow; break;
+    case '\r': EnterEntry(s); break;
+    case '.': {
+      bool failed;
+      ChangeDirectory(startDirectory, failed);
+      ReadAndDraw(s);
+      break;
+    }
+    case '=': {
+      bool failed;
+      ReadCurrentDirectory(0, startDirectory, failed);
+      break;
+    }
+    case kKeyAltX: s.leave = true; break;
+    default: {
+      struct AltAction {
+        char letter;
+        void (*run)(ListScreen&);
+      };
+      static const AltAction kAltActions[] = {
+          {'A', [](ListScreen& l) {
+             if (copyPending) return;
+             savedState.nameListCount = 0;
+             selectAllPending = true;
+             ReadAndDraw(l);
+           }},
+          {'C', CopyMarked},
+          {'D', DeleteEntries},
+          {'I', [](ListScreen& l) {
+             savedState.nameListCount = 0;
+             copyPending = false;
+             ReadAndDraw(l);
+           }},
+          {'M', EditMask},
+          {'P', [](ListScreen& l) { ShowOrPrint(l, true); }},
+          {'T', [](ListScreen& l) { ShowOrPrint(l, false); }},
+          {'R', RenameCurrent},
+          {'S', ToggleDetails},
+          {'U', MakeNewDirectory},
+          {'V', MarkCurrent},
+      };
+      if (k == AltLetterKey('H')) {
+        ShowHelp(s, key);
+        return true;
+      }
+      for (const AltAction& a : kAltActions) {
+        if (k == AltLetterKey(a.letter)) {
+          a.run(s);
+          break;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
+  ShortStr shownPrompt = mode == kListNameFile ? ShortStr("Valitse tiedosto josta nimet ker\x84t\x84\x84n.") : prompt;
+  if (mode == kListAfterTyping || mode == kListNameFile) {
+    savedState.nameListCount = 0;
+    ClearScreen();
+    WriteTextAt(1, 2, ui().attrNormal, "Valitse n\x84yt\x94lt\x84 = ALT-Q", 0);
+    WriteTextAt(1, 3, ui().attrBright, Concat({shownPrompt.view(), " >"}), 1);
+    uint16_t key;
+    ShortStr typed;
+    EditField(typed, result, CharRange('!', '~') | CharRange(255, 255), key);
+    lastKey = key;
+    if (key != kKeyAltQ) {
+      result = typed;
+      return;
+    }
+  }
+  FeedString("\x1b[?7h\x1b[1;24r");
+  SetUpdateStyle(0);
+
+  ListScreen s;
+  s.prompt = shownPrompt;
+  ReadAndDraw(s);
+  uint16_t key = 0;
+  bool haveKey = false;
+  while (!s.leave) {
+    if (!haveKey) {
+      ShowHighlight(s);
+      WaitKey(key);
+    }
+    haveKey = HandleKey(s, key);
+  }
+
+  if (mode == kListNameFile) savedState.nameListCount = 0;
+  if (!s.chosen.empty()) {
+    result = s.chosen;
+    lastKey = kKeyEnter;
+    if (mode != kListNameFile) CompactNameList();
+  } else {
+    result.clear();
+    lastKey = kKeyAltX;
+  }
+  SetUpdateStyle(savedState.scrollMode);
+}
+
+void LocalFileManager() {
+  ShortStr result;
+  FileListScreen(result, ShortStr(), kListAtOnce);
+}

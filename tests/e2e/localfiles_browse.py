@@ -1,0 +1,98 @@
+"""The local file manager in a real terminal: the real zanto in tmux, main menu "L" on a
+directory mapped as drive E:, the list five to a row under its header rows, the free space,
+the details line (ALT-S), Enter into a subdirectory and ".." back, ALT-X to the menu.
+"""
+import os
+import re
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from tmuxlib import Pane  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+HEADER = "Valitse = RETURN, Päävalinta = ALT-X, Apua = ALT-H, Maski = ALT-M"
+STAMP = time.mktime((2000, 12, 21, 10, 52, 10, 0, 0, -1))
+
+FILES = {
+    "alpha.txt": 1000,
+    "beta.txt": 2048,
+    "gamma.dat": 10,
+    "delta.dat": 5000,
+    "epsilon.txt": 0,
+    "zeta.txt": 3,
+    "sub/inner.txt": 7,
+}
+
+
+def check(cond, message, pane):
+    if not cond:
+        raise AssertionError(message + "\nscreen:\n" + pane.text())
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="zanto-localfiles-")
+    try:
+        os.mkdir(os.path.join(root, "sub"))
+        for name, size in FILES.items():
+            path = os.path.join(root, name)
+            with open(path, "wb") as f:
+                f.write(b"x" * size)
+            os.utime(path, (STAMP, STAMP))
+        command = [os.path.join(BUILD, "zanto"), "--com1=exec:cat", "--drive=E:" + root]
+        with Pane(command, cwd=root, env={"HOME": root}) as pane:
+            rows = pane.wait_for(r"Valitse:|\S", regex=True)
+            if "Valitse:" not in pane.text():
+                pane.keys("M-x")  # no state file: terminal mode comes first
+            pane.wait_for("L = Levytiedostojen käsittely")
+            pane.keys("L")
+            rows = pane.wait_for("Hakemisto :  E:\\")
+            check(rows[0].startswith(HEADER[:60]), "header row", pane)
+            check(re.search(r"Tilaa: \d+k$", rows[0]) and len(rows[0]) <= 80, "free space", pane)
+            free = os.statvfs(root)
+            shown = int(re.search(r"Tilaa: (\d+)k", rows[0]).group(1))
+            expected = free.f_bavail * free.f_frsize / 1024
+            check(abs(shown - expected) <= max(1024, expected / 100), "free kilobytes", pane)
+            check(rows[1] == "Hakemisto :  E:\\", "directory row", pane)
+            check(rows[2] == "Maski     :  *.*" + " " * 14 + "Tiedosto     : ALPHA.TXT", "mask row", pane)
+            check(rows[3] == "", "row 4 stays empty without a prompt", pane)
+            check(rows[4] == "ALPHA.TXT      BETA.TXT       DELTA.DAT      EPSILON.TXT    GAMMA.DAT",
+                  "first list row", pane)
+            check(rows[5] == "ZETA.TXT       SUB", "second list row", pane)
+
+            pane.keys("M-s")
+            rows = pane.wait_for(" byte ")
+            total_k = sum(s for n, s in FILES.items() if "/" not in n) // 1024
+            details = ("ALPHA.TXT          A  21.12.2000  10:52:10      1000 byte"
+                       f"        0k  {total_k:7d}k")
+            check(rows[24] == details, "details line", pane)
+            pane.keys("Right")
+            rows = pane.wait_for("Tiedosto     : BETA.TXT")
+            check(rows[24].startswith("BETA.TXT") and "2048 byte" in rows[24], "details follow", pane)
+
+            pane.keys("End")
+            pane.wait_for("Alihakemisto : SUB")
+            pane.keys("Enter")
+            rows = pane.wait_for("Hakemisto :  E:\\SUB")
+            check(rows[4] == "INNER.TXT      \\              ..", "subdirectory list", pane)
+            pane.keys("End")
+            pane.wait_for("Edelliseen hakemistoon")
+            pane.keys("Enter")
+            rows = pane.wait_for("Tiedosto     : ALPHA.TXT")
+            check(rows[1] == "Hakemisto :  E:\\", "back in the root", pane)
+            check(rows[5] == "ZETA.TXT       SUB", "list again", pane)
+
+            pane.keys("M-x")
+            pane.wait_for("L = Levytiedostojen käsittely")
+            pane.keys("0")
+            status = pane.exit_status()
+            check(status == 0, f"exit status {status}", pane)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("localfiles_browse: ok")
+
+
+if __name__ == "__main__":
+    main()
