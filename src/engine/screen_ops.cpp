@@ -8,7 +8,6 @@
 namespace {
 
 int CellIndex(int x, int y) { return (y - 1) * kScreenCols + (x - 1); }
-int CursorCell() { return CellIndex(work.kursori_x, work.kursori_y); }
 uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
