@@ -126,11 +126,6 @@ void FeedString(const ShortStr& s) {
 }
 
 [[gnu::noinline]] static void InterpretAndFlush(uint8_t& c) {
-  // The parameter bytes of a sequence change nothing that needs a flush or a refresh.
-  if (CollectingParameters() && unsaved.pending_count == 0 && !unsaved.cursor_dirty && CollectParameterByte(c)) {
-    c = 0;
-    return;
-  }
   c = Interpret(c);
   RefreshPlainTextTable();
   FlushAndPlaceCursor();
@@ -152,6 +147,10 @@ void FeedChar(uint8_t& c) {
       c = glyph;
       return;
     }
+  }
+  if (AdvanceSequence(c)) {
+    c = 0;
+    return;
   }
   InterpretAndFlush(c);
 }
