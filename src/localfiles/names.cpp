@@ -267,6 +267,12 @@ ShortStr DetailsLine(const FileEntry& entry) {
   return line;
 }
 
+ShortStr Concat(std::initializer_list<std::string_view> parts) {
+  ShortStr s;
+  for (std::string_view p : parts) s.Append(p);
+  return s;
+}
+
 void SetCellAttributes(uint16_t* cells, int count, uint8_t attribute) {
   for (int i = 0; i < count; ++i) cells[i] = uint16_t((cells[i] & 0x00FF) | attribute << 8);
 }

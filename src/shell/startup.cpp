@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
@@ -38,14 +39,6 @@ void ApplyCommandLine() {
   ReadOptionsFiles();
 }
 
-void ReadStartDirectory() {
-  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
-}
-
 void ReserveScrollbackOrEnd() {
   bool whole;
   try {
@@ -74,6 +67,22 @@ void OpenLine() {
 }
 
 }  // namespace
+
+void ReadStartDirectory() {
+  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
+
+void ChangeToStartDirectory() {
+  if (DosChangeDirectory(startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
 
 ShortStr BuildDate() {
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -151,7 +160,8 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   SaveState(s.engineState);
   // 12. The state file.
   bool stateTaken = false;
-  if (!stateTaken) ApplyStateStartValues();
+  if (!stateFileName.empty()) stateTaken = ReadStateFile();  // which applies the start values if not
+  else ApplyStateStartValues();
   if (!stateTaken || s.screenCount == 0) {
     ClearScreen();
     SaveScreenToRing();
@@ -171,6 +181,9 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
 }
 
 void ShutDown() {
+  // 1, 2. The state and the open files.
+  if (!stateFileName.empty()) WriteStateFile();
+  CloseNameFile();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
     SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);

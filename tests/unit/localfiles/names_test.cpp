@@ -194,6 +194,8 @@ TEST(Text, PaddingAndNumbers) {
   EXPECT_EQ(TwoDigits(0).str(), "00");
   EXPECT_EQ(TwoDigits(59).str(), "59");
   EXPECT_EQ(TwoDigits(123).str(), "123");
+  EXPECT_EQ(Concat({"Tuhotaanko ", "A.TXT", " (k/e)? >"}).str(), "Tuhotaanko A.TXT (k/e)? >");
+  EXPECT_EQ(Concat({std::string(200, 'a'), std::string(100, 'b')}).size(), 255);
 }
 
 TEST(Text, DetailsLineAndCellAttributes) {
