@@ -23,6 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kJobPause = std::chrono::seconds(2);
 constexpr size_t kQueueLimit = 4 << 20;  // a command that stops reading loses no more
+// Bytes come one at a time (auto print): they are handed on in blocks, at the latest a
+// moment after the first of a block came.
+constexpr size_t kBlock = 4096;
+constexpr auto kBlockDelay = std::chrono::milliseconds(20);
 
 struct PrinterState {
   std::mutex m;
@@ -40,6 +44,7 @@ struct PrinterState {
   bool closeFileRequested = false;
   bool started = false;
   Clock::time_point lastWrite;
+  Clock::time_point firstQueued;  // of the bytes in queue
 };
 
 // Never destroyed: the worker may still run while the program's statics go away.
@@ -155,6 +160,11 @@ void Worker() {
   std::unique_lock lock(s.m);
   for (;;) {
     if (!s.queue.empty()) {
+      Clock::time_point due = s.firstQueued + kBlockDelay;
+      if (s.queue.size() < kBlock && s.endsDone >= s.endsWanted && Clock::now() < due) {
+        s.wake.wait_until(lock, due);
+        continue;
+      }
       std::string chunk;
       chunk.swap(s.queue);
       std::string target = s.target;
@@ -222,9 +232,11 @@ uint16_t PrinterWrite(std::string_view bytes) {
   bool failed = s.failed;
   s.failed = false;
   if (s.queue.size() + bytes.size() > kQueueLimit) return kPrinterWriteFault;
+  bool wasEmpty = s.queue.empty();
   s.queue.append(bytes);
   s.lastWrite = Clock::now();
-  s.wake.notify_all();
+  if (wasEmpty) s.firstQueued = s.lastWrite;
+  if (wasEmpty || s.queue.size() >= kBlock) s.wake.notify_all();
   return failed ? kPrinterWriteFault : 0;
 }
 
