@@ -23,7 +23,7 @@ std::unique_ptr<RasterView> MakeWindowView() { return nullptr; }
 #include <thread>
 #include <vector>
 
-#include "platform/graphics/glyphs.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/wake.h"
 
@@ -60,14 +60,6 @@ uint16_t KeyOfKeysym(const SDL_Keysym& k) {
     if (ctrl) return uint16_t(ScanCodeOf(uint8_t(letter - 'A' + 1)) << 8 | (letter - 'A' + 1));
   }
   return 0;  // characters come as text input
-}
-
-// A typed character as its CP437 byte; 0 when the code page has none.
-uint8_t Cp437Of(char32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return uint8_t(cp);
-  for (int b = 0x80; b <= 0xFF; ++b)
-    if (GlyphCodePoint(uint8_t(b)) == cp) return uint8_t(b);
-  return 0;
 }
 
 char32_t FirstCodePoint(const char* s) {
@@ -311,8 +303,9 @@ struct WindowView : RasterView {
             skipText = false;
             break;
           }
-          if (uint8_t c = Cp437Of(FirstCodePoint(e.text.text)))
-            AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
+          // Characters CP437 lacks, and its control glyphs, are not typed.
+          if (int c = UnicodeToCp437(FirstCodePoint(e.text.text)); c >= 0x20)
+            AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
           break;
         case SDL_MOUSEMOTION:
           Mouse(e.motion.x, e.motion.y, ButtonBits(e.motion.state));
