@@ -84,6 +84,8 @@ struct WindowView : RasterView {
   int pressedSinceRead = 0;  // buttons pressed since the last ReadMouse, even if let go
   bool hasFocus = false;
   int warpX = 0, warpY = 0;
+  uint64_t warpsAsked = 0, warpsDone = 0;
+  std::condition_variable warped;
 
   ~WindowView() override;
 
@@ -143,8 +145,13 @@ struct WindowView : RasterView {
       // The pointer is moved only while it is in the window: never taken from another one.
       if (!hasFocus) return;
       mouseX = warpX = x, mouseY = warpY = y;
+      ++warpsAsked;
     }
     Push(kWarp);
+    // Until the server has it: a move of the user's that comes later must not be undone
+    // by this warp arriving after it.
+    std::unique_lock<std::mutex> hold(stateLock);
+    warped.wait_for(hold, std::chrono::seconds(1), [this] { return warpsDone >= warpsAsked; });
   }
 
   void AddKey(uint16_t key) {
@@ -261,13 +268,19 @@ struct WindowView : RasterView {
           case kHide: SDL_HideWindow(window); break;
           case kWarp: {
             int x, y;
+            uint64_t asked;
             {
               std::lock_guard<std::mutex> hold(stateLock);
-              x = warpX, y = warpY;
+              x = warpX, y = warpY, asked = warpsAsked;
             }
             int wx, wy;
             SDL_GetWindowSize(window, &wx, &wy);
             SDL_WarpMouseInWindow(window, x * wx / kRasterWidth, y * wy / kRasterHeight);
+            {
+              std::lock_guard<std::mutex> hold(stateLock);
+              warpsDone = asked;
+            }
+            warped.notify_all();
             break;
           }
           case kStop: Close(); return;
