@@ -3,30 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/work_area.h"
-#include "platform/frontend.h"
+#include "platform/headless.h"
 #include "shell/config_files.h"
 #include "shell/saved_state.h"
 
 namespace {
-struct Keys : Frontend {
-  std::deque<uint16_t> keys;
-  bool Open() override { return true; }
-  void Close() override {}
-  bool KeyWaiting() override { return !keys.empty(); }
-  uint16_t ReadKey() override {
-    uint16_t k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  void Present(bool) override {}
-  void WaitForEvent(int) override {}
-  void Bell() override {}
-};
 uint16_t hostWords[4];
 uint8_t hold, leftSet[4];
 }  // namespace
@@ -36,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An exact-size copy, so that the sanitizer sees any read past the image.
   std::vector<uint8_t> image(data, data + size);
   if (!KeyboardImageValid(image.data(), image.size())) return 0;
-  static Keys keys;
+  static HeadlessFrontend keys;
+  keys.idleWaits = false;
   frontend = &keys;
   ResetEngine();
   InitEngine();

@@ -351,6 +351,7 @@ void ShowOrPrint(ListScreen& s, bool print) {
     if (print) {
       if (uint16_t error = PrinterWrite(Concat({line.view(), "\r\n"}).view())) {
         DosCallResult(error, failed);
+        print = false;  // reported once
         break;
       }
       continue;
@@ -371,6 +372,12 @@ void ShowOrPrint(ListScreen& s, bool print) {
     if ((key & 0xFF) == 0) break;
     FeedString("\x1b[H\x1b[J");
     row = 0;
+  }
+  if (print) {
+    // The file is the whole job: it goes to the printer now, and a printer that failed on
+    // it is reported here.
+    PrinterFlush(3000);
+    if (uint16_t error = PrinterWrite("")) DosCallResult(error, failed);
   }
   ClearToEol(1, 25);
   CloseBufferedRead(f);

@@ -292,10 +292,14 @@ void Tty::DrawCell(int i) {
   shown[i] = cell;
 }
 
-void Tty::ShowCursor() {
+// 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor blinks).
+int CursorShape() {
   int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
-  // 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor).
-  int shape = top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
+  return top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
+}
+
+void Tty::ShowCursor() {
+  int shape = CursorShape();
   int x = std::clamp(videoMemory.cursorX, 1, kScreenCols) - 1;
   int y = std::clamp(videoMemory.cursorY, 1, kScreenRows) - 1;
   move(y, x);
@@ -341,15 +345,11 @@ void Tty::Present(bool force) {
     CheckSize();
   }
   if (tooSmall) return;
+  bool cellsChanged = repaint || videoMemory.dirtyEnd > videoMemory.dirtyStart;
+  bool cursorChanged = videoMemory.cursorX - 1 != shownCursorX ||
+                       videoMemory.cursorY - 1 != shownCursorY || CursorShape() != shownShape;
+  if (!cellsChanged && !cursorChanged) return;
   uint64_t now = NowMs();
-  bool cursorMoved = videoMemory.cursorX - 1 != shownCursorX ||
-                     videoMemory.cursorY - 1 != shownCursorY;
-  bool anyCells = repaint || videoMemory.dirtyEnd > videoMemory.dirtyStart;
-  if (!anyCells && !cursorMoved && shownShape >= 0) {
-    int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
-    int shape = top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
-    if (shape == shownShape) return;
-  }
   if (!force && now - lastPresentMs < kPresentIntervalMs) return;
   lastPresentMs = now;
   int start = repaint ? 0 : std::clamp(videoMemory.dirtyStart, 0, kScreenCells);

@@ -2,7 +2,6 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
@@ -13,22 +12,6 @@
 #include "terminal/terminal_mode.h"
 
 namespace {
-
-void ChangeToStartDirectory() {
-  if (DosChangeDirectory(startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
-}
-
-void ReadStartDirectory() {
-  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
-}
 
 void DebugTerminals() {
   int16_t type = DebugTerminalMenu();

@@ -39,14 +39,6 @@ void ApplyCommandLine() {
   ReadOptionsFiles();
 }
 
-void ReadStartDirectory() {
-  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
-}
-
 void ReserveScrollbackOrEnd() {
   bool whole;
   try {
@@ -75,6 +67,22 @@ void OpenLine() {
 }
 
 }  // namespace
+
+void ReadStartDirectory() {
+  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
+
+void ChangeToStartDirectory() {
+  if (DosChangeDirectory(startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
 
 ShortStr BuildDate() {
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

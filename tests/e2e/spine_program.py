@@ -31,6 +31,21 @@ def zanto_pid(directory):
     raise AssertionError("zanto is not running in " + directory)
 
 
+def start_from_shell(z):
+    """Types the program's command at the shell and goes on to the main menu."""
+    z.pane.wait_for("sh>")
+    z.pane.type(z.command + "; echo status=$?")
+    z.pane.keys("Enter")
+    z.to_main_menu()
+
+
+def shell_answers(z):
+    """The shell reads and echoes a command line again."""
+    z.pane.type("echo usable")
+    z.pane.keys("Enter")
+    z.pane.wait_for("\nusable")
+
+
 class MainMenu(unittest.TestCase):
     def test_exact_rows_and_status_line(self):
         with Run(BUILD) as z:
@@ -44,10 +59,7 @@ class MainMenu(unittest.TestCase):
 
     def test_zero_ends_and_the_shell_is_usable(self):
         with Run(BUILD, shell=SHELL) as z:
-            z.pane.wait_for("sh>")
-            z.pane.type(z.command + "; echo status=$?")
-            z.pane.keys("Enter")
-            z.to_main_menu()
+            start_from_shell(z)
             z.pane.type("0")
             rows = z.pane.wait_for("status=0")
             self.assertIn(END_MESSAGE, "\n".join(rows))
@@ -58,9 +70,7 @@ class MainMenu(unittest.TestCase):
             rows = z.pane.wait_for("(?m)" + flags, regex=True)
             line = next(r for r in rows if re.match(flags, r))
             self.assertEqual(set(line.strip(",").split(",")), {"icanon", "isig", "echo", "ixon"})
-            z.pane.type("echo usable")
-            z.pane.keys("Enter")
-            z.pane.wait_for("\nusable")
+            shell_answers(z)
 
     def test_alt_z_ends_from_terminal_mode_and_from_the_menu(self):
         with Run(BUILD) as z:
@@ -89,28 +99,18 @@ class MainMenu(unittest.TestCase):
 class WaysOut(unittest.TestCase):
     def test_sigterm_unwinds_and_gives_the_terminal_back(self):
         with Run(BUILD, shell=SHELL) as z:
-            z.pane.wait_for("sh>")
-            z.pane.type(z.command + "; echo status=$?")
-            z.pane.keys("Enter")
-            z.to_main_menu()
+            start_from_shell(z)
             os.kill(zanto_pid(z.dir), signal.SIGTERM)
             rows = z.pane.wait_for("status=0")
             self.assertIn(END_MESSAGE, "\n".join(rows))
-            z.pane.type("echo usable")
-            z.pane.keys("Enter")
-            z.pane.wait_for("\nusable")
+            shell_answers(z)
 
     def test_a_fatal_signal_still_gives_the_terminal_back(self):
         with Run(BUILD, shell=SHELL) as z:
-            z.pane.wait_for("sh>")
-            z.pane.type(z.command + "; echo status=$?")
-            z.pane.keys("Enter")
-            z.to_main_menu()
+            start_from_shell(z)
             os.kill(zanto_pid(z.dir), signal.SIGSEGV)
             z.pane.wait_for("status=139")
-            z.pane.type("echo usable")
-            z.pane.keys("Enter")
-            z.pane.wait_for("\nusable")
+            shell_answers(z)
 
     def test_missing_and_damaged_keyboard_files(self):
         good = open(os.path.join(BUILD, "KBD.ZNT"), "rb").read()
@@ -160,6 +160,36 @@ class PlatformWords(unittest.TestCase):
         r = self.run_plain("--com1=exec:cat")
         self.assertEqual(r.returncode, 2)
         self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+
+
+class Display(unittest.TestCase):
+    def test_pc_colours_reach_the_outer_terminal_in_its_own_order(self):
+        # Underline is PC attribute 01h: blue, which is ANSI colour 4 (PC 4 is red).
+        host = "exec:printf '\\033[4mSININEN\\033[m \\033[7mREVERSE\\033[m\\r\\n'; sleep 100"
+        with Run(BUILD, line=host, args=["a/USA"]) as z:
+            z.pane.wait_for("SININEN")
+            out = z.pane._tmux("capture-pane", "-p", "-e", "-t", "0").stdout
+            line = next(l for l in out.split("\n") if "SININEN" in l)
+            sgr = r"(\x1b\[[0-9;]*m)*"
+            self.assertRegex(line, r"\x1b\[34m" + sgr + "SININEN")
+            # Reverse is 70h: black on light grey.
+            self.assertRegex(line, r"\x1b\[30m" + sgr + "REVERSE")
+            self.assertRegex(line, r"\x1b\[47m" + sgr + "REVERSE")
+            z.pane.keys("M-z")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+    def test_the_program_ends_when_its_terminal_goes_away(self):
+        z = Run(BUILD)
+        try:
+            z.to_main_menu()
+            pid = zanto_pid(z.dir)
+            z.pane.close()  # the pty is gone: a hang-up, then reads that fail
+            deadline = time.monotonic() + 10
+            while os.path.exists(f"/proc/{pid}") and open(f"/proc/{pid}/stat").read().split()[2] != "Z":
+                self.assertLess(time.monotonic(), deadline, "zanto still running without its terminal")
+                time.sleep(0.05)
+        finally:
+            z.close()
 
 
 class SmallTerminal(unittest.TestCase):

@@ -199,6 +199,12 @@ def main():
             got = host.read_until(b"logged out at ")
             host.process.wait(timeout=10)
             checks.equal("LOGOUT ends the host", host.process.returncode, 0)
+        # Without C-Kermit on the PATH, KERMIT says so as DCL would.
+        with Host(BUILD, root, env={"PATH": "/nonexistent"}) as host:
+            host.login()
+            checks.equal("KERMIT without C-Kermit", answer_of(host, "KERMIT"),
+                         b"%DCL-W-ACTIMAGE, error activating image KERMIT\r\n"
+                         b"-CLI-E-IMGNAME, image file KERMIT.EXE\r\n-RMS-E-FNF, file not found\r\n")
     finally:
         remove_volume(root)
     checks.done()

@@ -6,8 +6,9 @@
 //   the volume (no file outside it), SET TRANSFER MODE MANUAL (SET FILE TYPE alone then
 //   decides text or binary, both ways) and SET FILE COLLISION BACKUP (a second file of one
 //   name keeps the first as NAME.~1~, which the volume counts as the older version);
-// - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL (kermit_command_filter.h),
-//   and the program typing it gets only a new prompt back;
+// - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL, and the program typing
+//   it gets only a new prompt back; SERVER's answer ends with its line that ends in a
+//   period (kermit_relay_edits.h);
 // - C-Kermit takes no notice of CTRL-Y or SIGTERM: CTRL-Y here closes its pty (a hang-up)
 //   and kills it if that is not enough.
 // XON/XOFF and CTRL-Y from the line stay the host's, as on VMS; all other bytes pass.
@@ -24,7 +25,7 @@
 #include <memory>
 
 #include "commands.h"
-#include "kermit_command_filter.h"
+#include "kermit_relay_edits.h"
 #include "messages.h"
 
 namespace vmshost {
@@ -32,7 +33,6 @@ namespace vmshost {
 namespace {
 
 constexpr size_t kQueueHigh = 16384;      // stop reading from C-Kermit above this much waiting output
-constexpr size_t kSuppressLimit = 4096;   // a reply that never shows the prompt is let through
 constexpr int kHangupGraceMs = 500;
 constexpr const char* kActImage = "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n";
 
@@ -60,9 +60,8 @@ struct KermitRelay : RunningCommand {
   int master = -1;
   int pidFd = -1;
   std::string toKermit;
-  KermitCommandFilter filter;
-  bool suppressing = false;  // C-Kermit's answer to its own naming command, up to its prompt
-  std::string suppressed;
+  KermitCommandFilter typedFilter;
+  KermitAnswerFilter answerFilter;
   char lastOut = '\n';
 
   ~KermitRelay() override { End(); }
@@ -76,18 +75,7 @@ struct KermitRelay : RunningCommand {
     if (pidFd >= 0) fds.push_back({pidFd, POLLIN, 0});
   }
 
-  void Relay(Session& session, std::string_view bytes) {
-    if (suppressing) {
-      suppressed.append(bytes);
-      size_t prompt = suppressed.find('>');
-      if (prompt == std::string::npos && suppressed.size() < kSuppressLimit) return;
-      // From the prompt's CR on: the new prompt is all the program sees of it.
-      size_t cr = prompt == std::string::npos ? 0 : suppressed.rfind('\r', prompt);
-      std::string shown = suppressed.substr(cr == std::string::npos ? 0 : cr);
-      suppressing = false;
-      suppressed.clear();
-      return Relay(session, shown);
-    }
+  void Show(Session& session, const std::string& bytes) {
     Out(session, bytes);
     if (!bytes.empty()) lastOut = bytes.back();
   }
@@ -99,7 +87,7 @@ struct KermitRelay : RunningCommand {
   }
 
   void Finish(Session& session) {
-    if (!suppressed.empty()) Out(session, suppressed);
+    Show(session, answerFilter.Release());
     End();
     if (lastOut != '\n') Out(session, "\r\n");
     EndCommand(session);
@@ -114,7 +102,7 @@ struct KermitRelay : RunningCommand {
       char buffer[4096];
       ssize_t got = read(master, buffer, sizeof buffer);
       if (got > 0) {
-        Relay(session, std::string_view(buffer, static_cast<size_t>(got)));
+        Show(session, answerFilter.Pass(std::string_view(buffer, static_cast<size_t>(got))));
         readMore = Queued(*session.line) < kQueueHigh;
         continue;
       }
@@ -137,14 +125,12 @@ struct KermitRelay : RunningCommand {
 
   void Input(Session& session, uint8_t byte) override {
     std::string echo;
-    if (filter.Typed(byte, toKermit, echo)) {
-      suppressing = true;
-      suppressed.clear();
+    switch (typedFilter.Typed(byte, toKermit, echo)) {
+      case TypedLine::NamingReplaced: answerFilter.Await(AwaitedAnswer::NewPrompt); break;
+      case TypedLine::ServerStarted: answerFilter.Await(AwaitedAnswer::ServerReady); break;
+      case TypedLine::Passed: break;
     }
-    if (!echo.empty()) {
-      Out(session, echo);
-      lastOut = echo.back();
-    }
+    Show(session, echo);
   }
 
   void Stop(Session&) override { End(); }

@@ -157,6 +157,19 @@ TEST_F(DosfsTest, DrivesAndCurrentDirectories) {
   EXPECT_EQ(DosSetDrive(3), 0);
   EXPECT_EQ(DosGetCurrentDirectory(0, path), 0);
   EXPECT_EQ(path, "C:\\");
+  // Host paths back to DOS paths, on the drive that holds them most closely.
+  MakeHostFile("work/deep/Program-Name", "");
+  ShortStr dos;
+  EXPECT_EQ(DosPathOfHost(root + "/work/deep/Program-Name", dos), 0);
+  EXPECT_EQ(dos, "D:\\WORK\\DEEP\\PROGRA~1");
+  EXPECT_EQ(DosPathOfHost(root + "/work/./deep/../deep", dos), 0);
+  EXPECT_EQ(dos, "D:\\WORK\\DEEP");
+  EXPECT_EQ(DosPathOfHost(root, dos), 0);
+  EXPECT_EQ(dos, "D:\\");
+  EXPECT_EQ(DosPathOfHost("/", dos), 0);
+  EXPECT_EQ(dos, "C:\\");
+  EXPECT_EQ(DosPathOfHost(root + "/missing", dos), kDosPathNotFound);
+  EXPECT_EQ(DosPathOfHost("relative", dos), kDosPathNotFound);
   uint64_t free = 0;
   EXPECT_EQ(DosDiskFree(4, free), 0);
   EXPECT_GT(free, 0u);

@@ -89,6 +89,12 @@ TEST_F(PrinterTest, AFailingPrinterIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(PrinterWrite(big), 0);
   PrinterFlush(5000);
   EXPECT_EQ(PrinterWrite("more"), kPrinterWriteFault);
+  // A command that takes the job but fails (lpr without a printer).
+  Use("|cat >/dev/null; exit 1");
+  EXPECT_EQ(PrinterWrite("job\f"), 0);
+  PrinterFlush(5000);
+  EXPECT_EQ(PrinterWrite("next"), kPrinterWriteFault);
+  PrinterFlush(5000);
   Use(dir + "/no-such-dir/lpt1.txt");
   PrinterWrite("x");
   PrinterFlush(5000);
