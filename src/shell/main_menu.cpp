@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "localfiles/file_list_screen.h"
+#include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
@@ -39,6 +40,7 @@ const MenuAction kActions[] = {
     {'2', Settings},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
+    {'L', LocalFileManager},
     {'L', LocalFileManager},
     {'.', ChangeToStartDirectory},
     {'=', ReadStartDirectory},
