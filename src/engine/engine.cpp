@@ -126,11 +126,6 @@ void FeedString(const ShortStr& s) {
 }
 
 [[gnu::noinline]] static void InterpretAndFlush(uint8_t& c) {
-  // The parameter bytes of a sequence change nothing that needs a flush or a refresh.
-  if (CollectingParameters() && unsaved.pending_count == 0 && !unsaved.cursor_dirty && CollectParameterByte(c)) {
-    c = 0;
-    return;
-  }
   c = Interpret(c);
   RefreshPlainTextTable();
   FlushAndPlaceCursor();
@@ -141,15 +136,23 @@ void FeedChar(uint8_t& c) {
   // (plain_text_table says so), no line mark under the cursor, nothing held back from the
   // display. Those are printed straight into the shadow screen and video memory.
   const uint8_t* table = unsaved.plain_text_table;
-  uint8_t flags = CursorCellFlags();
-  if (!table || uint8_t(c - 0x20) > 0x7E - 0x20 || unsaved.pending_count != 0 || *unsaved.hold_ref != 0 ||
-      (flags & kFlagLowerHalf))
-    return InterpretAndFlush(c);
-  uint8_t glyph = table[c];
-  int cell = StoreGlyphAndAdvance(glyph, flags);
-  if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
-  ShowPrintedCell(cell);
-  c = glyph;
+  if (table && uint8_t(c - 0x20) <= 0x7E - 0x20 && unsaved.pending_count == 0 && *unsaved.hold_ref == 0) {
+    int cell = CursorCell();
+    uint8_t flags = unsaved.cell_flags[cell];
+    if (!(flags & kFlagLowerHalf)) {
+      uint8_t glyph = table[c];
+      StoreGlyphAndAdvance(cell, glyph, flags);
+      if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
+      ShowPrintedCell(cell);
+      c = glyph;
+      return;
+    }
+  }
+  if (AdvanceSequence(c)) {
+    c = 0;
+    return;
+  }
+  InterpretAndFlush(c);
 }
 
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor) {

@@ -25,11 +25,6 @@ unsigned P2() { return unsaved.params[1]; }
 bool AtVt100Level() { return work.conformance_level == 3; }
 uint16_t& PrintRequest() { return *unsaved.print_request_ref; }
 
-void ClearParams() {
-  std::memset(unsaved.params, 0, sizeof unsaved.params);
-  unsaved.param_index = 0;
-}
-
 // --- replies ---------------------------------------------------------------------------
 
 void ReplyDeviceAttributes() {
@@ -92,8 +87,7 @@ constexpr std::array<C0Action, 32> MakeC0Table() {
   t[0x0F] = [] { InvokeLeft(kSlotG0); return uint8_t(0); };
   t[0x18] = [] { unsaved.seq_state = kGround; return uint8_t(0); };
   t[0x1A] = [] { unsaved.seq_state = kGround; PutChar(0x0E); return uint8_t(0x0E); };
-  // The parameters are cleared where they are first used, by ESC [ (and so by 9Bh).
-  t[0x1B] = [] { unsaved.seq_state = ESC; return uint8_t(0); };
+  t[0x1B] = [] { StartEscape(); return uint8_t(0); };
   t[0x1D] = [] { PrintRequest() |= 0x8000; return uint8_t(0); };
   return t;
 }
@@ -121,7 +115,7 @@ constexpr FinalTable MakeTable(std::initializer_list<Final> finals, FinalAction 
 void EnterState(uint8_t final) { unsaved.seq_state = final; }
 
 constexpr FinalTable kEscFinals = MakeTable({
-    {'[', [](uint8_t) { ClearParams(); unsaved.seq_state = '['; }},
+    {'[', [](uint8_t) { StartControlSequence(); }},
     {'#', EnterState}, {'(', EnterState}, {')', EnterState}, {'*', EnterState}, {'+', EnterState},
     {'D', [](uint8_t) { Index(); }},
     {'E', [](uint8_t) { NextLine(); }},

@@ -7,6 +7,20 @@
 #include "engine/screen_ops.h"
 #include "engine/work_area.h"
 
+// ESC (in any state): a new sequence begins. Its parameters are cleared where they are
+// first used, by ESC [ (and so by 9Bh).
+inline void StartEscape() {
+  unsaved.seq_state = 0x1B;
+  unsaved.plain_text_table = nullptr;
+}
+
+// ESC [: the parameters of a control sequence begin.
+inline void StartControlSequence() {
+  for (uint16_t& p : unsaved.params) p = 0;
+  unsaved.param_index = 0;
+  unsaved.seq_state = '[';
+}
+
 // A digit or ";" of a control sequence's parameters; false for any other byte.
 inline bool CollectParameterByte(uint8_t b) {
   if (b == ';') {
@@ -25,6 +39,23 @@ inline bool CollectParameterByte(uint8_t b) {
 inline bool CollectingParameters() {
   uint8_t s = unsaved.seq_state;
   return s == '[' || s == '?' || s == '>' || s == '!';
+}
+
+// The bytes that only carry a sequence forward (ESC, the "[" after it, parameter digits and
+// separators), done at once when no flush is owed; false for every other byte, which then
+// goes through Interpret. The same steps as the tables take for these bytes.
+[[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
+  if (unsaved.pending_count != 0 || unsaved.cursor_dirty) return false;
+  uint8_t s = unsaved.seq_state;
+  if (b == 0x1B) {
+    StartEscape();
+    return true;
+  }
+  if (s == 0x1B && b == '[') {
+    StartControlSequence();
+    return true;
+  }
+  return CollectingParameters() && CollectParameterByte(b);
 }
 
 // Every byte but a printable one in ground.

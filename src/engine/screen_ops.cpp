@@ -8,7 +8,6 @@
 namespace {
 
 int CellIndex(int x, int y) { return (y - 1) * kScreenCols + (x - 1); }
-int CursorCell() { return CellIndex(work.kursori_x, work.kursori_y); }
 uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
@@ -16,9 +15,22 @@ void ClearFlags(int start, int end) {
   if (unsaved.flags_in_use) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
 }
 
+// Cells [start, end) become copies of cell: whole rows by a fixed-size copy of a row
+// made once, the rest one by one.
+void FillCells(int start, int end, uint16_t cell) {
+  uint16_t* to = unsaved.shadow_screen + start;
+  int n = end - start;
+  if (n >= kScreenCols) {
+    uint16_t row[kScreenCols];
+    std::fill(row, row + kScreenCols, cell);
+    for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols) std::memcpy(to, row, sizeof row);
+  }
+  std::fill(to, to + n, cell);
+}
+
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.
 void BlankRange(int start, int end) {
-  std::fill(unsaved.shadow_screen + start, unsaved.shadow_screen + end, BlankCell());
+  FillCells(start, end, BlankCell());
   ClearFlags(start, end);
   MarkPending(start, end - start);
 }
@@ -31,7 +43,7 @@ void MoveCells(int from, int to, int count) {
 
 // Moves whole rows a row at a time: a copy of fixed size the compiler does in registers,
 // much quicker for a scroll than a general move of several kilobytes.
-void MoveRow(int fromRow, int toRow) {
+[[gnu::always_inline]] inline void MoveRow(int fromRow, int toRow) {
   int from = CellIndex(1, fromRow), to = CellIndex(1, toRow);
   std::memcpy(unsaved.shadow_screen + to, unsaved.shadow_screen + from, kScreenCols * 2);
   if (unsaved.flags_in_use) std::memcpy(unsaved.cell_flags + to, unsaved.cell_flags + from, kScreenCols);
@@ -96,7 +108,7 @@ void Touch() {
 
 void EraseRange(int start, int end) {
   if (end <= start) return;
-  std::fill(unsaved.shadow_screen + start, unsaved.shadow_screen + end, ErasedCell());
+  FillCells(start, end, ErasedCell());
   ClearFlags(start, end);
   MarkPending(start, end - start);
 }

@@ -31,9 +31,8 @@ uint8_t LowerHalfGlyph(uint8_t glyph);
 
 // The last steps of printing: the glyph with current_attr into the cursor cell (keeping
 // the cell's line mark, taking protect_mode), then the cursor one column on, or a wrap
-// made pending in column 80. Returns the cell.
-[[gnu::always_inline]] inline int StoreGlyphAndAdvance(uint8_t glyph, uint8_t flags) {
-  int cell = (work.kursori_y - 1) * kScreenCols + (work.kursori_x - 1);
+// made pending in column 80.
+[[gnu::always_inline]] inline void StoreGlyphAndAdvance(int cell, uint8_t glyph, uint8_t flags) {
   unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
   if (work.protect_mode != 0) [[unlikely]] unsaved.flags_in_use = true;
   unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
@@ -42,21 +41,20 @@ uint8_t LowerHalfGlyph(uint8_t glyph);
   } else {
     ++work.kursori_x;
   }
-  return cell;
 }
 
-inline uint8_t CursorCellFlags() {
-  return unsaved.cell_flags[(work.kursori_y - 1) * kScreenCols + (work.kursori_x - 1)];
-}
+inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kursori_x - 1); }
 
 // Prints one CP437 byte at the cursor and advances.
 [[gnu::always_inline]] inline void PutChar(uint8_t glyph) {
   unsaved.cursor_dirty = 1;
   if (work.wrap_pending == 1) [[unlikely]] WrapToNextLine();
   if (work.insert_mode == 1) [[unlikely]] InsertBlankAtCursor();
-  uint8_t flags = CursorCellFlags();
+  int cell = CursorCell();
+  uint8_t flags = unsaved.cell_flags[cell];
   if (flags & kFlagLowerHalf) [[unlikely]] glyph = LowerHalfGlyph(glyph);
-  MarkPending(StoreGlyphAndAdvance(glyph, flags), 1);
+  StoreGlyphAndAdvance(cell, glyph, flags);
+  MarkPending(cell, 1);
 }
 void LineFeed();
 void Index();
