@@ -3,7 +3,6 @@
 
 #include "engine/engine.h"
 #include "localfiles/file_list_screen.h"
-#include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
@@ -40,7 +39,6 @@ const MenuAction kActions[] = {
     {'2', Settings},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
-    {'L', LocalFileManager},
     {'L', LocalFileManager},
     {'.', ChangeToStartDirectory},
     {'=', ReadStartDirectory},
@@ -110,7 +108,10 @@ void MainMenu() {
     SetCursorShape(6, 7);
     if (key == '0') return;
     for (const MenuAction& a : kActions)
-      if (a.key == char(key)) a.run();
+      if (a.key == char(key)) {
+        a.run();
+        break;
+      }
     if (quitFlag) return;
   }
 }
