@@ -76,14 +76,14 @@ bool OnPath(const char* program) {
 }
 
 std::string ChooseTarget() {
-  std::string spec = platformOptions.lpt1;
-  if (spec.empty())
-    if (const char* env = std::getenv("ZANTO_LPT1")) spec = env;
+  std::string given = platformOptions.lpt1;
+  if (given.empty())
+    if (const char* env = std::getenv("ZANTO_LPT1")) given = env;
   // A relative path is of the directory the program started in, not of where the user has
   // browsed since.
-  if (!spec.empty() && spec[0] != '|' && spec[0] != '/' && !startDirectoryOfRun.empty())
-    spec = startDirectoryOfRun + "/" + spec;
-  if (!spec.empty()) return spec;
+  if (!given.empty() && given[0] != '|' && given[0] != '/' && !startDirectoryOfRun.empty())
+    given = startDirectoryOfRun + "/" + given;
+  if (!given.empty()) return given;
   if (OnPath("lpr")) return "|lpr";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : ".") + "/LPT1.PRN";

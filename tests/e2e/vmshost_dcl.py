@@ -122,6 +122,10 @@ def main():
                 checks.equal(typed or "(empty line)", answer_of(host, typed), expected)
             for typed, expected in ESCAPES:
                 checks.equal(typed, answer_of(host, typed), expected)
+            help_text = answer_of(host, "HELP")
+            checks.true("HELP lists the commands in CR LF lines",
+                        b"DIRECTORY" in help_text and b"KERMIT" in help_text and help_text.endswith(b"\r\n")
+                        and b"\n" not in help_text.replace(b"\r\n", b""))
             checks.equal("still at the top after the escapes", answer_of(host, "SHOW DEFAULT"), b"\r\n  DUA0:[USER]\r\n")
 
             # Fixtures for the host file manager's parser tests, kept true here.

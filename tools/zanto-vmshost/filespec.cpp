@@ -8,6 +8,8 @@ namespace vmshost {
 
 namespace {
 
+bool angleBrackets = false;
+
 // Splits off "DEV:"; only the one disk of this host is a device.
 bool TakeDevice(std::string_view& text, std::string& error) {
   size_t colon = text.find(':');
@@ -112,10 +114,12 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
+void UseAngleBrackets(bool angle) { angleBrackets = angle; }
+
 std::string DirectoryText(const DirPath& dir) {
-  std::string out = std::string(kDeviceName) + ":[" + kTopDirectory;
+  std::string out = std::string(kDeviceName) + ":" + (angleBrackets ? "<" : "[") + kTopDirectory;
   for (const std::string& part : dir) out += "." + part;
-  return out + "]";
+  return out + (angleBrackets ? ">" : "]");
 }
 
 std::string FullName(const DirPath& dir, std::string_view name, std::string_view type, int version) {
