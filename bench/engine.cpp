@@ -1,8 +1,7 @@
 // The engine's speed on four generated host streams of 16 MiB each, fed one byte a call
 // through FeedChar as terminal mode does, beside libvterm (with its screen layer, fed in
 // 4 KiB writes, its best case) on the same bytes in the same run, best of five runs each.
-// Also counts the heap
-// allocations the engine makes while it runs: there must be none.
+// Also counts the heap allocations the engine makes while it runs: there must be none.
 
 #include <benchmark/benchmark.h>
 
