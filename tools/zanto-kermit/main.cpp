@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/host_kermit.h"
+#include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
@@ -41,10 +42,7 @@ volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) { interrupted = 1; }
 
 HeadlessFrontend display;
-uint8_t hold = 0;
-uint8_t leftSet[4];
 int reportedOk = 0, reportedFailed = 0;
-int bellsAnswered = 0;
 
 void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
   std::printf("%s %llu %s\n", name.str().c_str(), static_cast<unsigned long long>(bytes),
@@ -53,22 +51,14 @@ void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
   (status == kKermitOk ? reportedOk : reportedFailed)++;
 }
 
-// Nobody sits at the headless display: a notice that waits for ESC gets it, and a signal
-// becomes ALT-X.
-void AnswerScreen() {
+// Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
+void OnScriptDry() {
   if (interrupted) {
     interrupted = 0;
     display.Press(kKeyAltX);
     return;
   }
-  // Cheap tests first: this runs at every poll of the keyboard.
-  if ((videoMemory.cells[0] & 0xFF) == 'I' && ScreenRow(1).rfind("IO-virhe", 0) == 0) {
-    display.Press(kKeyEsc);
-  } else if (display.bells > bellsAnswered &&
-             ScreenRow(25).find("EI ONNISTUNUT") != std::string::npos) {
-    bellsAnswered = display.bells;
-    display.Press(kKeyEsc);
-  }
+  AnswerNotices();
 }
 
 void PrintScreen() {
@@ -124,35 +114,18 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  InitShellUnit();
-  savedState.lineSpeed = 19200;
-  savedState.dataBits = uint16_t(dataBits[0] - '0');
-  savedState.stopBits = 1;
-  savedState.parity = uint8_t(std::toupper(parity[0]));
-  savedState.hostType = host == "muut" ? kHostOther : kHostVax;
-  savedState.serialPort = 1;
-  savedState.nameSource = 1;
-  savedState.nameListCount = 0;
-  savedState.cutCharacters = ShortStr(";");
-  savedState.conversionMode = uint8_t(conversion[0]);
-  frontend = &display;
-  display.onScriptDry = AnswerScreen;
-  InitEngine();
-  SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
-  SetHoldFlag(leftSet, hold);
-  DeriveUiAttributes();
-  InitDosfs();
+  ScriptedLine settings;
+  settings.line = line;
+  settings.dataBits = dataBits[0] - '0';
+  settings.parity = char(std::toupper(parity[0]));
+  settings.hostType = host == "muut" ? kHostOther : kHostVax;
+  settings.conversionMode = conversion[0];
+  display.onScriptDry = OnScriptDry;
+  StartScriptedTransfers(display, settings);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  SerialInstall(1);
-  SerialSetLine(savedState.lineSpeed, savedState.dataBits, savedState.stopBits,
-                char(savedState.parity));
   fileResultReport = PrintResult;
-  if (!wait.empty()) {
-    bool seen = false;
-    SendAndWait(ShortStr(), ShortStr(wait), lastKey, 0xFF, seen, 0);
-    if (lastKey == kKeyAltX) return 1;
-  }
+  if (!wait.empty() && !WaitForText(wait)) return 1;
 
   // Text goes through the pair of the conversion mode, PC to host when sending and host
   // to PC when receiving; binary through the identity.
@@ -184,6 +157,6 @@ int main(int argc, char** argv) {
   }
   if (reportedFailed > 0 || transferCounts.failed > 0) status = 1;
   if (showScreen) PrintScreen();
-  SerialUninstall();
+  StopScriptedTransfers();
   return status;
 }
