@@ -11,6 +11,7 @@
 #include "shell/program_exit.h"
 #include "shell/saved_state.h"
 #include "shell/startup.h"
+#include "terminal/terminal_mode.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   frontend = TtyFrontend();
   if (!frontend->Open()) return 2;
   StartUp(BuildDate(), "ZANTO", args);
+  if (terminalType >= 0) TerminalMode(terminalType);
   if (!quitFlag) MainMenu();
   ShutDown();
   frontend->Close();

@@ -83,28 +83,6 @@ SetRef* SlotRef(int slot) {
 constexpr std::array<CharTable, kTableCount> charTables = {SuomId(), Identity(), SpeGra(),
                                                            Upper(kSupplUpper)};
 
-TableNumber BaseSet() { return work.us_ascii_base == 1 ? kTableUsAscii : kTableSuomId; }
-
-static const uint8_t* TableByNumber(uint16_t number) {
-  return charTables[number < kTableCount ? number : uint16_t(BaseSet())].data();
-}
-
-const uint8_t* TableOfSlot(uint16_t slot) {
-  const SetRef* ref = SlotRef(slot);
-  return ref ? TableByNumber(ref->target) : charTables[BaseSet()].data();
-}
-
-uint8_t LookupLeft(uint8_t b) {
-  uint8_t shift = work.single_shift;
-  if (shift == 2 || shift == 3) {
-    work.single_shift = 0;
-    return TableOfSlot(shift)[b];
-  }
-  return TableOfSlot(work.GL.target)[b];
-}
-
-uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0x7F]; }
-
 void Designate(int slot, uint8_t final) {
   uint16_t set = kDesignationFinals[final & 0x7F];
   if (set == kNoSet) return;

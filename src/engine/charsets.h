@@ -5,6 +5,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "engine/work_area.h"
 
 // Numbers of the four slots, as GL, GR and saved_gl name them.
 enum SlotNumber : uint16_t { kSlotG0 = 0, kSlotG1 = 1, kSlotG2 = 2, kSlotG3 = 3 };
@@ -16,13 +19,36 @@ using CharTable = std::array<uint8_t, 128>;
 extern const std::array<CharTable, kTableCount> charTables;  // indexed by TableNumber
 
 // The table that final "B" designates: USAscii or SUOMId, by us_ascii_base.
-TableNumber BaseSet();
+inline TableNumber BaseSet() { return work.us_ascii_base == 1 ? kTableUsAscii : kTableSuomId; }
+
 // The table a G slot holds (the base set for an unknown slot or table number).
-const uint8_t* TableOfSlot(uint16_t slot);
+inline const uint8_t* TableOfSlot(uint16_t slot) {
+  uint16_t table = BaseSet();
+  // G0..G3 are four consecutive set references in the packed work area.
+  if (slot < 4) std::memcpy(&table, reinterpret_cast<const uint8_t*>(&work.G0) + 4 * slot, 2);
+  return charTables[table < kTableCount ? table : uint16_t(BaseSet())].data();
+}
+
 // Glyph of a printable byte 20h..7Eh through GL or a pending single shift, which it ends.
-uint8_t LookupLeft(uint8_t b);
+inline uint8_t LookupLeft(uint8_t b) {
+  uint8_t shift = work.single_shift;
+  if (shift == 2 || shift == 3) [[unlikely]] {
+    work.single_shift = 0;
+    return TableOfSlot(shift)[b];
+  }
+  return TableOfSlot(work.GL.target)[b];
+}
+
 // Glyph of a byte A0h..FFh through GR; a pending single shift stays pending.
-uint8_t LookupRight(uint8_t b);
+inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0x7F]; }
+// What plain_text_table must hold for the present state (see work_area.h).
+inline const uint8_t* PlainTextTable() {
+  bool plain = unsaved.seq_state == 0 && work.single_shift != 2 && work.single_shift != 3 &&
+               work.wrap_pending != 1 && work.insert_mode != 1;
+  return plain ? TableOfSlot(work.GL.target) : nullptr;
+}
+inline void RefreshPlainTextTable() { unsaved.plain_text_table = PlainTextTable(); }
+
 // ESC ( ) * + final: slot 0..3 gets the set of the final; an unknown final changes nothing.
 void Designate(int slot, uint8_t final);
 // The reference that names a slot; GL and GR hold these.

@@ -26,15 +26,20 @@ uint8_t holdUntilInstalled = 1;
 constexpr uint8_t kAttributesAtLoad[16] = {0x07, 0x0F, 0x01, 0x09, 0x87, 0x8F, 0x81, 0x89,
                                            0x70, 0x78, 0x76, 0x7E, 0xF0, 0xF8, 0xF6, 0xFE};
 
-WorkArea WorkAreaAtLoad() {
-  WorkArea w{};
-  std::memcpy(w.atrib_malli, kAttributesAtLoad, sizeof w.atrib_malli);
-  w.GL.target = kSlotG0;
-  w.GR.target = kSlotG2;
+// The tables designated at load and again by InitEngine; GR is G2 at load, G1 after.
+void DesignateInitialSets(WorkArea& w, uint16_t grSlot) {
   w.G0.target = kTableSuomId;
   w.G1.target = kTableSpeGra;
   w.G2.target = kTableSuppl;
   w.G3.target = kTableSuppl;
+  w.GL.target = kSlotG0;
+  w.GR.target = grSlot;
+}
+
+WorkArea WorkAreaAtLoad() {
+  WorkArea w{};
+  std::memcpy(w.atrib_malli, kAttributesAtLoad, sizeof w.atrib_malli);
+  DesignateInitialSets(w, kSlotG2);
   w.rullaus_alku = 1;
   w.rullaus_loppu = kTermRows;
   w.kursori_x = w.kursori_y = 1;
@@ -70,7 +75,7 @@ int ClampedStart(uint16_t x, uint16_t y) {
 
 int ClampedCount(uint16_t count, int start) { return std::clamp<int>(count, 1, kScreenCells - start); }
 
-void FlushAndPlaceCursor() {
+[[gnu::always_inline]] inline void FlushAndPlaceCursor() {
   FlushPending();
   UpdateHardwareCursor();
 }
@@ -89,6 +94,7 @@ void LoadEngineValues() {
   unsaved.report_stop_bits = 1;
   unsaved.report_speed = 19200;
   ResetKeyTranslation();
+  RefreshPlainTextTable();
 }
 
 // The work area holds its values at load before any operation has run.
@@ -100,34 +106,53 @@ struct LoadValues {
 
 void ResetEngine() {
   LoadEngineValues();
-  std::copy(std::begin(unsaved.shadow_screen), std::end(unsaved.shadow_screen), videoMemory.cells);
-  videoMemory.cursorX = videoMemory.cursorY = 1;
-  ProgramCursorShape();
-  videoMemory.MarkDirty(0, kScreenCells);
+  ResetVideoMemory();
 }
 
 void InitEngine() {
   if (unsaved.init_done) return;
   for (SetRef* ref : {&work.GL, &work.GR, &work.G0, &work.G1, &work.G2, &work.G3}) ref->fill = 0;
-  work.G0.target = kTableSuomId;
-  work.G1.target = kTableSpeGra;
-  work.G2.target = kTableSuppl;
-  work.G3.target = kTableSuppl;
-  work.GL.target = kSlotG0;
-  work.GR.target = kSlotG1;
-  ResetKeyTranslation();
+  DesignateInitialSets(work, kSlotG1);
+  ClearKeyTable();
   unsaved.init_done = true;
+  RefreshPlainTextTable();
 }
 
 void FeedString(const ShortStr& s) {
   if (s.empty()) return;
   for (uint8_t b : s.view()) Interpret(b);
+  RefreshPlainTextTable();
+  FlushAndPlaceCursor();
+}
+
+[[gnu::noinline]] static void InterpretAndFlush(uint8_t& c) {
+  c = Interpret(c);
+  RefreshPlainTextTable();
   FlushAndPlaceCursor();
 }
 
 void FeedChar(uint8_t& c) {
-  c = Interpret(c);
-  FlushAndPlaceCursor();
+  // Most bytes from the host are plain text: printable, in ground, no wrap or insert to do
+  // (plain_text_table says so), no line mark under the cursor, nothing held back from the
+  // display. Those are printed straight into the shadow screen and video memory.
+  const uint8_t* table = unsaved.plain_text_table;
+  if (table && uint8_t(c - 0x20) <= 0x7E - 0x20 && unsaved.pending_count == 0 && *unsaved.hold_ref == 0) {
+    int cell = CursorCell();
+    uint8_t flags = unsaved.cell_flags[cell];
+    if (!(flags & kFlagLowerHalf)) {
+      uint8_t glyph = table[c];
+      StoreGlyphAndAdvance(cell, glyph, flags);
+      if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
+      ShowPrintedCell(cell);
+      c = glyph;
+      return;
+    }
+  }
+  if (AdvanceSequence(c)) {
+    c = 0;
+    return;
+  }
+  InterpretAndFlush(c);
 }
 
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor) {
@@ -199,6 +224,7 @@ void RestoreState(const EngineStateBlock& block) {
   }
   work.blank_attr = AttributeOf(0);
   work.current_attr = AttributeOf(work.rendition);
+  RefreshPlainTextTable();
 }
 
 void SetUpdateStyle(uint16_t style) {
@@ -210,12 +236,14 @@ void UseUsAscii() {
   work.us_ascii_base = 1;
   work.G0.target = kTableUsAscii;
   work.GL.target = kSlotG0;
+  RefreshPlainTextTable();
 }
 
 void UseFinnishAscii() {
   work.us_ascii_base = 0;
   work.G0.target = kTableSuomId;
   work.GL.target = kSlotG0;
+  RefreshPlainTextTable();
 }
 
 void SetHostVariables(uint16_t& printRequest, uint16_t& printFirstRow, uint16_t& printLastRow,

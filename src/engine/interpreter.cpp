@@ -25,11 +25,6 @@ unsigned P2() { return unsaved.params[1]; }
 bool AtVt100Level() { return work.conformance_level == 3; }
 uint16_t& PrintRequest() { return *unsaved.print_request_ref; }
 
-void ClearParams() {
-  std::memset(unsaved.params, 0, sizeof unsaved.params);
-  unsaved.param_index = 0;
-}
-
 // --- replies ---------------------------------------------------------------------------
 
 void ReplyDeviceAttributes() {
@@ -92,7 +87,7 @@ constexpr std::array<C0Action, 32> MakeC0Table() {
   t[0x0F] = [] { InvokeLeft(kSlotG0); return uint8_t(0); };
   t[0x18] = [] { unsaved.seq_state = kGround; return uint8_t(0); };
   t[0x1A] = [] { unsaved.seq_state = kGround; PutChar(0x0E); return uint8_t(0x0E); };
-  t[0x1B] = [] { ClearParams(); unsaved.seq_state = ESC; return uint8_t(0); };
+  t[0x1B] = [] { StartEscape(); return uint8_t(0); };
   t[0x1D] = [] { PrintRequest() |= 0x8000; return uint8_t(0); };
   return t;
 }
@@ -120,7 +115,7 @@ constexpr FinalTable MakeTable(std::initializer_list<Final> finals, FinalAction 
 void EnterState(uint8_t final) { unsaved.seq_state = final; }
 
 constexpr FinalTable kEscFinals = MakeTable({
-    {'[', [](uint8_t) { ClearParams(); unsaved.seq_state = '['; }},
+    {'[', [](uint8_t) { StartControlSequence(); }},
     {'#', EnterState}, {'(', EnterState}, {')', EnterState}, {'*', EnterState}, {'+', EnterState},
     {'D', [](uint8_t) { Index(); }},
     {'E', [](uint8_t) { NextLine(); }},
@@ -279,15 +274,7 @@ void RunFinal(const FinalTable& table, uint8_t final) {
 void CollectCsi(uint8_t b) {
   if (b == '?' || b == '>' || b == '!') {
     unsaved.seq_state = b;
-  } else if (b == ';') {
-    // Seven parameters are kept; the separators after the seventh change nothing.
-    if (unsaved.param_index < kParamCount) ++unsaved.param_index;
-  } else if (b >= '0' && b <= '9') {
-    if (unsaved.param_index < kParamCount) {
-      uint16_t& p = unsaved.params[unsaved.param_index];
-      p = uint16_t(p * 10 + (b - '0'));
-    }
-  } else {
+  } else if (!CollectParameterByte(b)) {
     switch (unsaved.seq_state) {
       case '[': RunFinal(kCsiFinals, b); break;
       case '?': RunFinal(kPrivateFinals, b); break;
@@ -329,9 +316,8 @@ uint8_t PrintGlyph(uint8_t glyph) {
 
 }  // namespace
 
-uint8_t Interpret(uint8_t b) {
+uint8_t InterpretControl(uint8_t b) {
   if (unsaved.seq_state == kGround) {
-    if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
     if (b < 0x20) return kC0[b]();
     if (b == 0x7F) return 0;
     uint8_t c = b & 0x7F;
@@ -356,6 +342,7 @@ void FullReset() {
   work.kursori_y = 1;
   work.cursor_keys_mode = 0;
   std::memset(unsaved.cell_flags, 0, sizeof unsaved.cell_flags);
+  unsaved.flags_in_use = false;
   work.selective_erase = 0;
   EraseDisplay(0);
   work.rullaus_alku = 1;

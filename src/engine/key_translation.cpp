@@ -68,8 +68,10 @@ uint16_t NextSequenceWord() {
 
 }  // namespace
 
+void ClearKeyTable() { keys = KeyTable{}; }
+
 void ResetKeyTranslation() {
-  keys = KeyTable{};
+  ClearKeyTable();
   hotKey = HotKey{};
 }
 

@@ -5,5 +5,7 @@
 
 // Whether a KBD.ZNT image's section starts and key count lie inside its size.
 bool KeyImageValid(const uint8_t* table, size_t size);
+// No key table and no sequence in progress; the hot key stays.
+void ClearKeyTable();
 // No key table, no hot key, nothing pending (the state at load).
 void ResetKeyTranslation();

@@ -8,39 +8,59 @@
 namespace {
 
 int CellIndex(int x, int y) { return (y - 1) * kScreenCols + (x - 1); }
-int CursorCell() { return CellIndex(work.kursori_x, work.kursori_y); }
 uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
+void ClearFlags(int start, int end) {
+  if (unsaved.flags_in_use) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+}
+
+// Cells [start, end) become copies of cell: whole rows by a fixed-size copy of a row
+// made once, the rest one by one.
+void FillCells(int start, int end, uint16_t cell) {
+  uint16_t* to = unsaved.shadow_screen + start;
+  int n = end - start;
+  if (n >= kScreenCols) {
+    uint16_t row[kScreenCols];
+    std::fill(row, row + kScreenCols, cell);
+    for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols) std::memcpy(to, row, sizeof row);
+  }
+  std::fill(to, to + n, cell);
+}
+
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.
 void BlankRange(int start, int end) {
-  std::fill(unsaved.shadow_screen + start, unsaved.shadow_screen + end, BlankCell());
-  std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  FillCells(start, end, BlankCell());
+  ClearFlags(start, end);
   MarkPending(start, end - start);
 }
 
 // Moves count cells (and their flags) from one index to another; the ranges may overlap.
 void MoveCells(int from, int to, int count) {
   std::memmove(unsaved.shadow_screen + to, unsaved.shadow_screen + from, size_t(count) * 2);
-  std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
+  if (unsaved.flags_in_use) std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
+}
+
+// Moves whole rows a row at a time: a copy of fixed size the compiler does in registers,
+// much quicker for a scroll than a general move of several kilobytes.
+[[gnu::always_inline]] inline void MoveRow(int fromRow, int toRow) {
+  int from = CellIndex(1, fromRow), to = CellIndex(1, toRow);
+  std::memcpy(unsaved.shadow_screen + to, unsaved.shadow_screen + from, kScreenCols * 2);
+  if (unsaved.flags_in_use) std::memcpy(unsaved.cell_flags + to, unsaved.cell_flags + from, kScreenCols);
 }
 
 // Rows top..bottom move up by k (k <= height); the k rows freed at the bottom are blank.
 void ScrollUpBy(int top, int bottom, int k) {
-  int start = CellIndex(1, top), end = CellIndex(1, bottom + 1);
-  int shift = k * kScreenCols;
-  MoveCells(start + shift, start, end - start - shift);
-  BlankRange(end - shift, end);
-  MarkPending(start, end - start);
+  for (int row = top; row + k <= bottom; ++row) MoveRow(row + k, row);
+  BlankRange(CellIndex(1, bottom + 1 - k), CellIndex(1, bottom + 1));
+  MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
 // Rows top..bottom move down by k; the k rows freed at the top are blank.
 void ScrollDownBy(int top, int bottom, int k) {
-  int start = CellIndex(1, top), end = CellIndex(1, bottom + 1);
-  int shift = k * kScreenCols;
-  MoveCells(start, start + shift, end - start - shift);
-  BlankRange(start, start + shift);
-  MarkPending(start, end - start);
+  for (int row = bottom; row - k >= top; --row) MoveRow(row - k, row);
+  BlankRange(CellIndex(1, top), CellIndex(1, top + k));
+  MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
 void ScrollRegionUp() { ScrollUpBy(work.rullaus_alku, work.rullaus_loppu, 1); }
@@ -79,6 +99,20 @@ void EraseSpan(int start, int end) {
 
 unsigned AtLeastOne(unsigned n) { return n < 1 ? 1 : n; }
 
+}  // namespace
+
+void Touch() {
+  work.wrap_pending = 0;
+  unsaved.cursor_dirty = 1;
+}
+
+void EraseRange(int start, int end) {
+  if (end <= start) return;
+  FillCells(start, end, ErasedCell());
+  ClearFlags(start, end);
+  MarkPending(start, end - start);
+}
+
 // In the lower half of a double-height line only the strokes that run down out of the
 // cell continue; everything else would be the top of a glyph that is not there.
 uint8_t LowerHalfGlyph(uint8_t glyph) {
@@ -88,58 +122,18 @@ uint8_t LowerHalfGlyph(uint8_t glyph) {
   return 0x20;
 }
 
-}  // namespace
-
-void Touch() {
+void WrapToNextLine() {
+  LineFeed();
+  work.kursori_x = 1;
   work.wrap_pending = 0;
-  unsaved.cursor_dirty = 1;
 }
 
-void MarkPending(int start, int count) {
-  if (count <= 0) return;
-  if (unsaved.pending_count == 0) {
-    unsaved.pending_start = uint16_t(start);
-    unsaved.pending_count = uint16_t(count);
-    return;
-  }
-  int s = std::min<int>(unsaved.pending_start, start);
-  int e = std::max<int>(unsaved.pending_start + unsaved.pending_count, start + count);
-  unsaved.pending_start = uint16_t(s);
-  unsaved.pending_count = uint16_t(e - s);
-}
-
-void EraseRange(int start, int end) {
-  if (end <= start) return;
-  std::fill(unsaved.shadow_screen + start, unsaved.shadow_screen + end, ErasedCell());
-  std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
-  MarkPending(start, end - start);
-}
-
-void PutChar(uint8_t glyph) {
-  unsaved.cursor_dirty = 1;
-  if (work.wrap_pending == 1) {
-    LineFeed();
-    work.kursori_x = 1;
-    work.wrap_pending = 0;
-  }
-  if (work.insert_mode == 1) {
-    int cell = CursorCell();
-    int rowEnd = CellIndex(kScreenCols, work.kursori_y);
-    if (cell < rowEnd) MoveCells(cell, cell + 1, rowEnd - cell);
-    BlankRange(cell, cell + 1);
-    MarkPending(cell, rowEnd - cell + 1);
-  }
+void InsertBlankAtCursor() {
   int cell = CursorCell();
-  uint8_t flags = unsaved.cell_flags[cell];
-  if (flags & kFlagLowerHalf) glyph = LowerHalfGlyph(glyph);
-  unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
-  unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
-  MarkPending(cell, 1);
-  if (work.kursori_x >= kScreenCols) {
-    if (work.autowrap_mode != 0) work.wrap_pending = 1;
-  } else {
-    ++work.kursori_x;
-  }
+  int rowEnd = CellIndex(kScreenCols, work.kursori_y);
+  if (cell < rowEnd) MoveCells(cell, cell + 1, rowEnd - cell);
+  BlankRange(cell, cell + 1);
+  MarkPending(cell, rowEnd - cell + 1);
 }
 
 void LineFeed() {
@@ -379,6 +373,7 @@ void RestoreCursor() {
 
 void MarkLine(uint8_t final) {
   bool lowerHalf = final == '4' || final == ';';
+  if (lowerHalf) unsaved.flags_in_use = true;
   uint8_t* flags = unsaved.cell_flags + CellIndex(1, work.kursori_y);
   for (int i = 0; i < kScreenCols; ++i)
     flags[i] = lowerHalf ? flags[i] | kFlagLowerHalf : flags[i] & ~kFlagLowerHalf;

@@ -4,12 +4,58 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/work_area.h"
+
 // wrap_pending := 0 and cursor_dirty := 1; most operations begin with it.
 void Touch();
-// Widens the one pending span to cover cells [start, start + count).
-void MarkPending(int start, int count);
 
-void PutChar(uint8_t glyph);
+// Widens the one pending span to cover cells [start, start + count).
+[[gnu::always_inline]] inline void MarkPending(int start, int count) {
+  if (count <= 0) return;
+  if (unsaved.pending_count == 0) {
+    unsaved.pending_start = uint16_t(start);
+    unsaved.pending_count = uint16_t(count);
+    return;
+  }
+  int s = unsaved.pending_start, e = s + unsaved.pending_count;
+  if (start < s) s = start;
+  if (start + count > e) e = start + count;
+  unsaved.pending_start = uint16_t(s);
+  unsaved.pending_count = uint16_t(e - s);
+}
+
+// The rarer steps of PutChar, out of line.
+void WrapToNextLine();
+void InsertBlankAtCursor();
+uint8_t LowerHalfGlyph(uint8_t glyph);
+
+// The last steps of printing: the glyph with current_attr into the cursor cell (keeping
+// the cell's line mark, taking protect_mode), then the cursor one column on, or a wrap
+// made pending in column 80.
+[[gnu::always_inline]] inline void StoreGlyphAndAdvance(int cell, uint8_t glyph, uint8_t flags) {
+  unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
+  if (work.protect_mode != 0) [[unlikely]] unsaved.flags_in_use = true;
+  unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
+  if (work.kursori_x >= kScreenCols) {
+    if (work.autowrap_mode != 0) work.wrap_pending = 1;
+  } else {
+    ++work.kursori_x;
+  }
+}
+
+inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kursori_x - 1); }
+
+// Prints one CP437 byte at the cursor and advances.
+[[gnu::always_inline]] inline void PutChar(uint8_t glyph) {
+  unsaved.cursor_dirty = 1;
+  if (work.wrap_pending == 1) [[unlikely]] WrapToNextLine();
+  if (work.insert_mode == 1) [[unlikely]] InsertBlankAtCursor();
+  int cell = CursorCell();
+  uint8_t flags = unsaved.cell_flags[cell];
+  if (flags & kFlagLowerHalf) [[unlikely]] glyph = LowerHalfGlyph(glyph);
+  StoreGlyphAndAdvance(cell, glyph, flags);
+  MarkPending(cell, 1);
+}
 void LineFeed();
 void Index();
 void NextLine();

@@ -12,22 +12,11 @@ constexpr uint8_t kCursorScanLines[9] = {0, 2, 4, 6, 8, 10, 12, 13, 15};
 int ScanLine(int index) { return kCursorScanLines[index > 8 ? 8 : index]; }
 }  // namespace
 
-void FlushPending() {
-  if (*unsaved.hold_ref != 0) return;
-  int start = unsaved.pending_start, count = unsaved.pending_count;
-  unsaved.pending_count = 0;
-  if (count == 0) return;
-  std::memcpy(videoMemory.cells + start, unsaved.shadow_screen + start, size_t(count) * 2);
-  videoMemory.MarkDirty(start, count);
-}
-
-void UpdateHardwareCursor() {
-  if (!unsaved.cursor_dirty) return;
-  unsaved.cursor_dirty = 0;
-  if (videoMemory.cursorX == work.kursori_x && videoMemory.cursorY == work.kursori_y) return;
-  videoMemory.cursorX = work.kursori_x;
-  videoMemory.cursorY = work.kursori_y;
-  ++videoMemory.generation;
+void ResetVideoMemory() {
+  std::memcpy(videoMemory.cells, unsaved.shadow_screen, sizeof videoMemory.cells);
+  videoMemory.cursorX = videoMemory.cursorY = 1;
+  ProgramCursorShape();
+  videoMemory.MarkDirty(0, kScreenCells);
 }
 
 void ProgramCursorShape() {

@@ -4,12 +4,50 @@
 // scan lines follow the 14-line (EGA/VGA) table.
 #pragma once
 #include <cstdint>
+#include <cstring>
+
+#include "engine/work_area.h"
+#include "platform/video_memory.h"
 
 // Copies the pending span of the shadow screen into video memory, unless the host's hold
 // byte is set (then the span stays and keeps growing).
-void FlushPending();
+[[gnu::always_inline]] inline void FlushPending() {
+  if (*unsaved.hold_ref != 0) return;
+  int start = unsaved.pending_start, count = unsaved.pending_count;
+  unsaved.pending_count = 0;
+  if (count == 0) return;
+  uint16_t* to = videoMemory.cells + start;
+  const uint16_t* from = unsaved.shadow_screen + start;
+  // Whole rows in fixed-size copies (done in registers), then the rest.
+  int n = count;
+  for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols, from += kScreenCols)
+    std::memcpy(to, from, kScreenCols * 2);
+  for (int i = 0; i < n; ++i) to[i] = from[i];
+  videoMemory.MarkDirty(start, count);
+}
+
 // Moves the hardware cursor to (kursori_x, kursori_y) when cursor_dirty is set.
-void UpdateHardwareCursor();
+[[gnu::always_inline]] inline void UpdateHardwareCursor() {
+  if (!unsaved.cursor_dirty) return;
+  unsaved.cursor_dirty = 0;
+  if (videoMemory.cursorX == work.kursori_x && videoMemory.cursorY == work.kursori_y) return;
+  videoMemory.cursorX = work.kursori_x;
+  videoMemory.cursorY = work.kursori_y;
+  ++videoMemory.generation;
+}
+// The flush of one cell just printed by FeedChar's plain-text path, which keeps no pending
+// span, and the cursor moved after it.
+[[gnu::always_inline]] inline void ShowPrintedCell(int cell) {
+  videoMemory.cells[cell] = unsaved.shadow_screen[cell];
+  videoMemory.MarkDirty(cell, 1);
+  videoMemory.cursorX = work.kursori_x;
+  videoMemory.cursorY = work.kursori_y;
+  unsaved.cursor_dirty = 0;
+}
+
+// Video memory as the shadow screen is, the cursor at (1, 1) in its loaded shape.
+void ResetVideoMemory();
+
 // Programs the cursor's scan lines from cursor_top/cursor_bottom/cursor_visible.
 void ProgramCursorShape();
 // Copies n cells of video memory from cell index start.

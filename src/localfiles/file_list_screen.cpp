@@ -33,7 +33,6 @@ enum class Kind { kNone, kFile, kDirectory };
 // One run of the screen.
 struct ListScreen {
   ShortStr prompt;
-  uint16_t mode = kListAtOnce;
   FileEntry entries[kMaxEntries + 1];  // from 1, in display order
   uint8_t drawnAttribute[kMaxEntries + 1];
   bool isDirectory[kMaxEntries + 1];
@@ -48,12 +47,6 @@ struct ListScreen {
 };
 
 const UiAttributes& ui() { return uiAttributes; }
-
-ShortStr Cat(std::initializer_list<std::string_view> parts) {
-  ShortStr s;
-  for (std::string_view p : parts) s.Append(p);
-  return s;
-}
 
 uint16_t EntryColumn(int n) { return uint16_t((n - 1) % kPerRow * 15 + 1); }
 uint16_t EntryRow(const ListScreen& s, int n) { return uint16_t(s.firstRow + (n - 1) / kPerRow); }
@@ -84,7 +77,7 @@ void RedrawName(ListScreen& s, int n, uint8_t attribute) {
 // large disk is lost.
 void DrawFreeSpace() {
   double kb = std::round(DiskFreeKilobytes());
-  ShortStr text = Cat({"Tilaa: ", std::to_string(uint64_t(kb < 0 ? 0 : kb)), "k"});
+  ShortStr text = Concat({"Tilaa: ", std::to_string(uint64_t(kb < 0 ? 0 : kb)), "k"});
   int x = 81 - text.size();
   WriteTextAt(uint16_t(x < 68 ? x : 68), 1, ui().attrBright, text, 0);
 }
@@ -139,12 +132,12 @@ void ReadAndDraw(ListScreen& s) {
   ClearScreen();
   WriteTextAt(1, 1, ui().attrReverse, kHeader, 0);
   DrawFreeSpace();
-  WriteTextAt(1, 2, ui().attrNormal, Cat({"Hakemisto :  ", currentDirectoryText.view()}), 0);
-  WriteTextAt(1, 3, ui().attrNormal, Cat({"Maski     :  ", savedState.localMask.view(), "   "}), 0);
+  WriteTextAt(1, 2, ui().attrNormal, Concat({"Hakemisto :  ", currentDirectoryText.view()}), 0);
+  WriteTextAt(1, 3, ui().attrNormal, Concat({"Maski     :  ", savedState.localMask.view(), "   "}), 0);
   WriteTextAt(kLabelColumn, 3, ui().attrBright, kLabel, 0);
   s.firstRow = 5;
   if (copyPending) {
-    WriteTextAt(1, 4, ui().attrBright, Cat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
+    WriteTextAt(1, 4, ui().attrBright, Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
     s.firstRow = 6;
   } else if (!s.prompt.empty()) {
     WriteTextAt(1, 4, ui().attrBright, s.prompt, 0);
@@ -196,16 +189,16 @@ void ShowHighlight(ListScreen& s) {
   WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
   ShortStr name = CurrentName(s);
   ShortStr field;
-  if (!s.isDirectory[n]) field = Cat({kLabel, name.view()});
+  if (!s.isDirectory[n]) field = Concat({kLabel, name.view()});
   else if (name == "\\") field = "P\x84\x84hakemistoon                       ";
   else if (name == "..") field = "Edelliseen hakemistoon               ";
-  else field = Cat({"Alihakemisto : ", name.view()});
+  else field = Concat({"Alihakemisto : ", name.view()});
   WriteTextAt(kLabelColumn, 3, ui().attrBright, field, 0);
   if (savedState.showDetails) {
     char sums[40];
     std::snprintf(sums, sizeof sums, "  %7uk  %7uk", unsigned(selectedBytes / 1024),
                   unsigned(s.listedBytes / 1024));
-    WriteTextAt(1, 25, ui().attrNormal, Cat({DetailsLine(s.entries[n]).view(), sums}), 0);
+    WriteTextAt(1, 25, ui().attrNormal, Concat({DetailsLine(s.entries[n]).view(), sums}), 0);
   }
 }
 
@@ -248,10 +241,10 @@ void CopyMarked(ListScreen& s) {
   if (from.empty() || from[from.size()] != '\\') from.Append('\\');
   while (savedState.nameListIndex <= NameListUsed() && lastKey != kKeyAltX) {
     ShortStr name = NameListEntry(savedState.nameListIndex);
-    ShortStr source = Cat({from.view(), name.view()});
+    ShortStr source = Concat({from.view(), name.view()});
     ClearToEol(1, 1);
     ClearToEol(1, 3);
-    WriteTextAt(1, 3, ui().attrBright, Cat({source.view(), " "}), 1);
+    WriteTextAt(1, 3, ui().attrBright, Concat({source.view(), " "}), 1);
     bool aborted, failed;
     BackupExisting(name, savedState.backupMask, aborted);
     if (aborted || lastKey == kKeyAltX) break;
@@ -269,8 +262,8 @@ void CopyMarked(ListScreen& s) {
 // Asks on row 1 and deletes a file or removes a directory; true when it is gone.
 bool DeleteOne(ListScreen& s, const ShortStr& name, bool directory) {
   PromptLine(s);
-  ShortStr question = directory ? Cat({"Poistetaanko alihakemisto ", name.view(), " (k/e)? >"})
-                                : Cat({"Tuhotaanko ", name.view(), " (k/e)? >"});
+  ShortStr question = directory ? Concat({"Poistetaanko alihakemisto ", name.view(), " (k/e)? >"})
+                                : Concat({"Tuhotaanko ", name.view(), " (k/e)? >"});
   WriteTextAt(1, 1, ui().attrBright, question, 1);
   if (AskYesNo(true) != 'K') return false;
   bool failed;
@@ -345,7 +338,7 @@ void ShowOrPrint(ListScreen& s, bool print) {
   if (print) {
     ClearToEol(1, 25);
     WriteTextAt(1, 25, ui().attrReverse,
-                Cat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}), 0);
+                Concat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}), 0);
   } else {
     FeedString("\x1b[H\x1b[J");
   }
@@ -356,8 +349,9 @@ void ShowOrPrint(ListScreen& s, bool print) {
     ReadBufferedLine(f, line, failed);
     if (failed) break;
     if (print) {
-      if (uint16_t error = PrinterWrite(Cat({line.view(), "\r\n"}).view())) {
+      if (uint16_t error = PrinterWrite(Concat({line.view(), "\r\n"}).view())) {
         DosCallResult(error, failed);
+        print = false;  // reported once
         break;
       }
       continue;
@@ -366,7 +360,7 @@ void ShowOrPrint(ListScreen& s, bool print) {
     if (BufferedAtEnd(f)) WriteTextAt(1, uint16_t(row + 1), ui().attrReverse, " [End Of File] ", 0);
     if (row < 24 && !BufferedAtEnd(f)) continue;
     WriteTextAt(15, 25, ui().attrReverse,
-                Cat({"   ALT-jotakin = loppu.", " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
+                Concat({"   ALT-jotakin = loppu.", " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
                 0);
     uint16_t key;
     for (;;) {
@@ -378,6 +372,12 @@ void ShowOrPrint(ListScreen& s, bool print) {
     if ((key & 0xFF) == 0) break;
     FeedString("\x1b[H\x1b[J");
     row = 0;
+  }
+  if (print) {
+    // The file is the whole job: it goes to the printer now, and a printer that failed on
+    // it is reported here.
+    PrinterFlush(3000);
+    if (uint16_t error = PrinterWrite("")) DosCallResult(error, failed);
   }
   ClearToEol(1, 25);
   CloseBufferedRead(f);
@@ -488,7 +488,7 @@ void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
     savedState.nameListCount = 0;
     ClearScreen();
     WriteTextAt(1, 2, ui().attrNormal, "Valitse n\x84yt\x94lt\x84 = ALT-Q", 0);
-    WriteTextAt(1, 3, ui().attrBright, Cat({shownPrompt.view(), " >"}), 1);
+    WriteTextAt(1, 3, ui().attrBright, Concat({shownPrompt.view(), " >"}), 1);
     uint16_t key;
     ShortStr typed;
     EditField(typed, result, CharRange('!', '~') | CharRange(255, 255), key);
@@ -503,7 +503,6 @@ void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
 
   ListScreen s;
   s.prompt = shownPrompt;
-  s.mode = mode;
   ReadAndDraw(s);
   uint16_t key = 0;
   bool haveKey = false;

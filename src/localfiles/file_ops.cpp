@@ -15,6 +15,7 @@ TransferBuffer transferBuffer;
 
 void DosCallResult(uint16_t& flags, uint16_t result, bool& failed) {
   flags &= 1;
+  TakeDosError();  // reported here; a later notice must not show it again
   pendingDosError = uint16_t(0x1000 | (flags ? (result & 0xFF) : 0));
   IOErrorNotice(failed);
 }
@@ -138,12 +139,6 @@ void DialogLine(const ShortStr& text) {
   if (!text.empty()) WriteTextAt(1, 24, uiAttributes.attrBright, text, 1);
 }
 
-ShortStr Joined(std::initializer_list<std::string_view> parts) {
-  ShortStr s;
-  for (std::string_view p : parts) s.Append(p);
-  return s;
-}
-
 // The mask asks before deleting or copying when its first "?" is its last character.
 bool MaskAsks(const ShortStr& mask) {
   int first = 0;
@@ -182,7 +177,7 @@ void BackupExisting(const ShortStr& name, const ShortStr& mask, bool& aborted) {
     if (FileExistsByOpen(newName)) {
       char answer = 'K';
       if (asks) {
-        DialogLine(Joined({"Tuhotaanko ", newName.view(), " (k/e)? >"}));
+        DialogLine(Concat({"Tuhotaanko ", newName.view(), " (k/e)? >"}));
         answer = AskYesNo(false);
         DialogLine({});
       }
@@ -199,7 +194,7 @@ void BackupExisting(const ShortStr& name, const ShortStr& mask, bool& aborted) {
       if (!FileExistsByOpen(name)) break;
     }
 
-    DialogLine(Joined({"Vaihdetaan nimi ", name.view(), " -> ", newName.view(), "      "}));
+    DialogLine(Concat({"Vaihdetaan nimi ", name.view(), " -> ", newName.view(), "      "}));
     uint16_t error = DosRename(name, newName);
     if (error == kDosOk) break;
     if (error != kDosNotSameDevice) DosCallResult(error, failed);
@@ -207,7 +202,7 @@ void BackupExisting(const ShortStr& name, const ShortStr& mask, bool& aborted) {
     char answer = 'K';
     if (asks) {
       FeedString("\a");
-      DialogLine(Joined({"Kopioidaanko ", name.view(), " -> ", newName.view(), " (k/e)? >"}));
+      DialogLine(Concat({"Kopioidaanko ", name.view(), " -> ", newName.view(), " (k/e)? >"}));
       answer = AskYesNo(false);
       DialogLine({});
     }

@@ -109,7 +109,8 @@ void MaskPart(const ShortStr& source, ShortStr& maskPart, int maxLength) {
     int at = FindChar(copy, cut[k]);
     if (at > 0) copy = Head(copy, at - 1);
   }
-  Translate(copy, "?*.;:,", "______");
+  // Path delimiters go too: a name from outside must never pick the directory it lands in.
+  Translate(copy, "?*.;:,\\/", "________");
   int star = FindChar(maskPart, '*');
   if (star > 0) {
     maskPart = Head(maskPart, star - 1);
@@ -264,6 +265,12 @@ ShortStr DetailsLine(const FileEntry& entry) {
   std::snprintf(size, sizeof size, " %9u byte", unsigned(entry.size));
   line.Append(size);
   return line;
+}
+
+ShortStr Concat(std::initializer_list<std::string_view> parts) {
+  ShortStr s;
+  for (std::string_view p : parts) s.Append(p);
+  return s;
 }
 
 void SetCellAttributes(uint16_t* cells, int count, uint8_t attribute) {

@@ -4,6 +4,8 @@
 // entry, Finnish-aware upper-casing, padding and number formatting. Positions count from 1.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 
 #include "common/pstr.h"
 #include "localfiles/dosfs/dosfs.h"
@@ -49,5 +51,7 @@ void TrimRight(ShortStr& text);
 ShortStr TwoDigits(int n);  // 7 -> "07", 123 -> "123"
 // Name, attribute letters, date, time and size of a directory entry, as row 25 shows it.
 ShortStr DetailsLine(const FileEntry& entry);
+// The parts one after another (cut at 255 characters).
+ShortStr Concat(std::initializer_list<std::string_view> parts);
 // Sets the attribute byte of count screen cells (character low, attribute high).
 void SetCellAttributes(uint16_t* cells, int count, uint8_t attribute);

@@ -23,7 +23,7 @@ uint16_t HeadlessFrontend::ReadKey() {
 }
 
 void HeadlessFrontend::WaitForEvent(int ms) {
-  if (!keys.empty()) return;
+  if (!keys.empty() || !idleWaits) return;
   pollfd p{WakeFd(), POLLIN, 0};
   if (poll(&p, 1, ms) > 0) DrainWake();
 }

@@ -14,6 +14,8 @@ struct HeadlessFrontend : Frontend {
   // Runs whenever a key is asked for and the script is empty: a test can look at the
   // screen here and push more keys (ALT-X, say). It may be left empty.
   std::function<void()> onScriptDry;
+  // false: WaitForEvent returns at once, for tests and fuzzers that run dry on purpose.
+  bool idleWaits = true;
   int presents = 0;
   int bells = 0;
   int dryCalls = 0;

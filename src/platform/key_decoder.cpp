@@ -76,6 +76,19 @@ void KeyDecoder::Special(int which, int mod) {
   Emit(kNav[which][column]);
 }
 
+bool KeyDecoder::SharedFinal(char final, int mod) {
+  switch (final) {
+    case 'A': Special(kUp, mod); return true;
+    case 'B': Special(kDown, mod); return true;
+    case 'C': Special(kRight, mod); return true;
+    case 'D': Special(kLeft, mod); return true;
+    case 'H': Special(kHome, mod); return true;
+    case 'F': Special(kEnd, mod); return true;
+    case 'P': case 'Q': case 'R': case 'S': Emit(FunctionKey(final - 'P' + 1, mod)); return true;
+    default: return false;
+  }
+}
+
 void KeyDecoder::Csi(char final) {
   // Parameters: "p1;p2;p3"; missing ones are 1.
   int p[3] = {1, 1, 1};
@@ -90,15 +103,9 @@ void KeyDecoder::Csi(char final) {
     else if (*s) ++s;
   }
   int mod = Modifiers(p[1]) | (altPending ? kAlt : 0);
+  if (SharedFinal(final, mod)) return;
   switch (final) {
-    case 'A': return Special(kUp, mod);
-    case 'B': return Special(kDown, mod);
-    case 'C': return Special(kRight, mod);
-    case 'D': return Special(kLeft, mod);
-    case 'H': return Special(kHome, mod);
-    case 'F': return Special(kEnd, mod);
     case 'Z': return Emit(kKeyShiftTab);
-    case 'P': case 'Q': case 'R': case 'S': return Emit(FunctionKey(final - 'P' + 1, mod));
     case '~': case '^': case '$': case '@': break;
     default: return;  // a sequence of no key of ours: swallowed whole
   }
@@ -127,18 +134,12 @@ void KeyDecoder::Csi(char final) {
 
 void KeyDecoder::Ss3(char final, int modifier) {
   int mod = Modifiers(modifier) | (altPending ? kAlt : 0);
+  if (SharedFinal(final, mod)) return;
   switch (final) {
-    case 'A': return Special(kUp, mod);
-    case 'B': return Special(kDown, mod);
-    case 'C': return Special(kRight, mod);
-    case 'D': return Special(kLeft, mod);
-    case 'H': return Special(kHome, mod);
-    case 'F': return Special(kEnd, mod);
     case 'a': return Special(kUp, kCtrl);     // rxvt's Ctrl-arrows
     case 'b': return Special(kDown, kCtrl);
     case 'c': return Special(kRight, kCtrl);
     case 'd': return Special(kLeft, kCtrl);
-    case 'P': case 'Q': case 'R': case 'S': return Emit(FunctionKey(final - 'P' + 1, mod));
     case 'M': return Emit(kKeyEnter);          // the keypad in application mode
     case 'j': return Plain('*', false);
     case 'k': return Plain('+', false);

@@ -31,6 +31,8 @@ struct KeyDecoder {
 
   void Ground(uint8_t b, uint64_t nowMs);
   void Plain(uint8_t b, bool alt);
+  // The finals that CSI and SS3 share: the cursor keys, Home, End, F1..F4.
+  bool SharedFinal(char final, int modifier);
   void Csi(char final);
   void Ss3(char final, int modifier);
   void Special(int which, int modifier);

@@ -23,6 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kJobPause = std::chrono::seconds(2);
 constexpr size_t kQueueLimit = 4 << 20;  // a command that stops reading loses no more
+// Bytes come one at a time (auto print): they are handed on in blocks, at the latest a
+// moment after the first of a block came.
+constexpr size_t kBlock = 4096;
+constexpr auto kBlockDelay = std::chrono::milliseconds(20);
 
 struct PrinterState {
   std::mutex m;
@@ -40,6 +44,7 @@ struct PrinterState {
   bool closeFileRequested = false;
   bool started = false;
   Clock::time_point lastWrite;
+  Clock::time_point firstQueued;  // of the bytes in queue
 };
 
 // Never destroyed: the worker may still run while the program's statics go away.
@@ -47,6 +52,12 @@ PrinterState& State() {
   static PrinterState* s = new PrinterState;
   return *s;
 }
+
+// Taken before main runs, so before anything changes the working directory.
+const std::string startDirectoryOfRun = [] {
+  char here[4096];
+  return std::string(getcwd(here, sizeof here) ? here : "");
+}();
 
 bool OnPath(const char* program) {
   const char* path = std::getenv("PATH");
@@ -65,10 +76,14 @@ bool OnPath(const char* program) {
 }
 
 std::string ChooseTarget() {
-  std::string spec = platformOptions.lpt1;
-  if (spec.empty())
-    if (const char* env = std::getenv("ZANTO_LPT1")) spec = env;
-  if (!spec.empty()) return spec;
+  std::string given = platformOptions.lpt1;
+  if (given.empty())
+    if (const char* env = std::getenv("ZANTO_LPT1")) given = env;
+  // A relative path is of the directory the program started in, not of where the user has
+  // browsed since.
+  if (!given.empty() && given[0] != '|' && given[0] != '/' && !startDirectoryOfRun.empty())
+    given = startDirectoryOfRun + "/" + given;
+  if (!given.empty()) return given;
   if (OnPath("lpr")) return "|lpr";
   const char* home = std::getenv("HOME");
   return std::string(home && *home ? home : ".") + "/LPT1.PRN";
@@ -108,13 +123,17 @@ struct Output {
     return true;
   }
 
-  // A pipe job ends: the command gets its end of input and finishes the print.
-  void EndJob(bool closeFile) {
-    if (fd < 0 || (!isPipe && !closeFile)) return;
-    close(fd);
+  // A pipe job ends: the command gets its end of input and finishes the print. false: the
+  // command failed (lpr without a printer, say).
+  bool EndJob(bool closeFile) {
+    if (fd < 0 || (!isPipe && !closeFile)) return true;
+    bool ok = close(fd) == 0 || errno == EINTR;
     fd = -1;
-    if (pid > 0) waitpid(pid, nullptr, 0);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid)
+      ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pid = -1;
+    return ok;
   }
 
   bool WriteAll(const char* p, size_t n) {
@@ -141,6 +160,11 @@ void Worker() {
   std::unique_lock lock(s.m);
   for (;;) {
     if (!s.queue.empty()) {
+      Clock::time_point due = s.firstQueued + kBlockDelay;
+      if (s.queue.size() < kBlock && s.endsDone >= s.endsWanted && Clock::now() < due) {
+        s.wake.wait_until(lock, due);
+        continue;
+      }
       std::string chunk;
       chunk.swap(s.queue);
       std::string target = s.target;
@@ -152,7 +176,7 @@ void Worker() {
         size_t ff = chunk.find('\f', at);
         size_t end = ff == std::string::npos ? chunk.size() : ff + 1;
         ok = (out.fd >= 0 || out.Open(target)) && out.WriteAll(chunk.data() + at, end - at);
-        if (!ok || ff != std::string::npos) out.EndJob(false);
+        if (!ok || ff != std::string::npos) ok = out.EndJob(false) && ok;
         at = end;
       }
       lock.lock();
@@ -166,8 +190,9 @@ void Worker() {
       bool closeFile = s.closeFileRequested;
       s.closeFileRequested = false;
       lock.unlock();
-      out.EndJob(closeFile);
+      bool ok = out.EndJob(closeFile);
       lock.lock();
+      if (!ok) s.failed = true;
       s.endsDone = serving;
       s.drained.notify_all();
       continue;
@@ -176,8 +201,9 @@ void Worker() {
       Clock::time_point due = s.lastWrite + kJobPause;
       if (Clock::now() >= due) {
         lock.unlock();
-        out.EndJob(false);
+        bool ok = out.EndJob(false);
         lock.lock();
+        if (!ok) s.failed = true;
         continue;
       }
       s.wake.wait_until(lock, due);
@@ -206,9 +232,11 @@ uint16_t PrinterWrite(std::string_view bytes) {
   bool failed = s.failed;
   s.failed = false;
   if (s.queue.size() + bytes.size() > kQueueLimit) return kPrinterWriteFault;
+  bool wasEmpty = s.queue.empty();
   s.queue.append(bytes);
   s.lastWrite = Clock::now();
-  s.wake.notify_all();
+  if (wasEmpty) s.firstQueued = s.lastWrite;
+  if (wasEmpty || s.queue.size() >= kBlock) s.wake.notify_all();
   return failed ? kPrinterWriteFault : 0;
 }
 

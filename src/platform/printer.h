@@ -6,8 +6,8 @@
 // The printer is open for the whole run. Writing never waits: bytes are queued and a
 // thread of the printer's own hands them on. A command is given its job when printing
 // pauses for 2 seconds or after a form feed, so each print comes out when the user expects
-// it; the next byte starts a new job. A printer that fails never stops the program: the
-// write after the failure reports it, once.
+// it; the next byte starts a new job. A printer that fails (a write refused, a command that
+// ends with an error) never stops the program: the write after the failure reports it, once.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,8 +18,8 @@ constexpr uint16_t kPrinterWriteFault = 160;  // the number DOS programs showed 
 // Queues bytes for the printer, as they are (the caller ends lines with CR LF). 0, or
 // kPrinterWriteFault when the printer failed since the last call or cannot take more.
 uint16_t PrinterWrite(std::string_view bytes);
-// Waits (at most timeoutMs) until everything queued has been handed on, and ends the job
-// of a command. Used at the end of the run, and by tests.
+// Waits (at most timeoutMs) until everything queued has been handed on and the job of a
+// command has ended. Used when a whole print is done, at the end of the run, and by tests.
 void PrinterFlush(int timeoutMs);
 // "|COMMAND" or the file path that LPT1 leads to (chosen at the first use).
 std::string PrinterTarget();

@@ -292,10 +292,14 @@ void Tty::DrawCell(int i) {
   shown[i] = cell;
 }
 
-void Tty::ShowCursor() {
+// 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor blinks).
+int CursorShape() {
   int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
-  // 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor).
-  int shape = top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
+  return top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
+}
+
+void Tty::ShowCursor() {
+  int shape = CursorShape();
   int x = std::clamp(videoMemory.cursorX, 1, kScreenCols) - 1;
   int y = std::clamp(videoMemory.cursorY, 1, kScreenRows) - 1;
   move(y, x);
@@ -311,9 +315,10 @@ void Tty::ShowCursor() {
 
 void Tty::DrawTooSmall(int cols, int rows) {
   clear();
-  std::string text = Cp437ToUtf8("Ikkuna on liian pieni: ZANTO tarvitsee 80 x 25 merkki\x84, nyt " +
-                                 std::to_string(cols) + " x " + std::to_string(rows) + ".");
-  mvaddstr(0, 0, text.c_str());
+  std::string first = "Ikkuna on liian pieni: nyt " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
+  std::string second = Cp437ToUtf8("ZANTO tarvitsee 80 x 25 merkki\x84.");
+  mvaddstr(0, 0, first.c_str());
+  mvaddstr(1, 0, second.c_str());
   curs_set(0);
   shownShape = -1;
   refresh();
@@ -340,15 +345,11 @@ void Tty::Present(bool force) {
     CheckSize();
   }
   if (tooSmall) return;
+  bool cellsChanged = repaint || videoMemory.dirtyEnd > videoMemory.dirtyStart;
+  bool cursorChanged = videoMemory.cursorX - 1 != shownCursorX ||
+                       videoMemory.cursorY - 1 != shownCursorY || CursorShape() != shownShape;
+  if (!cellsChanged && !cursorChanged) return;
   uint64_t now = NowMs();
-  bool cursorMoved = videoMemory.cursorX - 1 != shownCursorX ||
-                     videoMemory.cursorY - 1 != shownCursorY;
-  bool anyCells = repaint || videoMemory.dirtyEnd > videoMemory.dirtyStart;
-  if (!anyCells && !cursorMoved && shownShape >= 0) {
-    int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
-    int shape = top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
-    if (shape == shownShape) return;
-  }
   if (!force && now - lastPresentMs < kPresentIntervalMs) return;
   lastPresentMs = now;
   int start = repaint ? 0 : std::clamp(videoMemory.dirtyStart, 0, kScreenCells);

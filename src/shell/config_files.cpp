@@ -18,7 +18,6 @@ MemoryBlock keyboardImage;
 namespace {
 // Blocks are never given back; holding them here keeps them reachable for the whole run.
 std::vector<std::unique_ptr<uint8_t, decltype(&std::free)>> blocks;
-size_t keyHelpOffset = 0;
 
 uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -134,16 +133,16 @@ void LoadKeyboardFile() {
     EndProgramWithMessage("Tiedosto KBD.ZNT on vioittunut!");
   keyboardImage = block;
   SetKeyTable(block.data, block.size);
-  keyHelpOffset = 16 * size_t(Word(block.data));
 }
 
 void DrawKeyHelpPage() {
   if (keyboardImage.data == nullptr) return;
   const uint8_t* state = savedState.engineState.bytes;
   const uint8_t b = state[17];
-  size_t at = keyHelpOffset;
   const size_t size = keyboardImage.size;
   const uint8_t* image = keyboardImage.data;
+  if (size < 2) return;
+  size_t at = 16 * size_t(Word(image));  // section 0
   while (at <= size && size - at >= 9 && image[at + 8] != 0) {
     size_t len = image[at + 8];
     if (size - at - 9 < len) break;

@@ -53,11 +53,8 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& wh
   return true;
 }
 
-// "1C0Dh" or "0x1C0D".
-bool HexNumber(std::string_view s, unsigned long& value) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H')) s.remove_suffix(1);
-  else return false;
+// Up to four hexadecimal digits.
+bool HexDigits(std::string_view s, unsigned long& value) {
   if (s.empty() || s.size() > 4) return false;
   value = 0;
   for (char c : s) {
@@ -67,6 +64,14 @@ bool HexNumber(std::string_view s, unsigned long& value) {
     value = value * 16 + unsigned(d);
   }
   return true;
+}
+
+// "1C0Dh" or "0x1C0D".
+bool HexNumber(std::string_view s, unsigned long& value) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
+  else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H')) s.remove_suffix(1);
+  else return false;
+  return HexDigits(s, value);
 }
 
 bool Decimal(std::string_view s, long& value) {
@@ -124,7 +129,8 @@ bool SequenceWords(const std::vector<Token>& tokens, std::vector<uint16_t>& word
     } else if (auto it = kByteNames.find(t.text); it != kByteNames.end()) {
       if (it->second == 0) { why = "NUL would end the sequence"; return false; }
       words.push_back(it->second);
-    } else if (t.text.rfind("key:", 0) == 0 && HexNumber(t.text.substr(4), v) && (v & 0xFF) == 0 && v) {
+    } else if (t.text.rfind("key:", 0) == 0 &&
+               (HexDigits(t.text.substr(4), v) || HexNumber(t.text.substr(4), v)) && (v & 0xFF) == 0 && v) {
       words.push_back(uint16_t(v));
     } else if (HexNumber(t.text, v) && v > 0 && v < 0x100) {
       words.push_back(uint16_t(v));

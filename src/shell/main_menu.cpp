@@ -2,35 +2,29 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
+#include "shell/settings_menu.h"
 #include "shell/saved_state.h"
 #include "shell/startup.h"
 #include "shell/ui.h"
+#include "terminal/terminal_mode.h"
 
 namespace {
 
-void ChangeToStartDirectory() {
-  if (DosChangeDirectory(startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
-}
-
-void ReadStartDirectory() {
-  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
-}
-
 void DebugTerminals() {
   int16_t type = DebugTerminalMenu();
-  (void)type;  // terminal mode of that type comes with terminal mode
+  if (type >= 0) TerminalMode(type);
+}
+
+void Settings() {
+  RestoreState(savedState.engineState);
+  uint16_t x, y;
+  GetCursor(x, y);
+  SettingsMenu();
+  MoveCursorTo(x, y);
+  SaveState(savedState.engineState);
 }
 
 struct MenuAction {
@@ -41,6 +35,8 @@ struct MenuAction {
 // What each key runs; a subsystem adds its key here when it lands. "0" ends the loop and
 // needs no entry; a key of the key set without an entry only redraws the menu.
 const MenuAction kActions[] = {
+    {'1', [] { TerminalMode(0); }},
+    {'2', Settings},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <set>
 #include <string_view>
 
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/dosfs/dosfs_internal.h"
 #include "localfiles/names.h"
 #include "platform/cp437.h"
 #include "shell/saved_state.h"
@@ -173,43 +175,29 @@ void ReadOptionsFile(const ShortStr& name) {
   TakeDosError();
 }
 
-std::string CollapseSlashes(std::string path) {
-  for (size_t i; (i = path.find("//")) != std::string::npos;) path.erase(i, 1);
-  return path;
-}
-
 // The DOS name of a host path on drive C: ("/" on the host), component by component, as
-// the directory search shows each one (an alias for a name that is not 8.3).
+// the directory search shows each one (an alias for a name that is not 8.3). One listing a
+// level: the program may live in a directory of thousands of entries.
 ShortStr DosNameOfHostPath(const std::string& hostPath) {
-  ShortStr dos("C:");
-  std::string hostSoFar;
-  size_t pos = 1;
+  std::string dos = "C:";
+  std::string hostDir = "/";
+  size_t pos = 0;
   while (pos < hostPath.size()) {
     size_t next = hostPath.find('/', pos);
     if (next == std::string::npos) next = hostPath.size();
     std::string component = hostPath.substr(pos, next - pos);
     pos = next + 1;
     if (component.empty()) continue;
-    hostSoFar += "/" + component;
-    ShortStr mask = dos;
-    mask.Append("\\*.*");
-    DosSearch search;
-    bool found = false;
-    for (uint16_t r = DosFindFirst(mask, kAttrAnyFile, search); r == kDosOk; r = DosFindNext(search)) {
-      ShortStr candidate = dos;
-      candidate.Append('\\');
-      candidate.Append(search.entry.name.view());
-      std::string host;
-      if (DosHostPath(candidate, host) == kDosOk && CollapseSlashes(host) == hostSoFar) {
-        dos = candidate;
-        found = true;
-        break;
-      }
-    }
-    TakeDosError();
-    if (!found || dos.size() >= 250) return ShortStr();
+    std::vector<dosfs::DirItem> items;
+    if (dosfs::ListDirectory(hostDir, items) != kDosOk) return ShortStr();
+    auto it = std::find_if(items.begin(), items.end(), [&](auto& i) { return i.host == component; });
+    if (it == items.end()) return ShortStr();
+    dos += "\\" + it->dos;
+    hostDir += (hostDir.back() == '/' ? "" : "/") + component;
   }
-  return dos;
+  TakeDosError();
+  if (dos.size() > 255) return ShortStr();
+  return ShortStr(dos);
 }
 
 }  // namespace

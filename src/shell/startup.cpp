@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
@@ -16,8 +17,11 @@
 #include "shell/options.h"
 #include "shell/program_exit.h"
 #include "shell/saved_state.h"
+#include "shell/state_file.h"
 #include "shell/ui.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
+#include "terminal/terminal_mode.h"
 
 namespace {
 
@@ -30,22 +34,9 @@ struct {
   bool kept = false;
 } lineAtStart;
 
-// Until terminal mode installs its own, the engine's hold byte is one that never holds, and
-// the GL reference it hands back goes here.
-uint8_t noHold = 0;
-uint8_t leftSetReference[4];
-
 void ApplyCommandLine() {
   for (const ShortStr& piece : commandLine) ParseOptionString(piece);
   ReadOptionsFiles();
-}
-
-void ReadStartDirectory() {
-  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
-  TakeDosError();
 }
 
 void ReserveScrollbackOrEnd() {
@@ -76,6 +67,22 @@ void OpenLine() {
 }
 
 }  // namespace
+
+void ReadStartDirectory() {
+  if (DosGetCurrentDirectory(0, startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
+
+void ChangeToStartDirectory() {
+  if (DosChangeDirectory(startDirectory) != kDosOk) {
+    bool failed;
+    IOErrorNotice(failed);
+  }
+  TakeDosError();
+}
 
 ShortStr BuildDate() {
   static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -138,7 +145,7 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   InitEngine();
   SetHotKey(kKeyAltZ, kKeyAltX, quitFlag);
   SaveState(s.engineState);
-  SetHoldFlag(leftSetReference, noHold);
+  SetHoldFlag(terminalState.leftSet, graphicsMode);
   // 9. Configuration files.
   LoadAttributeFile();
   LoadKeyboardFile();
@@ -151,9 +158,14 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
   printRequest = printFirstRow = printLastRow = 0;
   SaveState(s.engineState);
-  // 12. No state file is read yet: the screen starts blank in the ring's first entry.
-  ClearScreen();
-  SaveScreenToRing();
+  // 12. The state file.
+  bool stateTaken = false;
+  if (!stateFileName.empty()) stateTaken = ReadStateFile();  // which applies the start values if not
+  else ApplyStateStartValues();
+  if (!stateTaken || s.screenCount == 0) {
+    ClearScreen();
+    SaveScreenToRing();
+  }
   // 13. Settings that the engine holds.
   DeriveUiAttributes();
   SelectBuiltInPair(char(s.conversionMode));
@@ -169,6 +181,9 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
 }
 
 void ShutDown() {
+  // 1, 2. The state and the open files.
+  if (!stateFileName.empty()) WriteStateFile();
+  CloseNameFile();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
     SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);

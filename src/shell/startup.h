@@ -17,6 +17,11 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
 void MainMenu();
 void ShutDown();
 
+// The main menu's "=" and ".": startDirectory := the current directory, and back to it;
+// an error is shown by the I/O error notice.
+void ReadStartDirectory();
+void ChangeToStartDirectory();
+
 // The engine's 7-bit set from savedState.usAscii, with its text in alphabetText.
 void SelectAlphabet();
 // The build date of this program as day.month.year ("22.12.2026").

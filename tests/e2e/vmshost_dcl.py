@@ -81,7 +81,7 @@ ESCAPES = [
     ("SET DEFAULT [.LINK]", b"%RMS-F-DIR, error in directory name\r\n-RMS-E-DNF, directory not found\r\n"),
     ("SET DEFAULT [...]", b"%RMS-F-DIR, error in directory name\r\n"),
     ("SET DEFAULT SYS$LOGIN:[USER]", b"%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
-    ("DIR DUA1:", b"%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
+    ("DIR DUA1:", b"\r\n%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
     ("TYPE NODE::A.TXT", b"%RMS-F-DEV, error in device name or inappropriate device type for operation\r\n"),
     ("TYPE [-]A.TXT", b"%RMS-F-DIR, error in directory name\r\n"),
     ("TYPE ../A.TXT", b"%DCL-W-IVQUAL, unrecognized qualifier - check validity, spelling, and placement\r\n \\A.TXT\\\r\n"),
@@ -122,6 +122,10 @@ def main():
                 checks.equal(typed or "(empty line)", answer_of(host, typed), expected)
             for typed, expected in ESCAPES:
                 checks.equal(typed, answer_of(host, typed), expected)
+            help_text = answer_of(host, "HELP")
+            checks.true("HELP lists the commands in CR LF lines",
+                        b"DIRECTORY" in help_text and b"KERMIT" in help_text and help_text.endswith(b"\r\n")
+                        and b"\n" not in help_text.replace(b"\r\n", b""))
             checks.equal("still at the top after the escapes", answer_of(host, "SHOW DEFAULT"), b"\r\n  DUA0:[USER]\r\n")
 
             # Fixtures for the host file manager's parser tests, kept true here.
@@ -144,6 +148,9 @@ def main():
                 ("COPY/NoConfirm A.TXT;1 *.*", lambda names: checks.true("COPY made A.TXT;3", b"A.TXT;3" in names)),
                 ("COPY/NoConfirm DUA0:[USER.SUB]C.TXT;1 *.*", lambda names: checks.true("COPY from SUB", b"C.TXT;1" in names)),
                 ("RENAME/NoConfirm B.DAT;1 D.DAT;1", lambda names: checks.true("RENAME file", b"D.DAT;1" in names and b"B.DAT;1" not in names)),
+                ("RENAME/NoConfirm DUA0:[USER.SUB]C.TXT;1 E.TXT",
+                 lambda names: checks.true("RENAME keeps the file's directory",
+                                           os.path.exists(os.path.join(root, "SUB", "E.TXT;1")))),
                 ("RENAME/NoConfirm SUB.DIR  NEWSUB.DIR", lambda names: checks.true("RENAME dir", b"NEWSUB.DIR;1" in names and b"SUB.DIR;1" not in names)),
                 ("Set protection=(owner=rwed) A.TXT;1", lambda names: checks.true("SET PROTECTION keeps the file", b"A.TXT;1" in names)),
                 ("Delete/NoConfirm A.TXT;1", lambda names: checks.true("DELETE version", b"A.TXT;1" not in names and b"A.TXT;2" in names)),
@@ -196,6 +203,12 @@ def main():
             got = host.read_until(b"logged out at ")
             host.process.wait(timeout=10)
             checks.equal("LOGOUT ends the host", host.process.returncode, 0)
+        # Without C-Kermit on the PATH, KERMIT says so as DCL would.
+        with Host(BUILD, root, env={"PATH": "/nonexistent"}) as host:
+            host.login()
+            checks.equal("KERMIT without C-Kermit", answer_of(host, "KERMIT"),
+                         b"%DCL-W-ACTIMAGE, error activating image KERMIT\r\n"
+                         b"-CLI-E-IMGNAME, image file KERMIT.EXE\r\n-RMS-E-FNF, file not found\r\n")
     finally:
         remove_volume(root)
     checks.done()

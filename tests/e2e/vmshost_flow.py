@@ -7,27 +7,17 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from vmshostlib import Checks, Host, PROMPT, Timeout, make_volume, remove_volume  # noqa: E402
+from vmshostlib import Checks, Host, PROMPT, Timeout, cpu_seconds, make_volume, quiet, remove_volume  # noqa: E402
 
 BUILD = sys.argv[1]
 LINES = 40000
 LONG = b"".join(b"Line %5d of a long file that goes on and on.\n" % i for i in range(1, LINES + 1))
 
 
-def quiet(host, seconds):
-    """Reads until nothing has come for `seconds`; returns what came."""
-    got = b""
-    while True:
-        before = len(host.pending)
-        host._fill(time.monotonic() + seconds)
-        if len(host.pending) == before:
-            got, host.pending = got + host.pending, b""
-            return got
-
-
 def main():
     checks = Checks()
-    root = make_volume({"LONG.TXT;1": LONG, "SMALL.TXT;1": b"y" * 3839 + b"\n"})
+    root = make_volume({"LONG.TXT;1": LONG, "SMALL.TXT;1": b"y" * 3839 + b"\n",
+                        "MEDIUM.TXT;1": b"z" * 39999 + b"\n"})
     try:
         with Host(BUILD, root) as host:
             host.login()
@@ -68,6 +58,9 @@ def main():
             host.send(b"\x19")  # CTRL-Y also ends the hold, as on VMS
             checks.true("CTRL-Y while held", host.read_until(PROMPT).endswith(b"*INTERRUPT*\r\n" + PROMPT))
 
+            # Idle, the host takes no CPU time.
+            checks.true("idle at the prompt", cpu_seconds(host, 1.0) < 0.05)
+
             # Typed garbage: every byte but CTRL-Y and XON/XOFF, then Return.
             garbage = bytes(b for b in range(256) if b not in (0x11, 0x13, 0x19, 0x0D, 0x1A))
             host.send(garbage + b"\r")
@@ -90,6 +83,21 @@ def main():
             rate = (3840 + 2 + len(PROMPT)) / elapsed
             print(f"output at --baud 19200: {rate:.0f} bytes/s (line speed 1920)")
             checks.true(f"output paced ({rate:.0f} bytes/s)", 1920 * 0.5 < rate < 1920 * 1.3)
+
+        with Host(BUILD, root, ["--baud", "115200"]) as host:
+            host.login()
+            # Typing ahead while a command runs: past its type-ahead room the host sends
+            # XOFF, and XON once the command has ended and what was typed is taken.
+            host.send("TYPE MEDIUM.TXT\r")
+            host.read_until(b"TYPE MEDIUM.TXT\r\n")
+            typed = b"SHOW DEFAULT" + b" " * 240 + b"\r"
+            host.send(typed)
+            got = host.read_until(b"DUA0:[USER]\r\n" + PROMPT)
+            end_of_file = got.index(b"z\r\n" + PROMPT)
+            xoff, xon = got.find(b"\x13"), got.rfind(b"\x11")
+            checks.true("XOFF while the type-ahead is full", 0 <= xoff < end_of_file)
+            checks.true("XON, ahead of the output, once the command has taken it", xon > xoff)
+            checks.true("and the typed command ran", typed[:-1] + b"\r\n\r\n  DUA0:[USER]" in got.replace(b"\x11", b""))
         with Host(BUILD, root, ["--baud", "1200"]) as host:
             host.login()
             typed = "SHOW DEFAULT" + " " * 48 + "\r"

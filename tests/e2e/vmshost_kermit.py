@@ -9,9 +9,10 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from vmshostlib import Checks, Host, PROMPT, make_volume, remove_volume  # noqa: E402
+from vmshostlib import Checks, Host, PROMPT, cpu_seconds, make_volume, quiet, remove_volume  # noqa: E402
 from vmshost_parsing_rules import send_and_wait  # noqa: E402
 
 BUILD = sys.argv[1]
@@ -59,6 +60,27 @@ def relay(a, b, stop):
             os.write(b if fd == a else a, data)
 
 
+def run_client(host, work, commands):
+    """C-Kermit as the program's side of the line, on a pty of its own, cabled to the host."""
+    client_master, client_slave = os.openpty()
+    stop = threading.Event()
+    cable = threading.Thread(target=relay, args=(host.master, client_master, stop), daemon=True)
+    host.pending = b""
+    cable.start()
+    script = os.path.join(work, "client.ksc")
+    with open(script, "w") as f:
+        f.write(f"set line {os.ttyname(client_slave)}\n"
+                "set carrier-watch off\nset flow none\nset file type binary\nset transfer mode manual\n"
+                "set file names literal\nset receive timeout 5\n" + commands + "finish\nexit 0\n")
+    try:
+        return subprocess.run(["kermit", script, "-Y"], cwd=work, capture_output=True, timeout=120)
+    finally:
+        stop.set()
+        cable.join()
+        os.close(client_master)
+        os.close(client_slave)
+
+
 def main():
     checks = Checks()
     root = make_volume({"DATA.BIN;1": BINARY, "TEXT.TXT;1": b"one\ntwo\n", "SUB/X.TXT;1": b"x\n"})
@@ -70,9 +92,13 @@ def main():
             checks.true("UNTRANSLATED gets only a new prompt",
                         naming.endswith(b"C-Kermit>") and b"?" not in naming and b"NAMES LITERAL" not in naming)
             checks.true("server mode reached", b"Use BYE or FINISH to end server mode.\r" in taken[4])
+            after = (taken[4] + quiet(host, 0.3)).split(b"end server mode.\r")[-1]
+            checks.equal("nothing but the line's LF after the awaited line (no CR before the packets)",
+                         after, b"\n")
             kermit = children(host.process.pid)
             checks.true("C-Kermit runs under the host", len(kermit) == 1)
 
+            checks.true("the relay is idle while the server waits", cpu_seconds(host, 1.0) < 0.05)
             host.pending = b""
             host.send(packet(0, b"G", b"F"))
             got = host.read_until(b"C-Kermit server done")
@@ -83,8 +109,26 @@ def main():
             host.send(b" ")
             shown += host.read_until(b"C-Kermit>")
             for setting in [b"Transfer mode:           manual", b"File type:               binary",
-                            b"File names:              literal", b"File collision:          overwrite"]:
+                            b"File names:              literal", b"File collision:          backup"]:
                 checks.true(f"C-Kermit has {setting.decode()}", setting in shown)
+            # What people type themselves goes to C-Kermit as typed, byte by byte.
+            for b in b"set file names converted\r":
+                host.send(bytes([b]))
+            checks.true("C-Kermit's own commands pass", b"?" not in host.read_until(b"C-Kermit>"))
+            for b in b"set file ?":
+                host.send(bytes([b]))
+            checks.true("with C-Kermit's help", b"incomplete" in host.read_until(b"C-Kermit>set file "))
+            host.send(b"\x15")  # CTRL-U: C-Kermit's own line editing
+            host.send(b"\r")
+            host.read_until(b"C-Kermit>")
+            for b in b"SET FILE NAMINX\x7fG UNTRANSLATED\r":
+                host.send(bytes([b]))
+            got = host.read_until(b"C-Kermit>")
+            checks.true("the VMS command typed slowly, with a correction", b"?" not in got)
+            host.send(b"show file\r")
+            checks.true("still means literal names", b"File names:              literal" in host.read_until(b"more? "))
+            host.send(b" ")
+            host.read_until(b"C-Kermit>")
             host.send(b"cd /etc\r")
             checks.true("C-Kermit cannot leave the volume", b"Off limits" in host.read_until(b"C-Kermit>"))
             host.send(b"!cat /etc/passwd\r")
@@ -108,40 +152,49 @@ def main():
 
             # A real client: C-Kermit on a second pty, cabled to the host by this test.
             start_server(host, checks)
-            client_master, client_slave = os.openpty()
-            stop = threading.Event()
-            cable = threading.Thread(target=relay, args=(host.master, client_master, stop), daemon=True)
-            host.pending = b""
-            cable.start()
             work = tempfile.mkdtemp(prefix="vmshost-client-")
             with open(os.path.join(work, "UP.BIN"), "wb") as f:
                 f.write(BINARY[::-1])
-            script = os.path.join(work, "client.ksc")
-            with open(script, "w") as f:
-                f.write(f"set line {os.ttyname(client_slave)}\n"
-                        "set carrier-watch off\nset flow none\nset file type binary\nset transfer mode manual\n"
-                        "set file names literal\nset receive timeout 5\n"
-                        "get {DATA.BIN;1}\nif fail exit 1\n"
-                        "send UP.BIN\nif fail exit 2\n"
-                        "finish\nexit 0\n")
-            client = subprocess.run(["kermit", script, "-Y"], cwd=work, capture_output=True, timeout=120)
-            stop.set()
-            cable.join()
-            os.close(client_master)
-            os.close(client_slave)
+            with open(os.path.join(work, "OTHER.BIN"), "wb") as f:
+                f.write(b"the second UP.BIN\n")
+            client = run_client(host, work, "get {DATA.BIN;1}\nif fail exit 1\n"
+                                            "send UP.BIN\nif fail exit 2\n"
+                                            "send /as-name:UP.BIN OTHER.BIN\nif fail exit 3\n")
             checks.equal("client exit status", client.returncode, 0)
             if client.returncode:
                 print(client.stdout.decode("latin-1")[-2000:], client.stderr.decode("latin-1")[-2000:])
             with open(os.path.join(work, "DATA.BIN;1"), "rb") as f:
                 checks.true("GET brings the binary file intact", f.read() == BINARY)
-            names = sorted(os.listdir(root))
-            checks.true("the sent file is there", "UP.BIN" in names)
-            with open(os.path.join(root, "UP.BIN"), "rb") as f:
-                checks.true("SEND puts the binary file intact", f.read() == BINARY[::-1])
+            remove_volume(work)
             host.send(b"\x19")
             host.read_until(PROMPT)
             got = host.command("DIRECTORY/columns=1/width=filename=1 UP.BIN;*")
-            checks.true("the unversioned file is UP.BIN;1", b"\r\nUP.BIN;1\r\n" in got)
+            checks.true("two files of one name are two versions", b"\r\nUP.BIN;2\r\nUP.BIN;1\r\n" in got)
+            checks.equal("the newer one", host.command("TYPE UP.BIN;2"),
+                         b"TYPE UP.BIN;2\r\nthe second UP.BIN\r\n" + PROMPT)
+            host.command("COPY/NoConfirm UP.BIN;1 CHECK.BIN")
+            with open(os.path.join(root, "CHECK.BIN;1"), "rb") as f:
+                checks.true("SEND puts the binary file intact", f.read() == BINARY[::-1])
+            host.command("COPY/NoConfirm CHECK.BIN;1 UP.BIN")
+            checks.true("a new version here gives the older ones their numbers first",
+                        {"UP.BIN;1", "UP.BIN;2", "UP.BIN;3"} <= set(os.listdir(root)))
+            with open(os.path.join(root, "UP.BIN;2"), "rb") as f:
+                checks.equal("in their order", f.read(), b"the second UP.BIN\n")
+        # The same through a line of 38400 bits a second: the transfer takes its time.
+        with Host(BUILD, root, ["--baud", "38400"]) as host:
+            host.login()
+            start_server(host, checks)
+            work = tempfile.mkdtemp(prefix="vmshost-client-")
+            started = time.monotonic()
+            client = run_client(host, work, "get {DATA.BIN;1}\nif fail exit 1\n")
+            elapsed = time.monotonic() - started
+            checks.equal("paced client exit status", client.returncode, 0)
+            with open(os.path.join(work, "DATA.BIN;1"), "rb") as f:
+                checks.true("paced GET intact", f.read() == BINARY)
+            remove_volume(work)
+            rate = len(BINARY) / elapsed
+            print(f"GET at --baud 38400: {rate:.0f} file bytes/s (line speed 3840, with Kermit's overhead)")
+            checks.true(f"paced GET slower than the line ({rate:.0f} bytes/s)", rate < 3840)
     finally:
         remove_volume(root)
     checks.done()

@@ -59,6 +59,19 @@ def main():
                             b"Type/nopage A.TXT;1\r", b"Purge/NoConfirm *.*\r", b"\x19"]:
                 run_host_command(host, command)
                 checks.true(f"{command!r}: the prompt follows the NUL", host.read_until(b"$ ") == b"$ ")
+        # A host that writes its directories with angle brackets.
+        with Host(BUILD, root, ["--brackets", "angle"]) as host:
+            host.login()
+            run_host_command(host, b"\x19")
+            directory, found, subdirs = list_directory(host, b"*.*;*", True)
+            checks.equal("angle-bracket directory name", directory, b"DUA0:<USER>")
+            checks.equal("and its subdirectory", [e["name"] for e in subdirs], [b"SUB"])
+            run_host_command(host, b"SET DEFAULT <.SUB>\r")
+            directory, _, _ = list_directory(host, b"*.*;*", False)
+            checks.equal("in the subdirectory", directory, b"DUA0:<USER.SUB>")
+            run_host_command(host, b"SET DEFAULT <->\r")
+            send_and_wait(host, b"SHOW DEFAULT\r", b"\n\r", 0xFF, 1)
+            checks.equal("back at the top", read_host_line(host, HOST_LINE)[0], b"DUA0:<USER>")
     finally:
         remove_volume(root)
     checks.done()

@@ -45,12 +45,11 @@ void DirectoryCommand(Session& session, const CommandLine& command) {
   bool withSize = size && !size->negated;
   bool withDate = date && !date->negated;
 
+  OutLine(session, "");  // every listing, and every failure to list, begins so
   Located where;
   if (!LocateSpec(session, command.params.empty() ? "*.*;*" : command.params[0], true, where)) return;
   FillDefaults(where.spec, "*", "*");
   std::vector<HostFile> files = SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
-
-  OutLine(session, "");
   if (files.empty()) return Fail(session, kNoFiles);
   OutLine(session, "Directory " + DirectoryText(where.spec.directory));
   OutLine(session, "");

@@ -4,10 +4,11 @@
 // What the relay changes against C-Kermit as it comes:
 // - it starts with -Y (no init file), --nopush (no shell escapes), SET ROOT at the top of
 //   the volume (no file outside it), SET TRANSFER MODE MANUAL (SET FILE TYPE alone then
-//   decides text or binary, both ways) and SET FILE COLLISION OVERWRITE (a file written
-//   without a version counts as a new version anyway);
-// - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL (kermit_command_filter.h),
-//   and the program typing it gets only a new prompt back;
+//   decides text or binary, both ways) and SET FILE COLLISION BACKUP (a second file of one
+//   name keeps the first as NAME.~1~, which the volume counts as the older version);
+// - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL, and the program typing
+//   it gets only a new prompt back; SERVER's answer ends with its line that ends in a
+//   period (kermit_relay_edits.h);
 // - C-Kermit takes no notice of CTRL-Y or SIGTERM: CTRL-Y here closes its pty (a hang-up)
 //   and kills it if that is not enough.
 // XON/XOFF and CTRL-Y from the line stay the host's, as on VMS; all other bytes pass.
@@ -24,7 +25,7 @@
 #include <memory>
 
 #include "commands.h"
-#include "kermit_command_filter.h"
+#include "kermit_relay_edits.h"
 #include "messages.h"
 
 namespace vmshost {
@@ -32,8 +33,8 @@ namespace vmshost {
 namespace {
 
 constexpr size_t kQueueHigh = 16384;      // stop reading from C-Kermit above this much waiting output
-constexpr size_t kSuppressLimit = 4096;   // a reply that never shows the prompt is let through
 constexpr int kHangupGraceMs = 500;
+constexpr const char* kActImage = "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n";
 
 std::string FindOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -59,9 +60,8 @@ struct KermitRelay : RunningCommand {
   int master = -1;
   int pidFd = -1;
   std::string toKermit;
-  KermitCommandFilter filter;
-  bool suppressing = false;  // C-Kermit's answer to its own naming command, up to its prompt
-  std::string suppressed;
+  KermitCommandFilter typedFilter;
+  KermitAnswerFilter answerFilter;
   char lastOut = '\n';
 
   ~KermitRelay() override { End(); }
@@ -75,18 +75,7 @@ struct KermitRelay : RunningCommand {
     if (pidFd >= 0) fds.push_back({pidFd, POLLIN, 0});
   }
 
-  void Relay(Session& session, std::string_view bytes) {
-    if (suppressing) {
-      suppressed.append(bytes);
-      size_t prompt = suppressed.find('>');
-      if (prompt == std::string::npos && suppressed.size() < kSuppressLimit) return;
-      // From the prompt's CR on: the new prompt is all the program sees of it.
-      size_t cr = prompt == std::string::npos ? 0 : suppressed.rfind('\r', prompt);
-      std::string shown = suppressed.substr(cr == std::string::npos ? 0 : cr);
-      suppressing = false;
-      suppressed.clear();
-      return Relay(session, shown);
-    }
+  void Show(Session& session, const std::string& bytes) {
     Out(session, bytes);
     if (!bytes.empty()) lastOut = bytes.back();
   }
@@ -98,7 +87,7 @@ struct KermitRelay : RunningCommand {
   }
 
   void Finish(Session& session) {
-    if (!suppressed.empty()) Out(session, suppressed);
+    Show(session, answerFilter.Release());
     End();
     if (lastOut != '\n') Out(session, "\r\n");
     EndCommand(session);
@@ -113,7 +102,7 @@ struct KermitRelay : RunningCommand {
       char buffer[4096];
       ssize_t got = read(master, buffer, sizeof buffer);
       if (got > 0) {
-        Relay(session, std::string_view(buffer, static_cast<size_t>(got)));
+        Show(session, answerFilter.Pass(std::string_view(buffer, static_cast<size_t>(got))));
         readMore = Queued(*session.line) < kQueueHigh;
         continue;
       }
@@ -132,17 +121,16 @@ struct KermitRelay : RunningCommand {
   }
 
   bool TakesInput() const override { return true; }
+  size_t PendingInput() const override { return toKermit.size(); }
 
   void Input(Session& session, uint8_t byte) override {
     std::string echo;
-    if (filter.Typed(byte, toKermit, echo)) {
-      suppressing = true;
-      suppressed.clear();
+    switch (typedFilter.Typed(byte, toKermit, echo)) {
+      case TypedLine::NamingReplaced: answerFilter.Await(AwaitedAnswer::NewPrompt); break;
+      case TypedLine::ServerStarted: answerFilter.Await(AwaitedAnswer::ServerReady); break;
+      case TypedLine::Passed: break;
     }
-    if (!echo.empty()) {
-      Out(session, echo);
-      lastOut = echo.back();
-    }
+    Show(session, echo);
   }
 
   void Stop(Session&) override { End(); }
@@ -172,8 +160,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
   std::string program = FindOnPath("kermit");
   std::string diskDir;
   if (program.empty() || !FindDirectory(session.volume, session.current, diskDir))
-    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-CLI-E-IMGNAME, image file "
-                         "KERMIT.EXE\r\n" + std::string(kFileNotFound));
+    return Fail(session, kActImage + std::string("-CLI-E-IMGNAME, image file KERMIT.EXE\r\n") + kFileNotFound);
   if (!Braceable(session.volume.root) || !Braceable(diskDir))
     return Fail(session, std::string(kDirSyntax));
 
@@ -182,10 +169,10 @@ void KermitCommand(Session& session, const CommandLine& command) {
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
       ptsname_r(master, slaveName, sizeof slaveName) != 0) {
     if (master >= 0) close(master);
-    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-NOIOCHAN, no I/O channel available");
+    return Fail(session, kActImage + std::string("-SYSTEM-F-NOIOCHAN, no I/O channel available"));
   }
   std::string setup = "set root {" + session.volume.root + "}, cd {" + diskDir +
-                      "}, set transfer mode manual, set file collision overwrite";
+                      "}, set transfer mode manual, set file collision backup";
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -206,7 +193,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
   }
   if (pid < 0) {
     close(master);
-    return Fail(session, "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n-SYSTEM-F-EXQUOTA, process quota exceeded");
+    return Fail(session, kActImage + std::string("-SYSTEM-F-EXQUOTA, process quota exceeded"));
   }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   auto relay = std::make_unique<KermitRelay>();

@@ -31,8 +31,12 @@ void RenameCommand(Session& session, const CommandLine& command) {
   std::vector<HostFile> found = SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest);
   if (found.empty()) return Fail(session, SearchFail("RENAME", from.spec, kFileNotFound));
   const HostFile& file = found.front();
-  // What the new name leaves out comes from the old one.
+  // What the new name leaves out comes from the old one, its directory included.
   FillDefaults(to.spec, file.name, file.type);
+  if (!to.spec.hasDirectory) {
+    to.spec.directory = from.spec.directory;
+    to.diskDir = from.diskDir;
+  }
 
   if (file.isDirectory) {
     if (to.spec.type != "DIR" || (to.spec.versionKind == VersionKind::Exact && to.spec.version != 1))

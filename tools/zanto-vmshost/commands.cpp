@@ -16,7 +16,8 @@ struct VerbDef {
 // forms VMS takes.
 const VerbDef kVerbs[] = {
     {"COPY", 3, CopyCommand},     {"CREATE", 2, CreateCommand},   {"DELETE", 3, DeleteCommand},
-    {"DIRECTORY", 3, DirectoryCommand}, {"KERMIT", 3, KermitCommand}, {"LOGOUT", 2, LogoutCommand},
+    {"DIRECTORY", 3, DirectoryCommand}, {"HELP", 1, HelpCommand},   {"KERMIT", 3, KermitCommand},
+    {"LOGOUT", 2, LogoutCommand},
     {"PURGE", 2, PurgeCommand},   {"RENAME", 3, RenameCommand},   {"SET", 3, SetCommand},
     {"SHOW", 2, ShowCommand},     {"TYPE", 1, TypeCommand},
 };

@@ -25,6 +25,7 @@ void CopyCommand(Session& session, const CommandLine& command);
 void CreateCommand(Session& session, const CommandLine& command);
 void KermitCommand(Session& session, const CommandLine& command);
 void LogoutCommand(Session& session, const CommandLine& command);
+void HelpCommand(Session& session, const CommandLine& command);
 
 // "MESSAGE" + CR LF + " \WORD\", as DCL names what it did not understand.
 std::string WithWord(std::string_view message, std::string_view word);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "filespec.h"
+
 namespace vmshost {
 
 namespace {
@@ -41,8 +43,7 @@ Qualifier MakeQualifier(const std::string& text) {
 
 bool ParseCommandLine(std::string_view text, CommandLine& command) {
   command = CommandLine{};
-  std::string line(text);
-  for (char& c : line) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string line = UpperCase(text);
   size_t pos = 0;
   auto skipBlanks = [&] {
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;

@@ -8,17 +8,13 @@ namespace vmshost {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
+bool angleBrackets = false;
 
 // Splits off "DEV:"; only the one disk of this host is a device.
 bool TakeDevice(std::string_view& text, std::string& error) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos) return true;
-  std::string device = Upper(text.substr(0, colon));
+  std::string device = UpperCase(text.substr(0, colon));
   if (device != kDeviceName) {
     error = kBadDevice;
     return false;
@@ -33,7 +29,7 @@ bool TakeDevice(std::string_view& text, std::string& error) {
 
 // Resolves the text between the brackets against `current`.
 bool ResolveDirectory(std::string_view inside, const DirPath& current, DirPath& out, std::string& error) {
-  std::string text = Upper(inside);
+  std::string text = UpperCase(inside);
   if (text.empty()) {
     out = current;
     return true;
@@ -112,10 +108,18 @@ bool TakeDirectory(std::string_view& text, const DirPath& current, bool& found, 
 
 }  // namespace
 
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void UseAngleBrackets(bool angle) { angleBrackets = angle; }
+
 std::string DirectoryText(const DirPath& dir) {
-  std::string out = std::string(kDeviceName) + ":[" + kTopDirectory;
+  std::string out = std::string(kDeviceName) + ":" + (angleBrackets ? "<" : "[") + kTopDirectory;
   for (const std::string& part : dir) out += "." + part;
-  return out + "]";
+  return out + (angleBrackets ? ">" : "]");
 }
 
 std::string FullName(const DirPath& dir, std::string_view name, std::string_view type, int version) {
@@ -162,7 +166,7 @@ bool ParseFileSpec(std::string_view text, const DirPath& current, bool wildcards
   spec.directory = current;
   if (!TakeDevice(text, error)) return false;
   if (!TakeDirectory(text, current, spec.hasDirectory, spec.directory, error)) return false;
-  std::string rest = Upper(text);
+  std::string rest = UpperCase(text);
   if (rest.find_first_of("[]<>:") != std::string::npos || rest.find("..") != std::string::npos) {
     error = kSyntax;
     return false;

@@ -28,8 +28,13 @@ struct FileSpec {
   int version = 0;  // Exact: the number; Relative: 0 newest, -1 the one before ...
 };
 
-// "DUA0:[USER.SUB]" for the directory.
+// DCL reads names and keywords in upper case.
+std::string UpperCase(std::string_view text);
+
+// "DUA0:[USER.SUB]" for the directory, or "DUA0:<USER.SUB>" once angle brackets are
+// chosen: some systems write directories so, and the terminal program follows them.
 std::string DirectoryText(const DirPath& dir);
+void UseAngleBrackets(bool angle);
 
 // "DUA0:[USER.SUB]NAME.TYPE;N".
 std::string FullName(const DirPath& dir, std::string_view name, std::string_view type, int version);

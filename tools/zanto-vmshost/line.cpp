@@ -39,6 +39,8 @@ void RestoreLine(Line& line) {
 
 void Send(Line& line, std::string_view bytes) { line.queue.append(bytes); }
 
+void SendFlowControl(Line& line, char byte) { line.queue.insert(line.head, 1, byte); }
+
 size_t Queued(const Line& line) { return line.queue.size() - line.head; }
 
 void DiscardQueued(Line& line) {
@@ -85,7 +87,13 @@ void FlushLine(Line& line) {
       break;
     }
     line.transmit.Spend(static_cast<size_t>(put));
-    line.lastSent = line.queue[line.head + static_cast<size_t>(put) - 1];
+    for (ssize_t i = put - 1; i >= 0; --i) {
+      char sent = line.queue[line.head + static_cast<size_t>(i)];
+      if (sent != 0x11 && sent != 0x13) {
+        line.lastSent = sent;
+        break;
+      }
+    }
     line.head += static_cast<size_t>(put);
   }
   if (line.head == line.queue.size()) {

@@ -27,13 +27,15 @@ struct Line {
   size_t head = 0;
   bool xoff = false;       // the terminal asked us to stop sending
   bool hungUp = false;     // the terminal side has gone
-  char lastSent = '\n';    // to know whether the terminal's cursor is at a line start
+  char lastSent = '\n';    // the last byte that moved the terminal's cursor
 };
 
 void OpenLine(Line& line, int in, int out, long baud);
 void RestoreLine(Line& line);
 
 void Send(Line& line, std::string_view bytes);
+// XON or XOFF to the terminal: ahead of all queued output, as a UART sends them.
+void SendFlowControl(Line& line, char byte);
 size_t Queued(const Line& line);
 void DiscardQueued(Line& line);
 

@@ -11,17 +11,19 @@
 #include <string>
 
 #include "demo_root.h"
+#include "filespec.h"
 #include "line.h"
 #include "session.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: zanto-vmshost [--root DIR] [--baud N] [--quota BLOCKS]\n"
+    "usage: zanto-vmshost [--root DIR] [--baud N] [--quota BLOCKS] [--brackets angle]\n"
     "  A VMS-like host on standard input and output (a terminal; raw mode is set here).\n"
     "  --root DIR       the directory that is DUA0:[USER] (default: a fresh copy of the demo tree)\n"
     "  --baud N         pace both directions at N bits a second, 10 bits a byte\n"
-    "  --quota BLOCKS   the disk quota SHOW QUOTA reports (default 10000)\n";
+    "  --quota BLOCKS   the disk quota SHOW QUOTA reports (default 10000)\n"
+    "  --brackets angle write directories as <USER.SUB> instead of [USER.SUB]\n";
 
 vmshost::Line* activeLine = nullptr;
 
@@ -71,12 +73,15 @@ int main(int argc, char** argv) {
       if (!ParseNumber(value.c_str(), 50, 10000000, baud)) return Usage("--baud takes 50 to 10000000");
     } else if (word == "--quota") {
       if (!ParseNumber(value.c_str(), 0, 2000000000, quota)) return Usage("--quota takes 0 to 2000000000");
+    } else if (word == "--brackets") {
+      if (value != "angle" && value != "square") return Usage("--brackets takes angle or square");
+      vmshost::UseAngleBrackets(value == "angle");
     } else {
       return Usage(("unknown option " + word).c_str());
     }
   }
 
-  std::string banner = "\r\n  Welcome to the ZANTO demo host, a VMS look-alike\r\n";
+  std::string banner = "\r\n  Welcome to the ZANTO demo host, a VMS look-alike (HELP lists its commands)\r\n";
   if (root.empty()) {
     std::string error;
     root = vmshost::MakeDemoRoot(argv[0], error);

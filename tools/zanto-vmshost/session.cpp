@@ -17,6 +17,11 @@ constexpr uint8_t kCtrlY = 0x19;
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr size_t kMaxCommandLine = 1024;
+// Type-ahead, as a VMS terminal driver keeps it: XOFF to the terminal when it fills up,
+// XON when it has been taken; what a terminal sends on regardless is dropped with a bell.
+constexpr size_t kTypeAheadHigh = 200;
+constexpr size_t kTypeAheadLow = 40;
+constexpr size_t kTypeAheadMax = 4096;
 
 void Prompt(Session& session) { Out(session, "$ "); }
 
@@ -90,6 +95,25 @@ void EditLine(Session& session, uint8_t byte) {
   Out(session, std::string_view(reinterpret_cast<const char*>(&byte), 1));
 }
 
+void CheckTypeAhead(Session& session) {
+  size_t pending = session.typeAhead.size() + (session.running ? session.running->PendingInput() : 0);
+  if (!session.inputHeld && pending >= kTypeAheadHigh) {
+    SendFlowControl(*session.line, kXoff);
+    session.inputHeld = true;
+  } else if (session.inputHeld && pending <= kTypeAheadLow) {
+    SendFlowControl(*session.line, kXon);
+    session.inputHeld = false;
+  }
+}
+
+void KeepTyped(Session& session, uint8_t byte) {
+  if (session.typeAhead.size() >= kTypeAheadMax) {
+    Out(session, "\a");
+    return;
+  }
+  session.typeAhead.push_back(byte);
+}
+
 void DrainTypeAhead(Session& session) {
   while (!session.running && !session.typeAhead.empty() && !session.loggedOut) {
     uint8_t byte = session.typeAhead.front();
@@ -140,10 +164,10 @@ void TakeByte(Session& session, uint8_t byte) {
     if (session.running->TakesInput())
       session.running->Input(session, byte);
     else
-      session.typeAhead.push_back(byte);
+      KeepTyped(session, byte);
     return;
   }
-  session.typeAhead.push_back(byte);
+  KeepTyped(session, byte);
   DrainTypeAhead(session);
 }
 
@@ -158,8 +182,10 @@ void RunSession(Session& session) {
     if (session.running && !session.running->Step(session, fds)) {
       session.running.reset();
       DrainTypeAhead(session);
+      CheckTypeAhead(session);
       continue;
     }
+    CheckTypeAhead(session);
     FlushLine(line);
     if (session.loggedOut && Queued(line) == 0) break;
     if (line.hungUp) break;

@@ -31,6 +31,8 @@ struct RunningCommand {
   // Bytes typed while it runs go to it instead of the type-ahead.
   virtual bool TakesInput() const { return false; }
   virtual void Input(Session& session, uint8_t byte) {}
+  // Typed bytes it has taken but not yet passed on.
+  virtual size_t PendingInput() const { return 0; }
   // CTRL-Y: stop at once.
   virtual void Stop(Session& session) {}
 };
@@ -46,6 +48,7 @@ struct Session {
   int escapeState = 0;            // within an escape sequence from a cursor key
   std::deque<uint8_t> typeAhead;  // typed while a command ran
   std::unique_ptr<RunningCommand> running;
+  bool inputHeld = false;         // we have sent XOFF for our type-ahead
   bool loggedOut = false;
 };
 

@@ -12,12 +12,6 @@ namespace vmshost {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 struct DiskEntry {
   std::string diskName;
   struct stat info;
@@ -40,13 +34,31 @@ std::vector<DiskEntry> ReadFolder(const std::string& path) {
   return entries;
 }
 
-// NAME.TYPE or NAME.TYPE;N as stored; version 0 when the name has none.
-bool ParseDiskName(const std::string& diskName, std::string& name, std::string& type, int& version) {
-  std::string upper = Upper(diskName);
+constexpr int kPlainRank = 1 << 30;
+
+// NAME.TYPE or NAME.TYPE;N as stored; version 0 when the name has none. C-Kermit keeps
+// what an incoming file would overwrite as NAME.TYPE.~K~ (K rising with each one): those
+// have no version either, and `rank` orders them, oldest first, before the plain name.
+bool ParseDiskName(const std::string& diskName, std::string& name, std::string& type, int& version,
+                   int& rank) {
+  std::string upper = UpperCase(diskName);
   version = 0;
+  rank = kPlainRank;
+  if (upper.size() > 4 && upper.back() == '~') {
+    size_t mark = upper.rfind(".~", upper.size() - 2);
+    std::string digits = mark == std::string::npos ? "" : upper.substr(mark + 2, upper.size() - mark - 3);
+    if (!digits.empty() && digits.size() <= 6 && digits.find_first_not_of("0123456789") == std::string::npos) {
+      rank = std::stoi(digits);
+      upper.erase(mark);
+      size_t semi = upper.rfind(';');  // a backup of NAME.TYPE;N is a version of its own
+      if (semi != std::string::npos && upper.find_first_not_of("0123456789", semi + 1) == std::string::npos)
+        upper.erase(semi);
+    }
+  }
   size_t semi = upper.rfind(';');
   std::string nameType = upper.substr(0, semi);
   if (semi != std::string::npos) {
+    if (rank != kPlainRank) return false;
     std::string digits = upper.substr(semi + 1);
     if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
       return false;
@@ -73,7 +85,7 @@ bool FindDirectory(const Volume& volume, const DirPath& dir, std::string& diskPa
   for (const std::string& part : dir) {
     bool found = false;
     for (const DiskEntry& entry : ReadFolder(path)) {
-      if (S_ISDIR(entry.info.st_mode) && Upper(entry.diskName) == part) {
+      if (S_ISDIR(entry.info.st_mode) && UpperCase(entry.diskName) == part) {
         path += "/" + entry.diskName;
         found = true;
         break;
@@ -87,7 +99,7 @@ bool FindDirectory(const Volume& volume, const DirPath& dir, std::string& diskPa
 
 std::vector<HostFile> ListDirectory(const std::string& diskPath) {
   std::vector<HostFile> files;
-  std::vector<HostFile> unversioned;
+  std::vector<std::pair<int, HostFile>> unversioned;  // with their rank
   std::map<std::pair<std::string, std::string>, int> newest;
   for (const DiskEntry& entry : ReadFolder(diskPath)) {
     HostFile file;
@@ -95,7 +107,7 @@ std::vector<HostFile> ListDirectory(const std::string& diskPath) {
     file.bytes = static_cast<uint64_t>(entry.info.st_size);
     file.modified = entry.info.st_mtim;
     if (S_ISDIR(entry.info.st_mode)) {
-      file.name = Upper(entry.diskName);
+      file.name = UpperCase(entry.diskName);
       if (!ValidComponent(file.name, false) || file.name.empty()) continue;
       file.type = "DIR";
       file.version = 1;
@@ -103,10 +115,10 @@ std::vector<HostFile> ListDirectory(const std::string& diskPath) {
       files.push_back(file);
       continue;
     }
-    int version = 0;
-    if (!ParseDiskName(entry.diskName, file.name, file.type, version)) continue;
+    int version = 0, rank = 0;
+    if (!ParseDiskName(entry.diskName, file.name, file.type, version, rank)) continue;
     if (version == 0) {
-      unversioned.push_back(file);
+      unversioned.push_back({rank, file});
       continue;
     }
     file.version = version;
@@ -114,13 +126,16 @@ std::vector<HostFile> ListDirectory(const std::string& diskPath) {
     top = std::max(top, version);
     files.push_back(file);
   }
-  // Unversioned files follow the newest numbered one, the older written first.
-  std::sort(unversioned.begin(), unversioned.end(), [](const HostFile& a, const HostFile& b) {
-    if (a.modified.tv_sec != b.modified.tv_sec) return a.modified.tv_sec < b.modified.tv_sec;
-    if (a.modified.tv_nsec != b.modified.tv_nsec) return a.modified.tv_nsec < b.modified.tv_nsec;
-    return a.diskPath < b.diskPath;
+  // Unversioned files follow the newest numbered one: C-Kermit's backups in their order,
+  // then the file of the plain name; files of equal rank by their times.
+  std::sort(unversioned.begin(), unversioned.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    const timespec &ta = a.second.modified, &tb = b.second.modified;
+    if (ta.tv_sec != tb.tv_sec) return ta.tv_sec < tb.tv_sec;
+    if (ta.tv_nsec != tb.tv_nsec) return ta.tv_nsec < tb.tv_nsec;
+    return a.second.diskPath < b.second.diskPath;
   });
-  for (HostFile& file : unversioned) {
+  for (auto& [rank, file] : unversioned) {
     int& top = newest[{file.name, file.type}];
     file.version = ++top;
     files.push_back(file);

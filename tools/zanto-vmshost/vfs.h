@@ -1,8 +1,9 @@
 // The versioned file system of DUA0:[USER], kept in an ordinary directory tree.
 //
 // A file is stored as NAME.TYPE;N. A file without a version in its name (C-Kermit
-// writes them so) counts as the next version of its name, so nothing on disk has to be
-// renamed to be seen; it is given its number in its name when a newer version is made.
+// writes them so, and keeps the one it would overwrite as NAME.TYPE.~K~) counts as the
+// next version of its name, so nothing on disk has to be renamed to be seen; it is given
+// its number in its name when a newer version is made here.
 // A directory [.SUB] is the sub-folder SUB and is listed as SUB.DIR;1. Names that are
 // not VMS names (dot files, blanks, ...) and symbolic links are not part of the volume:
 // they are neither listed nor followed, so nothing outside the tree can be reached.

@@ -153,7 +153,9 @@ std::string TruncateTo83(std::string_view dos) {
   if (dot == std::string::npos) return upper.substr(0, 8);
   // A second dot makes no 8.3 name; the name is left as it is, to fail as invalid.
   if (upper.find('.', dot + 1) != std::string::npos) return upper;
-  return upper.substr(0, std::min<size_t>(dot, 8)) + "." + upper.substr(dot + 1, 3);
+  std::string base = upper.substr(0, std::min<size_t>(dot, 8));
+  // "NAME." is NAME, as a mask makes names without an extension.
+  return dot + 1 == upper.size() ? base : base + "." + upper.substr(dot + 1, 3);
 }
 
 bool ComponentIsSafe(std::string_view component) {

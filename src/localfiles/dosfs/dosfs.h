@@ -126,6 +126,10 @@ uint16_t DosDiskFree(uint8_t drive, uint64_t& bytes);
 // it would make. For the few places that must hand a path to the host (a program to run).
 uint16_t DosHostPath(const ShortStr& name, std::string& hostPath);
 
+// The DOS path of an existing absolute host path ("C:\SYS\ZANTO\ZANTO"), on the drive
+// whose root holds it most closely. Reports through the return value only.
+uint16_t DosPathOfHost(const std::string& hostPath, ShortStr& dosPath);
+
 // DOS date and time packing, in local time; dates before 1980 become 1.1.1980.
 uint32_t PackDosTime(int64_t unixSeconds);
 int64_t UnpackDosTime(uint32_t packed);

@@ -62,6 +62,16 @@ struct Resolved {
 // last component, which may be missing. wildcardsInLast: the last component is a mask.
 uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast = false);
 
+// A path that names a directory: its drive and host names from the root (3 when it is not
+// an existing directory).
+uint16_t ResolveDirectory(const ShortStr& path, int& drive, std::vector<std::string>& dirs);
+
+// The drive of an absolute host path (the one whose root holds it most closely) and the
+// host names below that root; false when no drive holds it.
+bool DriveOfHostPath(const std::string& hostPath, int& drive, std::vector<std::string>& names);
+// "X:\DIR\SUB" for host names below a drive's root.
+uint16_t DosPathOfNames(int drive, const std::vector<std::string>& names, ShortStr& dosPath);
+
 // Keeps the process's working directory on the current directory of the current drive,
 // so that host paths that other code opens relative to it mean what the user sees.
 void FollowCurrentDirectory();

@@ -149,10 +149,71 @@ uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast) {
   // A new entry is made under the name as given, in its case, cut to 8.3 as DOS cuts.
   std::string given(last);
   size_t dot = given.find('.');
-  given = dot == std::string::npos ? given.substr(0, 8)
-                                   : given.substr(0, std::min<size_t>(dot, 8)) + "." +
-                                         given.substr(dot + 1, 3);
+  if (dot == std::string::npos || dot + 1 == given.size())
+    given = given.substr(0, std::min<size_t>(dot, 8));
+  else
+    given = given.substr(0, std::min<size_t>(dot, 8)) + "." + given.substr(dot + 1, 3);
   r.host = DosNameToHost(given);
+  return kDosOk;
+}
+
+uint16_t ResolveDirectory(const ShortStr& path, int& drive, std::vector<std::string>& dirs) {
+  Resolved r;
+  if (uint16_t e = ResolvePath(path, r)) return e == kDosFileNotFound ? kDosPathNotFound : e;
+  drive = r.drive;
+  dirs = r.dirs;
+  if (r.dos.empty()) return kDosOk;
+  if (!r.exists || !IsDirectory(r.HostPath())) return kDosPathNotFound;
+  dirs.push_back(r.host);
+  return kDosOk;
+}
+
+bool DriveOfHostPath(const std::string& hostPath, int& drive, std::vector<std::string>& names) {
+  if (hostPath.empty() || hostPath[0] != '/') return false;
+  // "." and ".." are taken as they read, so that the drive is that of the path written.
+  std::vector<std::string> absolute;
+  for (const std::string& part : SplitHost(hostPath)) {
+    if (part == ".") continue;
+    if (part != "..") absolute.push_back(part);
+    else if (!absolute.empty()) absolute.pop_back();
+  }
+  std::string path = JoinHost("/", absolute);
+  // The drive whose root holds the path most closely; C: when two are as close.
+  size_t best = 0;
+  bool found = false;
+  for (int n = 0; n < 26; ++n) {
+    const std::string& root = drives[n].root;
+    if (root.empty()) continue;
+    bool inside = root == "/" || path == root ||
+                  (path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+    if (inside && (!found || root.size() > best || (root.size() == best && n == 2))) {
+      best = root.size();
+      drive = n;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  const std::string& root = drives[drive].root;
+  names = SplitHost(root == "/" ? path : path.substr(root.size()));
+  return true;
+}
+
+uint16_t DosPathOfNames(int drive, const std::vector<std::string>& names, ShortStr& dosPath) {
+  std::string text = std::string(1, char('A' + drive)) + ":\\";
+  std::vector<std::string> walked;
+  for (const std::string& host : names) {
+    std::vector<DirItem> items;
+    if (uint16_t e = ListDirectory(JoinHost(drives[drive].root, walked), items)) return e;
+    const DirItem* found = nullptr;
+    for (const DirItem& item : items)
+      if (item.host == host) found = &item;
+    if (!found) return kDosPathNotFound;
+    if (!walked.empty()) text += '\\';
+    text += found->dos;
+    walked.push_back(host);
+  }
+  if (text.size() > 255) return kDosPathNotFound;
+  dosPath = ShortStr(text);
   return kDosOk;
 }
 
@@ -181,22 +242,10 @@ void InitDosfs() {
   currentDrive = 2;
   lastFileError = [] { return int(TakeDosError()); };
   char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return;
-  std::string here = cwd;
-  // The drive whose root holds the working directory most closely is the current one.
-  size_t best = 0;
-  for (int n = 0; n < 26; ++n) {
-    const std::string& root = drives[n].root;
-    if (root.empty()) continue;
-    bool inside = root == "/" || here == root ||
-                  (here.compare(0, root.size(), root) == 0 && here[root.size()] == '/');
-    if (inside && (root.size() > best || (root.size() == best && n == 2))) {
-      best = root.size();
-      currentDrive = n;
-    }
+  if (getcwd(cwd, sizeof cwd)) {
+    std::vector<std::string> names;
+    if (DriveOfHostPath(cwd, currentDrive, names)) drives[currentDrive].cwd = names;
   }
-  const std::string& root = drives[currentDrive].root;
-  drives[currentDrive].cwd = SplitHost(root == "/" ? here : here.substr(root.size()));
   lastError = 0;
 }
 
@@ -220,39 +269,24 @@ uint16_t DosSetDrive(uint8_t drive) {
 uint16_t DosGetCurrentDirectory(uint8_t drive, ShortStr& path) {
   int n = drive == 0 ? currentDrive : drive - 1;
   if (uint16_t e = CheckDrive(n)) return Result(e);
-  std::string text = std::string(1, char('A' + n)) + ":\\";
-  std::vector<std::string> walked;
-  for (const std::string& host : drives[n].cwd) {
-    std::vector<DirItem> items;
-    if (uint16_t e = ListDirectory(JoinHost(drives[n].root, walked), items)) return Result(e);
-    const DirItem* found = nullptr;
-    for (const DirItem& item : items)
-      if (item.host == host) found = &item;
-    if (!found) return Result(kDosPathNotFound);
-    if (!walked.empty()) text += '\\';
-    text += found->dos;
-    walked.push_back(host);
-  }
-  if (text.size() > 255) return Result(kDosPathNotFound);
-  path = ShortStr(text);
-  return Result(kDosOk);
+  return Result(DosPathOfNames(n, drives[n].cwd, path));
+}
+
+uint16_t DosPathOfHost(const std::string& hostPath, ShortStr& dosPath) {
+  int drive;
+  std::vector<std::string> names;
+  if (!DriveOfHostPath(hostPath, drive, names)) return kDosPathNotFound;
+  return DosPathOfNames(drive, names, dosPath);
 }
 
 uint16_t DosChangeDirectory(const ShortStr& path) {
-  Resolved r;
-  if (uint16_t e = ResolvePath(path, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
-  std::vector<std::string> dirs = r.dirs;
-  if (!r.dos.empty()) {
-    if (!r.exists) return Result(kDosPathNotFound);
-    struct stat st;
-    if (stat(r.HostPath().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return Result(kDosPathNotFound);
-    dirs.push_back(r.host);
-  }
-  if (access(JoinHost(drives[r.drive].root, dirs).c_str(), X_OK) != 0)
+  int drive;
+  std::vector<std::string> dirs;
+  if (uint16_t e = ResolveDirectory(path, drive, dirs)) return Result(e);
+  if (access(JoinHost(drives[drive].root, dirs).c_str(), X_OK) != 0)
     return Result(FromErrno(errno, true));
-  drives[r.drive].cwd = dirs;
-  if (r.drive == currentDrive) FollowCurrentDirectory();
+  drives[drive].cwd = dirs;
+  if (drive == currentDrive) FollowCurrentDirectory();
   return Result(kDosOk);
 }
 

@@ -246,18 +246,14 @@ uint16_t DosMakeDirectory(const ShortStr& path) {
 }
 
 uint16_t DosRemoveDirectory(const ShortStr& path) {
-  Resolved r;
-  if (uint16_t e = ResolvePath(path, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
-  std::vector<std::string> dirs = r.dirs;
-  if (!r.dos.empty()) {
-    if (!r.exists) return Result(kDosPathNotFound);
-    dirs.push_back(r.host);
-  }
+  int drive;
+  std::vector<std::string> dirs;
+  if (uint16_t e = ResolveDirectory(path, drive, dirs)) return Result(e);
   if (dirs.empty()) return Result(kDosAccessDenied);  // a root
   struct stat st;
-  std::string host = JoinHost(drives[r.drive].root, dirs);
+  std::string host = JoinHost(drives[drive].root, dirs);
   if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Result(kDosPathNotFound);
-  if (IsCurrentDirectoryOrAbove(r.drive, dirs)) return Result(kDosCurrentDirectory);
+  if (IsCurrentDirectoryOrAbove(drive, dirs)) return Result(kDosCurrentDirectory);
   if (rmdir(host.c_str()) != 0) return Result(FromErrno(errno, true));
   return Result(kDosOk);
 }

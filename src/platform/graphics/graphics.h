@@ -49,7 +49,8 @@ void GraphicsPutImage(int x, int y, const uint8_t* buffer, PutMode mode);
 // The mouse of the view (the window's). Reset: true when there is one.
 bool GraphicsMouseReset();
 void GraphicsMouseRange(int xMin, int xMax, int yMin, int yMax);
-// buttons: bit 0 left, bit 1 right, bit 2 middle.
+// buttons: bit 0 left, bit 1 right, bit 2 middle; a button counts when it is down now or
+// was pressed since the last read, so that a quick click is not missed.
 void GraphicsMouseRead(int& x, int& y, int& buttons);
 void GraphicsMouseSet(int x, int y);
 

@@ -89,6 +89,7 @@ struct WindowView : RasterView {
   int startState = 0;  // 0 starting, 1 running, -1 failed
   std::deque<uint16_t> keys;
   int mouseX = 0, mouseY = 0, mouseButtons = 0;
+  int pressedSinceRead = 0;  // buttons pressed since the last ReadMouse, even if let go
   bool hasFocus = false;
   int warpX = 0, warpY = 0;
 
@@ -141,7 +142,8 @@ struct WindowView : RasterView {
   bool HasMouse() override { return true; }
   void ReadMouse(int& x, int& y, int& buttons) override {
     std::lock_guard<std::mutex> hold(stateLock);
-    x = mouseX, y = mouseY, buttons = mouseButtons;
+    x = mouseX, y = mouseY, buttons = mouseButtons | pressedSinceRead;
+    pressedSinceRead = 0;
   }
   void WarpMouse(int x, int y) override {
     {
@@ -223,6 +225,7 @@ struct WindowView : RasterView {
   void Mouse(int x, int y, int buttons) {
     {
       std::lock_guard<std::mutex> hold(stateLock);
+      pressedSinceRead |= buttons & ~mouseButtons;
       mouseX = x, mouseY = y, mouseButtons = buttons;
     }
     WakeMain();
@@ -316,9 +319,17 @@ struct WindowView : RasterView {
           break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-          int x, y;
-          uint32_t state = SDL_GetMouseState(&x, &y);
-          Mouse(e.button.x, e.button.y, ButtonBits(state));
+          // From the event, not from SDL's present state: a whole click may be queued.
+          int bit = e.button.button == SDL_BUTTON_LEFT     ? 1
+                    : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                    : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                           : 0;
+          int buttons;
+          {
+            std::lock_guard<std::mutex> hold(stateLock);
+            buttons = e.type == SDL_MOUSEBUTTONDOWN ? (mouseButtons | bit) : (mouseButtons & ~bit);
+          }
+          Mouse(e.button.x, e.button.y, buttons);
           break;
         }
         default:

@@ -108,6 +108,28 @@ class Host:
         return self.read_until(PROMPT, timeout)
 
 
+def quiet(host, seconds):
+    """Reads until nothing has come for `seconds`; returns what came."""
+    got = b""
+    while True:
+        before = len(host.pending)
+        host._fill(time.monotonic() + seconds)
+        if len(host.pending) == before:
+            got, host.pending = got + host.pending, b""
+            return got
+
+
+def cpu_seconds(host, seconds):
+    """CPU time the host itself uses in `seconds` of waiting on it."""
+    def used():
+        with open(f"/proc/{host.process.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    before = used()
+    quiet(host, seconds)
+    return used() - before
+
+
 def make_volume(files, dirs=(), when=1608547931.25):
     """A root for the host: files {"SUB/NAME.TXT;1": bytes}, all dated `when`."""
     root = tempfile.mkdtemp(prefix="vmshost-test-")

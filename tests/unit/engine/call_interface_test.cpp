@@ -197,5 +197,5 @@ TEST_F(CallInterface, HoldFlagHandsOutTheLeftSetReference) {
 TEST_F(CallInterface, InitEngineTwiceDoesNothing) {
   Feed("\x1b)B\x0e");  // G1 := base set, GL := G1
   InitEngine();
-  EXPECT_EQ(work.GL.target, 1);
+  EXPECT_EQ(+work.GL.target, 1);
 }

@@ -229,3 +229,21 @@ TEST_F(GraphicsTest, BellIsAToneInAlphaMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphicsTest, ASecondRequestWhileShownFeedsNoGs) {
+  Start();
+  Feed("\x1D\x20\x60\x20\x40\x20\x60\x21\x40");
+  Feed("\x20\x60\x22");  // half an address
+  TurnGraphicsOn();      // the host's next GS, as ShowPrintState acts on it
+  EXPECT_EQ(LitCount(), 32);
+  EXPECT_EQ(vectorState.expectTag, 0x10);  // the address goes on
+  Feed("\x40");
+  EXPECT_EQ(LitCount(), 64);
+  LeaveGraphics();
+  LeaveGraphics();  // not in graphics mode: nothing
+  EXPECT_FALSE(graphicsShown);
+}
+
+}  // namespace

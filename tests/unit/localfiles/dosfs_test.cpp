@@ -75,6 +75,12 @@ TEST_F(DosfsTest, ListsHostNamesAsDosNamesAndAliasesMapBack) {
   ASSERT_EQ(DosCreate("\x8E\x99.TXT", h), 0);
   DosClose(h);
   EXPECT_TRUE(HostExists("\xC3\x84\xC3\x96.TXT"));
+  // "NAME." is the name without an extension (masks make such names).
+  ASSERT_EQ(DosCreate("NOEXT.", h), 0);
+  DosClose(h);
+  EXPECT_TRUE(HostExists("NOEXT"));
+  EXPECT_EQ(ReadAll("noext."), "");
+  EXPECT_EQ(ReadAll("README."), "upper");
 }
 
 TEST_F(DosfsTest, AttributesComeFromTheHost) {
@@ -151,6 +157,19 @@ TEST_F(DosfsTest, DrivesAndCurrentDirectories) {
   EXPECT_EQ(DosSetDrive(3), 0);
   EXPECT_EQ(DosGetCurrentDirectory(0, path), 0);
   EXPECT_EQ(path, "C:\\");
+  // Host paths back to DOS paths, on the drive that holds them most closely.
+  MakeHostFile("work/deep/Program-Name", "");
+  ShortStr dos;
+  EXPECT_EQ(DosPathOfHost(root + "/work/deep/Program-Name", dos), 0);
+  EXPECT_EQ(dos, "D:\\WORK\\DEEP\\PROGRA~1");
+  EXPECT_EQ(DosPathOfHost(root + "/work/./deep/../deep", dos), 0);
+  EXPECT_EQ(dos, "D:\\WORK\\DEEP");
+  EXPECT_EQ(DosPathOfHost(root, dos), 0);
+  EXPECT_EQ(dos, "D:\\");
+  EXPECT_EQ(DosPathOfHost("/", dos), 0);
+  EXPECT_EQ(dos, "C:\\");
+  EXPECT_EQ(DosPathOfHost(root + "/missing", dos), kDosPathNotFound);
+  EXPECT_EQ(DosPathOfHost("relative", dos), kDosPathNotFound);
   uint64_t free = 0;
   EXPECT_EQ(DosDiskFree(4, free), 0);
   EXPECT_GT(free, 0u);

@@ -247,6 +247,14 @@ TEST_F(FileListTest, PrintsAFileToTheLpt1) {
   Run();
   PrinterFlush(5000);
   EXPECT_EQ(HostContent("lpt1.out"), "first\r\nsecond\r\nthird\r\n");
+
+  // A printer command that fails is reported when the file has been handed over.
+  platformOptions.lpt1 = "|cat >/dev/null; exit 3";
+  ResetPrinter();
+  Script({{[] { return RowHas(5, "PRINT.TXT"); }, {Alt('P')}},
+          {[] { return Row(1).rfind("IO-virhe 160! Jatka ESC", 0) == 0; }, {kKeyEsc}},
+          {[] { return RowHas(5, "PRINT.TXT") && Row(25).empty(); }, {kKeyAltX}}});
+  Run();
   platformOptions.lpt1.clear();
   ResetPrinter();
 }

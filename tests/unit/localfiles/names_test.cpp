@@ -79,7 +79,7 @@ TEST(Masks, MaskPartAndApplyMask) {
   } parts[] = {
       {"XY", "A?C", 8, "AYC"},      {"X", "A?C", 8, "A C"},      {"REPORT", "*", 8, "REPORT"},
       {"LONGNAME1", "*", 8, "LONGNAME"}, {"TXT;3", "*", 3, "TXT"}, {"FILE.TXT", "*", 3, "FIL"},
-      {"A?B*C", "*", 8, "A_B_C"},   {"REPORT", "X*", 8, "XEPORT"}, {"AB", "??????", 8, "AB    "},
+      {"A?B*C", "*", 8, "A_B_C"},   {"\\ETC\\X", "*", 8, "_ETC_X"}, {"A/B", "*", 8, "A_B"},   {"REPORT", "X*", 8, "XEPORT"}, {"AB", "??????", 8, "AB    "},
       {"ANY", "BAK", 3, "BAK"},     {"NAME", "", 8, ""},
   };
   for (const PartCase& c : parts) {
@@ -102,6 +102,7 @@ TEST(Masks, MaskPartAndApplyMask) {
       {"..\\..\\ETC\\PASSWD.", "*.*", 8, 3, "PASSWD."},  // the directories are dropped
       {"..\\..\\ETC\\PASSWD", "*.*", 8, 3, "_._"},     // a last part without a dot is a directory
       {"A:B.C", "*.*", 8, 3, "B.C"},
+      {"]\\ETC\\CRON.D\\X", "*.*", 8, 3, "_ETC_CRO.D_X"},  // no directory from the name
       {"VERYLONGNAME.EXTENSION", "*.*", 50, 30, "VERYLONGNAME.EXTENSION"},
   };
   for (const Case& c : cases) {
@@ -193,6 +194,8 @@ TEST(Text, PaddingAndNumbers) {
   EXPECT_EQ(TwoDigits(0).str(), "00");
   EXPECT_EQ(TwoDigits(59).str(), "59");
   EXPECT_EQ(TwoDigits(123).str(), "123");
+  EXPECT_EQ(Concat({"Tuhotaanko ", "A.TXT", " (k/e)? >"}).str(), "Tuhotaanko A.TXT (k/e)? >");
+  EXPECT_EQ(Concat({std::string(200, 'a'), std::string(100, 'b')}).size(), 255);
 }
 
 TEST(Text, DetailsLineAndCellAttributes) {

@@ -89,6 +89,12 @@ TEST_F(PrinterTest, AFailingPrinterIsReportedAndTheProgramGoesOn) {
   EXPECT_EQ(PrinterWrite(big), 0);
   PrinterFlush(5000);
   EXPECT_EQ(PrinterWrite("more"), kPrinterWriteFault);
+  // A command that takes the job but fails (lpr without a printer).
+  Use("|cat >/dev/null; exit 1");
+  EXPECT_EQ(PrinterWrite("job\f"), 0);
+  PrinterFlush(5000);
+  EXPECT_EQ(PrinterWrite("next"), kPrinterWriteFault);
+  PrinterFlush(5000);
   Use(dir + "/no-such-dir/lpt1.txt");
   PrinterWrite("x");
   PrinterFlush(5000);
@@ -111,6 +117,10 @@ TEST_F(PrinterTest, DefaultIsLprOrAFileInTheHome) {
   setenv("ZANTO_LPT1", "/tmp/x.prn", 1);
   Use("");
   EXPECT_EQ(PrinterTarget(), "/tmp/x.prn");
+  char here[4096];
+  std::string start = getcwd(here, sizeof here);
+  Use("out.prn");
+  EXPECT_EQ(PrinterTarget(), start + "/out.prn") << "relative to the start, whatever the cwd";
   unsetenv("ZANTO_LPT1");
   setenv("PATH", oldPath.c_str(), 1);
   setenv("HOME", oldHome.c_str(), 1);

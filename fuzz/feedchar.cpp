@@ -1,0 +1,69 @@
+// Any byte sequence through FeedChar, one byte a call. The first byte picks the start: bit 0
+// the US ASCII base set, bit 1 a state block taken from the next 163 bytes (a damaged or
+// foreign block, as a state file may bring), bit 2 the hold byte set for the first half.
+// After every byte the engine must be inside its screen, region, queues and tables.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <cstdio>
+
+#include "engine/charsets.h"
+#include "engine/engine.h"
+#include "engine/work_area.h"
+
+namespace {
+
+uint16_t printRequest, printFirstRow, printLastRow, noLocalEcho;
+uint8_t hold, leftSet[4];
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "engine invariant broken: %s\n", what);
+  std::abort();
+}
+
+void CheckInvariants() {
+  Check(work.kursori_x >= 1 && work.kursori_x <= 80, "cursor column 1..80");
+  Check(work.kursori_y >= 1 && work.kursori_y <= 25, "cursor row 1..25");
+  Check(work.rullaus_alku >= 1 && work.rullaus_alku < work.rullaus_loppu && work.rullaus_loppu <= 24,
+        "scrolling region 1..24, top above bottom");
+  Check(unsaved.pending_start + unsaved.pending_count <= kScreenCells, "pending span inside the screen");
+  Check(unsaved.reply_read <= unsaved.reply_count && unsaved.reply_count <= kReplyQueueSize, "reply queue");
+  Check(unsaved.param_index <= kParamCount, "parameter index");
+  Check(unsaved.plain_text_table == PlainTextTable(), "plain-text table up to date");
+  if (hold == 0) Check(unsaved.pending_count == 0, "flushed when not held");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ResetEngine();
+  InitEngine();
+  SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
+  hold = 0;
+  SetHoldFlag(leftSet, hold);
+  uint8_t options = size ? data[0] : 0;
+  if (size) ++data, --size;
+  if (options & 1) UseUsAscii(); else UseFinnishAscii();
+  if ((options & 2) && size >= sizeof(EngineStateBlock)) {
+    EngineStateBlock block;
+    std::memcpy(block.bytes, data, sizeof block.bytes);
+    RestoreState(block);
+    data += sizeof block.bytes;
+    size -= sizeof block.bytes;
+  }
+  size_t heldUntil = (options & 4) ? size / 2 : 0;
+  for (size_t i = 0; i < size; ++i) {
+    hold = i < heldUntil;
+    uint8_t c = data[i];
+    FeedChar(c);
+    CheckInvariants();
+    if (unsaved.reply_count == kReplyQueueSize) {  // drain as terminal mode would
+      uint16_t code;
+      do NextInput(code); while (code != 0);
+    }
+  }
+  return 0;
+}

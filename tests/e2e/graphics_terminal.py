@@ -1,0 +1,123 @@
+"""Graphics mode of the real zanto in a real terminal (tmux, no X display): a host on the
+line (an exec: line) sends gnuplot's tek40xx plot and asks for GIN twice. The picture shows
+in braille cells over the 80 x 24 text area while row 25 stays; keys typed in the terminal
+move the crosshair and end GIN, and the reports reach the host; ALT-I gives the text
+screen back and ALT-X the main menu."""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from tmuxlib import Pane  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+
+HOST = r'''
+import os, sys, tty
+tty.setraw(0)
+plot = open(sys.argv[1], "rb").read()
+# The plot, then a short line in the empty top-left corner as the sign that all of it is
+# drawn; US leaves the alpha cursor there, where GIN starts.
+os.write(1, plot + b"\x1d\x38\x6b\x20\x40\x38\x6b\x20\x54\x1f")
+
+
+def byte():
+    while True:
+        b = os.read(0, 1)
+        if not b:
+            sys.exit(1)
+        if b not in (b"\x11", b"\x13"):  # the terminal's flow control
+            return b
+
+
+for n in range(2):
+    while byte() != b"g":  # typed in terminal mode: now ask for GIN
+        pass
+    os.write(1, b"\x1b\x1a")
+    report = b""
+    while len(report) < 6:
+        report += byte()
+    with open(sys.argv[2], "ab") as f:
+        f.write(report)
+while os.read(0, 1024):
+    pass
+'''
+
+PLOT = """set terminal tek40xx
+set output '{out}'
+set xrange [-10:10]
+plot sin(x) lt 1
+"""
+
+
+def braille_cells(rows):
+    return sum(1 for row in rows for ch in row if 0x2801 <= ord(ch) <= 0x28FF)
+
+
+def decode(report):
+    assert len(report) == 6 and report[5] == 0x0D, report
+    x = ((report[1] & 0x1F) << 5) | (report[2] & 0x1F)
+    y = ((report[3] & 0x1F) << 5) | (report[4] & 0x1F)
+    return chr(report[0]), x, y
+
+
+def wait_file(path, size, pane, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not (os.path.exists(path) and os.path.getsize(path) >= size):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"the host got no report; screen:\n{pane.text()}")
+        time.sleep(0.02)
+    return open(path, "rb").read()
+
+
+def gin(pane, key):
+    """Has the host ask for GIN and waits until the crosshair is on the picture."""
+    before = pane.screen()[:24]
+    pane.type(key)
+    deadline = time.monotonic() + 10
+    while pane.screen()[:24] == before:
+        assert time.monotonic() < deadline, "no crosshair:\n" + pane.text()
+        time.sleep(0.02)
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="zanto-graphics-") as tmp:
+        plot = os.path.join(tmp, "plot.tek")
+        subprocess.run(["gnuplot"], input=PLOT.format(out=plot), text=True, check=True)
+        host = os.path.join(tmp, "host.py")
+        with open(host, "w") as f:
+            f.write(HOST)
+        reports = os.path.join(tmp, "reports")
+        line = f"--com1=exec:python3 {host} {plot} {reports}"
+        env = {"HOME": tmp, "DISPLAY": "", "WAYLAND_DISPLAY": ""}
+        with Pane([os.path.join(BUILD, "zanto"), line], cwd=tmp, env=env) as pane:
+            # The corner mark comes last: then the whole plot is there.
+            rows = pane.wait_for(r"^[\u2801-\u28ff]{2}", timeout=15, regex=True)
+            assert braille_cells(rows[:24]) > 300, pane.text()
+            assert braille_cells(rows[24:]) == 0, "row 25 is the program's own"
+            assert "APUA = ALT-H" in rows[24], pane.text()
+
+            gin(pane, "g")
+            pane.keys("a")  # a letter ends GIN where the crosshair stands
+            c0, x0, y0 = decode(wait_file(reports, 6, pane))
+            assert c0 == "a", c0
+            gin(pane, "g")
+            pane.keys("Insert", "Right", "Down", "b")  # step 11: right and down by 11 pixels
+            c1, x1, y1 = decode(wait_file(reports, 12, pane)[6:])
+            assert c1 == "b", c1
+            assert abs((x1 - x0) - 11) <= 1 and abs((y0 - y1) - 11) <= 1, (x0, y0, x1, y1)
+
+            pane.keys("M-i")  # leave graphics mode: the terminal is reset, the picture gone
+            deadline = time.monotonic() + 10
+            while braille_cells(pane.screen()) > 0:
+                assert time.monotonic() < deadline, "the picture stayed:\n" + pane.text()
+                time.sleep(0.02)
+            pane.keys("M-x")
+            pane.wait_for("Valitse:")
+            pane.keys("0")
+            assert pane.exit_status() == 0
+
+
+main()

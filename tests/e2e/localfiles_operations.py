@@ -1,0 +1,110 @@
+"""File operations of the local file manager with the real zanto in tmux: ALT-V marks and
+the two-step ALT-C copy into a subdirectory, ALT-T shows a file, ALT-R renames, ALT-U makes
+a directory (refusing a dot), ALT-D deletes after asking, an error becomes the I/O error
+notice and the manager goes on.
+"""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from tmuxlib import Pane  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+
+
+def check(cond, message, pane):
+    if not cond:
+        raise AssertionError(message + "\nscreen:\n" + pane.text())
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="zanto-localfiles-")
+    try:
+        os.mkdir(os.path.join(root, "sub"))
+        with open(os.path.join(root, "notes.txt"), "wb") as f:
+            f.write(b"first line\r\nsecond line\r\nthird line without end")
+        with open(os.path.join(root, "data.bin"), "wb") as f:
+            f.write(bytes(range(256)) * 100)
+        command = [os.path.join(BUILD, "zanto"), "--com1=exec:cat", "--drive=E:" + root]
+        with Pane(command, cwd=root, env={"HOME": root}) as pane:
+            pane.wait_for(r"\S", regex=True)
+            if "Valitse:" not in pane.text():
+                pane.keys("M-x")
+            pane.wait_for("L = Levytiedostojen käsittely")
+            pane.keys("L")
+            pane.wait_for("Tiedosto     : DATA.BIN")
+
+            # Mark both files, copy them into SUB.
+            pane.keys("M-v")
+            pane.wait_for("Tiedosto     : NOTES.TXT")
+            pane.keys("M-v", "M-c")
+            rows = pane.wait_for("Kopioidaan hakemisto E:\\")
+            check(rows[5].startswith("DATA.BIN       NOTES.TXT      SUB"), "list below row 4", pane)
+            pane.keys("End", "Enter")
+            pane.wait_for("Hakemisto :  E:\\SUB")
+            pane.keys("M-c")
+            pane.wait_gone("Kopioidaan hakemisto")
+            pane.wait_for("DATA.BIN       NOTES.TXT      \\")
+            check(read(os.path.join(root, "sub", "DATA.BIN")) == bytes(range(256)) * 100, "copy", pane)
+
+            # Show a file.
+            pane.keys("Right", "M-t")
+            rows = pane.wait_for("[End Of File]")
+            check(rows[:4] == ["first line", "second line", "third line without end", " [End Of File]"],
+                  "file shown", pane)
+            check("Välilyönti jatkaa!  Tiedosto: NOTES.TXT" in rows[24], "page prompt", pane)
+            pane.keys("Space")
+            pane.wait_for("Tiedosto     : NOTES.TXT")
+
+            # Rename, make a directory (a dot is refused), delete after asking.
+            pane.keys("M-r")
+            pane.wait_for("Uusi nimi >NOTES.TXT")
+            pane.keys("Home")
+            pane.type("MEMO")
+            pane.keys("DC", "Enter")  # overwriting NOTE, then the S deleted
+            pane.wait_for("MEMO.TXT")
+            check(os.path.exists(os.path.join(root, "sub", "MEMO.TXT")), "renamed", pane)
+            pane.keys("M-u")
+            pane.wait_for("Uuden alihakemiston nimi >")
+            pane.type("a.b")
+            pane.keys("Enter")
+            pane.wait_for("Uuden alihakemiston nimi >")
+            pane.type("deeper")
+            pane.keys("Enter")
+            pane.wait_for("DEEPER")
+            check(os.path.isdir(os.path.join(root, "sub", "DEEPER")), "directory made", pane)
+            pane.keys("Home", "M-d")
+            pane.wait_for("Tuhotaanko DATA.BIN (k/e)? >")
+            pane.keys("k")
+            pane.wait_gone("DATA.BIN")
+            check(not os.path.exists(os.path.join(root, "sub", "DATA.BIN")), "deleted", pane)
+
+            # Removing a directory that is not empty: the notice, then the list again.
+            os.mkdir(os.path.join(root, "sub", "DEEPER", "inner"))
+            pane.keys("End")
+            pane.wait_for("Alihakemisto : DEEPER")
+            pane.keys("M-d")
+            pane.wait_for("Poistetaanko alihakemisto DEEPER (k/e)? >")
+            pane.keys("K")
+            pane.wait_for("IO-virhe 5! Jatka ESC")
+            pane.keys("Escape")
+            pane.wait_for("Alihakemisto : DEEPER")
+
+            pane.keys("M-x")
+            pane.wait_for("L = Levytiedostojen käsittely")
+            pane.keys("0")
+            check(pane.exit_status() == 0, "exit status", pane)
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+    print("localfiles_operations: ok")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,214 @@
+"""The real zanto in tmux: start in an empty directory, the main menu's exact texts, the ways
+out (0, ALT-Z, signals, a damaged KBD.ZNT) with the user's terminal given back, the option
+sources in their order, --help and the platform words, a terminal too small."""
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from tmuxlib import Pane  # noqa: E402
+from zantolib import END_MESSAGE, MAIN_MENU_ROWS, TERMINAL_BANNER, Run  # noqa: E402
+
+BUILD = sys.argv[1]
+ZANTO = os.path.join(BUILD, "zanto")
+# An interactive shell with a prompt to wait for.
+SHELL = ["env", "PS1=sh> ", "bash", "--norc", "--noprofile", "-i"]
+
+
+def zanto_pid(directory):
+    """The zanto process whose working directory is directory."""
+    out = subprocess.run(["pgrep", "-x", "zanto"], capture_output=True, text=True).stdout.split()
+    for pid in out:
+        try:
+            if os.readlink(f"/proc/{pid}/cwd") == directory:
+                return int(pid)
+        except OSError:
+            pass
+    raise AssertionError("zanto is not running in " + directory)
+
+
+def start_from_shell(z):
+    """Types the program's command at the shell and goes on to the main menu."""
+    z.pane.wait_for("sh>")
+    z.pane.type(z.command + "; echo status=$?")
+    z.pane.keys("Enter")
+    z.to_main_menu()
+
+
+def shell_answers(z):
+    """The shell reads and echoes a command line again."""
+    z.pane.type("echo usable")
+    z.pane.keys("Enter")
+    z.pane.wait_for("\nusable")
+
+
+class MainMenu(unittest.TestCase):
+    def test_exact_rows_and_status_line(self):
+        with Run(BUILD) as z:
+            rows = z.to_main_menu()
+            for row, text in MAIN_MENU_ROWS.items():
+                self.assertEqual(rows[row - 1], text, f"row {row}")
+            self.assertEqual(rows[0], "COM1 Linja: 19200 8 1 N ei kaikua SUOMI-ASCII   1:   <-->     VAX")
+            self.assertTrue(rows[24].startswith("    ZANTO"), rows[24])
+            z.pane.type("0")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+    def test_zero_ends_and_the_shell_is_usable(self):
+        with Run(BUILD, shell=SHELL) as z:
+            start_from_shell(z)
+            z.pane.type("0")
+            rows = z.pane.wait_for("status=0")
+            self.assertIn(END_MESSAGE, "\n".join(rows))
+            # The terminal is back in its normal modes: the shell echoes and reads lines.
+            z.pane.type("stty -a | tr ' ' '\\n' | grep -xE -- '-?(icanon|echo|isig|ixon)' | tr '\\n' ,; echo")
+            z.pane.keys("Enter")
+            flags = r"^-?[a-z]+(,-?[a-z]+){3},$"
+            rows = z.pane.wait_for("(?m)" + flags, regex=True)
+            line = next(r for r in rows if re.match(flags, r))
+            self.assertEqual(set(line.strip(",").split(",")), {"icanon", "isig", "echo", "ixon"})
+            shell_answers(z)
+
+    def test_alt_z_ends_from_terminal_mode_and_from_the_menu(self):
+        with Run(BUILD) as z:
+            z.pane.wait_for(TERMINAL_BANNER)
+            z.pane.keys("M-z")
+            self.assertEqual(z.pane.exit_status(), 0)
+            self.assertIn(END_MESSAGE, z.pane.text())
+            self.assertNotIn("Valitse:", z.pane.text())
+        with Run(BUILD) as z:
+            z.to_main_menu()
+            z.pane.keys("M-z")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+    def test_keys_outside_the_key_set_are_ignored(self):
+        with Run(BUILD) as z:
+            z.to_main_menu()
+            z.pane.type("xyz9")
+            z.pane.keys("Up", "F1")
+            time.sleep(0.2)  # nothing may change; there is no screen to wait for
+            self.assertEqual(z.pane.screen()[4], "    0 = LOPPU")
+            self.assertEqual(z.pane.screen()[23], "")
+            z.pane.type("0")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+
+class WaysOut(unittest.TestCase):
+    def test_sigterm_unwinds_and_gives_the_terminal_back(self):
+        with Run(BUILD, shell=SHELL) as z:
+            start_from_shell(z)
+            os.kill(zanto_pid(z.dir), signal.SIGTERM)
+            rows = z.pane.wait_for("status=0")
+            self.assertIn(END_MESSAGE, "\n".join(rows))
+            shell_answers(z)
+
+    def test_a_fatal_signal_still_gives_the_terminal_back(self):
+        with Run(BUILD, shell=SHELL) as z:
+            start_from_shell(z)
+            os.kill(zanto_pid(z.dir), signal.SIGSEGV)
+            z.pane.wait_for("status=139")
+            shell_answers(z)
+
+    def test_missing_and_damaged_keyboard_files(self):
+        good = open(os.path.join(BUILD, "KBD.ZNT"), "rb").read()
+        with Run(BUILD, files={"KBD.ZNT": good[:-24]}) as z:
+            self.assertEqual(z.pane.exit_status(), 0)
+            self.assertEqual(z.pane.screen()[0], "Tiedosto KBD.ZNT on vioittunut!")
+        with Run(BUILD, files={"KBD.ZNT": b"\xff" * 8}) as z:
+            self.assertEqual(z.pane.exit_status(), 0)
+            self.assertIn("Tiedosto KBD.ZNT on vioittunut!", z.pane.text())
+        with Run(BUILD, args=["h/C:\\NOWHERE"]) as z:  # the home directory holds it no more
+            self.assertEqual(z.pane.exit_status(), 0)
+            self.assertIn("Tiedostoa KBD.ZNT ei ole!", z.pane.text())
+
+
+class OptionSources(unittest.TestCase):
+    def test_environment_then_options_file_then_command_line(self):
+        files = {"ZANTO.OPT": b"b/4800 d/7\r\n+/MORE.OPT\r\n", "MORE.OPT": b"p/E e/ECHO\r\n"}
+        with Run(BUILD, args=["s/2", "a/usa"], env={"ZANTO": "b/2400 d/8 s/1 K/muut"},
+                 files=files) as z:
+            rows = z.to_main_menu()
+            self.assertEqual(rows[0], "COM1 Linja: 4800 7 2 E paikalliskaiku USA-ASCII   1:   <-->     muut")
+            z.pane.type("0")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+
+class PlatformWords(unittest.TestCase):
+    def run_plain(self, *args):
+        return subprocess.run([ZANTO, *args], capture_output=True, text=True, timeout=10,
+                              stdin=subprocess.DEVNULL)
+
+    def test_help_version_and_unknown_words(self):
+        r = self.run_plain("--help")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("Käyttö: zanto", r.stdout)
+        self.assertIn("--com1=LINJA", r.stdout)
+        r = self.run_plain("--version")
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith("ZANTO "))
+        for words in (["--frobnicate"], ["--display=sdl"], ["--display=vga"], ["--drive=9"],
+                      ["--com1=tcp:nohostport"]):
+            r = self.run_plain(*words)
+            self.assertEqual(r.returncode, 2, words)
+            self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+            self.assertTrue(r.stderr.startswith("zanto: "), r.stderr)
+
+    def test_not_a_terminal(self):
+        r = self.run_plain("--com1=exec:cat")
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(len(r.stderr.strip().splitlines()), 1, r.stderr)
+
+
+class Display(unittest.TestCase):
+    def test_pc_colours_reach_the_outer_terminal_in_its_own_order(self):
+        # Underline is PC attribute 01h: blue, which is ANSI colour 4 (PC 4 is red).
+        host = "exec:printf '\\033[4mSININEN\\033[m \\033[7mREVERSE\\033[m\\r\\n'; sleep 100"
+        with Run(BUILD, line=host, args=["a/USA"]) as z:
+            z.pane.wait_for("SININEN")
+            out = z.pane._tmux("capture-pane", "-p", "-e", "-t", "0").stdout
+            line = next(l for l in out.split("\n") if "SININEN" in l)
+            sgr = r"(\x1b\[[0-9;]*m)*"
+            self.assertRegex(line, r"\x1b\[34m" + sgr + "SININEN")
+            # Reverse is 70h: black on light grey.
+            self.assertRegex(line, r"\x1b\[30m" + sgr + "REVERSE")
+            self.assertRegex(line, r"\x1b\[47m" + sgr + "REVERSE")
+            z.pane.keys("M-z")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+    def test_the_program_ends_when_its_terminal_goes_away(self):
+        z = Run(BUILD)
+        try:
+            z.to_main_menu()
+            pid = zanto_pid(z.dir)
+            z.pane.close()  # the pty is gone: a hang-up, then reads that fail
+            deadline = time.monotonic() + 10
+            while os.path.exists(f"/proc/{pid}") and open(f"/proc/{pid}/stat").read().split()[2] != "Z":
+                self.assertLess(time.monotonic(), deadline, "zanto still running without its terminal")
+                time.sleep(0.05)
+        finally:
+            z.close()
+
+
+class SmallTerminal(unittest.TestCase):
+    def test_notice_until_large_enough(self):
+        with Run(BUILD, width=70, height=20) as z:
+            z.pane.wait_for("Ikkuna on liian pieni")
+            self.assertIn("nyt 70 x 20", z.pane.text())
+            z.pane._tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
+            z.pane.wait_for(TERMINAL_BANNER)
+            z.pane.keys("M-x")
+            z.pane.wait_for("Valitse:")
+            z.pane._tmux("resize-window", "-t", "0", "-x", "60", "-y", "25")
+            z.pane.wait_for("nyt 60 x 25")
+            z.pane._tmux("resize-window", "-t", "0", "-x", "100", "-y", "30")
+            rows = z.pane.wait_for("Valitse:")
+            self.assertEqual(rows[4], "    0 = LOPPU")
+            z.pane.type("0")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[2:])

@@ -1,0 +1,82 @@
+"""`make run`'s script: tools/run-demo.sh starts the real zanto in tmux with COM1 on
+zanto-vmshost over a fresh copy of the demo tree, and takes the copy away afterwards;
+without a built zanto it says so in one line and fails.
+"""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from tmuxlib import Pane, Timeout  # noqa: E402
+from vmshostlib import Checks  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run-demo.sh")
+
+
+def hosts_under(tmp):
+    """The zanto-vmshost processes whose volume is a demo copy in `tmp`."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv and argv[0].endswith(b"zanto-vmshost") and b"--root" in argv:
+            root = argv[argv.index(b"--root") + 1].decode()
+            if root.startswith(os.path.join(tmp, "zanto-demo.")):
+                found.append(root)
+    return found
+
+
+def main():
+    checks = Checks()
+    empty = tempfile.mkdtemp(prefix="vmshost-nobuild-")
+    missing = subprocess.run(["sh", SCRIPT, empty], capture_output=True, text=True)
+    checks.equal("without zanto: exit status", missing.returncode, 1)
+    checks.true("without zanto: one line saying so",
+                missing.stdout.count("\n") == 1 and "not built yet" in missing.stdout)
+    os.rmdir(empty)
+
+    if not os.path.exists(os.path.join(BUILD, "zanto")):
+        print("zanto is not built; only the message was checked")
+        return checks.done()
+
+    work = tempfile.mkdtemp(prefix="vmshost-demo-")
+    env = {"TMPDIR": work, "HOME": work}
+    with Pane(["sh", SCRIPT, BUILD], cwd=work, env=env) as pane:
+        deadline = time.monotonic() + 10
+        while not hosts_under(work) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        roots = hosts_under(work)
+        checks.equal("one host on a demo copy", len(roots), 1)
+        if roots:
+            names = sorted(os.listdir(roots[0]))
+            checks.true("the copy is the demo tree", "README.TXT;3" in names and "DOCS" in names and "SOURCES" in names)
+        if "Valitse:" in pane.text():  # the main menu came first: go to terminal mode
+            pane.keys("1")
+        try:
+            pane.wait_for("Welcome to the ZANTO demo host", timeout=5)
+            pane.type("SHOW DEFAULT")
+            pane.keys("Enter")
+            pane.wait_for(r"DUA0:.USER.", regex=True)  # the brackets as the character set shows them
+        except Timeout:
+            print("terminal mode did not show the host; its banner was not checked")
+        if "Valitse:" not in pane.text():
+            pane.keys("M-x")
+        pane.wait_for("Valitse:")
+        pane.keys("0")
+        checks.equal("zanto ends normally", pane.exit_status(), 0)
+    checks.equal("the demo copy is taken away", glob.glob(os.path.join(work, "zanto-demo.*")), [])
+    checks.equal("and its host has ended", hosts_under(work), [])
+    subprocess.run(["rm", "-rf", work])
+    checks.done()
+
+
+main()

@@ -1,0 +1,53 @@
+// What the relay changes between the program and C-Kermit, both ways.
+//
+// Typed: VMS Kermit takes SET FILE NAMING UNTRANSLATED; C-Kermit does not know it, and its
+// keyword parser rejects NAMING as soon as it is typed, leaving "SET FILE " on its command
+// line so that the next command fails too. C-Kermit's command for the same meaning is SET
+// FILE NAMES LITERAL. A line that could still become the VMS command is therefore held
+// back (and echoed here) until it is complete; every other line goes to C-Kermit byte by
+// byte as typed, with its completion, help and editing untouched.
+//
+// Answered: the program then waits for a new prompt, which is all it is shown of C-Kermit's
+// answer to its own naming command. After SERVER it waits for a line that ends in a period
+// and then talks Kermit; C-Kermit goes on after that line with an empty one and "KERMIT
+// READY TO SERVE...", whose carriage returns break the program's first packet on any line
+// slower than a pty. Those two lines are left out, so the server's answer ends as a VMS
+// Kermit's does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vmshost {
+
+inline constexpr const char* kVmsNamingCommand = "SET FILE NAMING UNTRANSLATED";
+inline constexpr const char* kKermitNamingCommand = "SET FILE NAMES LITERAL\r";
+inline constexpr const char* kKermitServerReady = "\r\nKERMIT READY TO SERVE...\r\n";
+
+enum class TypedLine { Passed, NamingReplaced, ServerStarted };
+
+struct KermitCommandFilter {
+  std::string held;         // bytes of the line held back so far, echoed by us
+  std::string line;         // the line as typed so far, held or passed
+  bool atLineStart = true;  // nothing of the current line has gone to C-Kermit yet
+
+  // One typed byte: appends what goes to C-Kermit and what we echo ourselves; says when a
+  // line ends that changes what C-Kermit will answer.
+  TypedLine Typed(uint8_t byte, std::string& toKermit, std::string& echo);
+};
+
+enum class AwaitedAnswer { None, NewPrompt, ServerReady };
+
+struct KermitAnswerFilter {
+  AwaitedAnswer awaiting = AwaitedAnswer::None;
+  std::string held;  // C-Kermit's output while an answer is being awaited
+
+  void Await(AwaitedAnswer answer);
+  // C-Kermit's output in; what the program is shown out (held back while awaiting).
+  std::string Pass(std::string_view bytes);
+  // Whatever is still held, as it came.
+  std::string Release();
+};
+
+}  // namespace vmshost
