@@ -1,6 +1,9 @@
 // Terminal mode end to end in tmux, beside tmux alone in the same run:
 // - 50 MB of text shown by zanto (the host: exec:cat FILE) against the same file cat'ed
-//   into a tmux pane; the time until the last byte is taken, ours over theirs;
+//   into a tmux pane; the time until the last byte is taken, ours over theirs. The host's
+//   pty is told not to stop at XOFF (stty -ixon), as tmux alone has no flow control: the
+//   driver's XOFF at 20 free slots and XON at the next 18.2 Hz tick would otherwise hold
+//   a fast host to about a ring-full per tick, which the second case shows on 5 MB;
 // - the CPU zanto uses while a host streams at 19200 baud (1920 bytes a second), beside
 //   the CPU tmux uses to show the same stream without zanto;
 // - the CPU zanto uses idle in terminal mode.
@@ -118,26 +121,41 @@ double TimeUntilSignal(Tmux& t, const std::string& command) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_FiftyMegabytes(benchmark::State& state) {
-  const std::string& file = TextFile();
+// bytes of the text file through zanto and through tmux alone; hostSetup runs before the
+// host's cat.
+void ShowText(benchmark::State& state, size_t bytes, const std::string& hostSetup) {
+  const std::string& whole = TextFile();
+  std::string file = whole;
+  if (bytes < kTextBytes) {
+    file = whole + "." + std::to_string(bytes);
+    Run("head -c " + std::to_string(bytes) + " " + whole + " > " + file);
+  }
+  const std::string tail = "; tmux wait-for -S done; sleep 1000";
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     {
       Tmux t;
-      theirs = TimeUntilSignal(t, "cat " + file + "; tmux wait-for -S done; sleep 1000");
+      theirs = TimeUntilSignal(t, "cat " + file + tail);
     }
     {
       Tmux t;
-      ours = TimeUntilSignal(t, ZantoOn("cat " + file + "; tmux wait-for -S done; sleep 1000"));
+      ours = TimeUntilSignal(t, ZantoOn(hostSetup + "cat " + file + tail));
     }
     state.SetIterationTime(ours);
   }
   state.counters["zanto_s"] = ours;
   state.counters["tmux_alone_s"] = theirs;
   state.counters["ratio"] = ours / theirs;
-  state.counters["zanto_MB_per_s"] = double(kTextBytes) / 1e6 / ours;
+  state.counters["zanto_MB_per_s"] = double(bytes) / 1e6 / ours;
 }
+
+void BM_FiftyMegabytes(benchmark::State& state) { ShowText(state, kTextBytes, "stty -ixon; "); }
 BENCHMARK(BM_FiftyMegabytes)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_FiveMegabytesHostStopsAtXoff(benchmark::State& state) {
+  ShowText(state, kTextBytes / 10, "");
+}
+BENCHMARK(BM_FiveMegabytesHostStopsAtXoff)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 // A host at 19200 baud: 192 bytes every 100 ms.
 const char kPacedHost[] =

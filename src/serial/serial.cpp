@@ -114,12 +114,23 @@ void MirrorLineControl() {
 
 std::string PortName() { return "COM" + std::to_string(d.port); }
 
-void Announce(const std::string& text) {
+// " Linja COM1 <what>: <line name><after> ", shortened in the line's name (a long exec:
+// command) so that the reason at the end stays readable on one row.
+void Announce(const std::string& what, const std::string& after) {
+  std::string head = " Linja " + PortName() + " " + what + ": ";
+  std::string tail = after + " ";
+  std::string name = d.line->Name();
+  size_t room = 80 > head.size() + tail.size() ? 80 - head.size() - tail.size() : 0;
+  if (name.size() > room) name = room > 3 ? name.substr(0, room - 3) + "..." : "";
   std::lock_guard<std::mutex> g(d.newsLock);
-  std::string line = " " + text + " ";
-  if (line.size() > 80) line = line.substr(0, 77) + "...";
-  d.news = ShortStr(line);
+  d.news = ShortStr(head + name + tail);
   d.hasNews = true;
+}
+
+bool Retrying() { return d.line->Retries() && !d.badSpec; }
+
+void AnnounceDown(const std::string& reason) {
+  Announce("poikki", ": " + reason + (Retrying() ? ", yritet\x84\x84n uudelleen" : ""));
 }
 
 // --- The reader thread ---
@@ -149,11 +160,7 @@ struct Reader {
       d.txStalled = false;
     }
     d.txMoved.notify_all();
-    if (d.everUp || reason != d.lastReason) {
-      std::string text = "Linja " + PortName() + " poikki: " + d.line->Name() + ": " + reason;
-      if (Retrying()) text += ", yritet\x84\x84n uudelleen";
-      Announce(text);
-    }
+    if (d.everUp || reason != d.lastReason) AnnounceDown(reason);
     d.everUp = false;
     d.lastReason = reason;
     nextRetry = Clock::now() + kRetryPeriod;
@@ -174,7 +181,7 @@ struct Reader {
     out = d.line->Greeting();
     outDone = 0;
     d.state = LineState::Up;
-    if (!d.lastReason.empty()) Announce("Linja " + PortName() + " taas auki: " + d.line->Name());
+    if (!d.lastReason.empty()) Announce("taas auki", "");
     d.everUp = true;
     d.lastReason.clear();
     WakeMain();
@@ -329,8 +336,6 @@ struct Reader {
     std::lock_guard<std::mutex> g(d.txLock);
     return d.txCount > 0;
   }
-
-  static bool Retrying() { return d.line->Retries() && !d.badSpec; }
 
   static int MsUntil(Clock::time_point t) {
     auto ms = std::chrono::duration_cast<milliseconds>(t - Clock::now()).count();
@@ -490,10 +495,7 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   else ok = d.line->Open(reason);
   if (!ok) {
     d.state = LineState::Down;
-    std::string notice = "Linja COM" + std::to_string(d.port) + " poikki: " + d.line->Name() +
-                         ": " + reason;
-    if (d.line->Retries() && !d.badSpec) notice += ", yritet\x84\x84n uudelleen";
-    Announce(notice);
+    AnnounceDown(reason);
     d.lastReason = reason;
   } else if (d.line->Connecting()) {
     d.state = LineState::Connecting;
@@ -554,8 +556,7 @@ void SerialSendByte(uint8_t byte) {
     } else if (Clock::now() - since > kStalledSend) {
       d.txStalled = true;
       g.unlock();
-      Announce("Linja " + PortName() + " ei ota vastaan: " + d.line->Name() +
-               ", merkkej\x84 j\x84\x84 l\x84hett\x84m\x84tt\x84");
+      Announce("ei ota vastaan", ", merkkej\x84 j\x84\x84 l\x84hett\x84m\x84tt\x84");
       WakeMain();
       return;
     }
@@ -612,9 +613,10 @@ bool SerialTakeByte(uint8_t& byte) {
   byte = d.buffer[r];
   r = r + 1 > d.lastIndex ? 0 : uint16_t(r + 1);
   readIx.store(r, std::memory_order_release);
-  // The thread waits only on a full ring; tell it when half has been taken.
+  // The thread waits only on a full ring; tell it when half has been taken (or all, for
+  // a ring too small to have a half).
   int used = (int(w) - int(r) + RingSize()) % RingSize();
-  if (used == RingSize() / 2) {
+  if (used == RingSize() / 2 || used == 0) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (d.readerWaiting.load(std::memory_order_relaxed) && d.readerWaiting.exchange(false))
       Signal();

@@ -1,5 +1,8 @@
 #include "terminal/terminal_mode.h"
 
+#include <poll.h>
+
+#include <chrono>
 #include <cstdio>
 
 #include "engine/engine.h"
@@ -126,26 +129,60 @@ void RunCommandKey() {
   WriteScreen(ts.statusSave, kScreenCols, 1, 25);
 }
 
+// While the host streams, the loop must neither poll the keyboard for every burst nor
+// sleep in the frontend's wait, which draws the whole screen each time: a present per
+// ring-full would cost more than the bytes themselves. So keys are looked at every few
+// milliseconds, and an empty ring is waited out on the line's own wake-up.
+class LinePace {
+ public:
+  void Took() { lastByte = Now(); }
+  bool Streaming() const { return Now() - lastByte < kStreamingMs; }
+  bool KeyPollDue() {
+    auto now = Now();
+    if (Streaming() && now - lastKeyPoll < kKeyPollMs) return false;
+    lastKeyPoll = now;
+    return true;
+  }
+  // Waits a little for the reader to refill the ring.
+  static void AwaitBytes() {
+    pollfd p{WakeFd(), POLLIN, 0};
+    if (poll(&p, 1, kRefillWaitMs) > 0) DrainWake();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr auto kStreamingMs = std::chrono::milliseconds(50);
+  static constexpr auto kKeyPollMs = std::chrono::milliseconds(5);
+  static constexpr int kRefillWaitMs = 2;
+  static Clock::time_point Now() { return Clock::now(); }
+  Clock::time_point lastByte{}, lastKeyPoll{};
+};
+
 void MainLoop(int type) {
+  LinePace pace;
   for (;;) {
     const uint64_t progress = LineProgress();
-    bool took = TakeHostBytes();
+    const bool took = TakeHostBytes();
+    if (took) pace.Took();
     if (printRequest != ts.shownPrintState) ShowPrintState();
     if (hostXoff != ts.shownHostXoff) ShowHostXoff();
-    if (lastKey == 0) {
+    if (lastKey == 0 && pace.KeyPollDue()) {
       if (savedState.debugKeyboard)
         PollKey(lastKey);
       else
         NextInput(lastKey);
     }
     if (lastKey == 0 && !Sending()) {
-      if (!took) {
+      if (took) {
+        frontend->Present(false);
+      } else if (pace.Streaming()) {
+        pace.AwaitBytes();
+        frontend->Present(false);
+      } else {
         ShowLineNotice();
         // Bytes that came after the look at the ring may have had their wake-up taken by
         // the key poll's own short wait; then there is no waiting now.
         if (LineProgress() == progress) frontend->WaitForEvent(kIdleWaitMs);
-      } else {
-        frontend->Present(false);
       }
       continue;
     }

@@ -17,6 +17,7 @@ TEST(LineNotice, ShownOncePerChangeAcrossTheWholeRow) {
   BlankVideoMemory();
   WriteTextAt(1, 25, uiAttributes.attrNormal, ShortStr(std::string(80, '#')), 1);
 
+  FeedString("\x1b[5;7H");
   SerialSetLine(9600, 8, 1, 'N');
   InstallOn("exec:true");
   ASSERT_TRUE(WaitUntil([] { return !SerialLineUp(); }));
@@ -25,6 +26,10 @@ TEST(LineNotice, ShownOncePerChangeAcrossTheWholeRow) {
   EXPECT_EQ(ScreenAttr(1, 25), uiAttributes.attrReverse);
   EXPECT_EQ(ScreenAttr(80, 25), uiAttributes.attrReverse);
   EXPECT_FALSE(ShowLineNotice());  // nothing new
+  uint16_t x, y;
+  GetCursor(x, y);
+  EXPECT_EQ(x, 7);  // the host's output goes on where it was
+  EXPECT_EQ(y, 5);
   SerialUninstall();
   frontend = nullptr;
 }

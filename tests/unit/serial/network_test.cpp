@@ -115,6 +115,8 @@ TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {
   ASSERT_TRUE(SerialLineNews(news));
   EXPECT_NE(news.str().find("taas auki"), std::string::npos) << news.str();
   EXPECT_EQ(hostXoff, 0);  // a new connection starts free
+  server.Send("back");
+  EXPECT_EQ(TakeAll(5).substr(0, 5), "\x13" "back");  // the old XOFF still in the ring, then news
   SerialSendByte('y');
   EXPECT_EQ(server.Receive(1), "y");
   SerialUninstall();
