@@ -144,6 +144,32 @@ def test_settings_speed_and_background():
     s.quit()
 
 
+def test_debug_terminals():
+    s = Session()
+    p = s.pane
+    p.wait_for(PROMPT, regex=True)
+    p.keys("M-x")
+    p.wait_for("0 = LOPPU")
+    p.type("D")
+    p.wait_for("Valitse debug-päätteen tyyppi:")
+    p.type("H")
+    p.wait_for("HEXDUMP " + BANNER)
+    p.type("ab")
+    p.wait_for("61  62")  # the host's echo, as hex
+    assert "HEXDUMP " + BANNER in s.row(25), "a debug terminal keeps its banner"
+    p.keys("M-x")
+    p.wait_for("0 = LOPPU")
+    p.type("D")
+    p.wait_for("T = Teletype pääte")
+    p.type("C")
+    p.wait_for("Näytä CTLR-koodit " + BANNER)
+    p.keys("Enter")
+    # The host's CR LF, then a new line; the Finnish set (a/SUOMI) shows the caret as Ü.
+    rows = p.wait_for("ÜMÜJ")
+    assert any(r.endswith("ÜMÜJ") for r in rows)
+    s.quit()
+
+
 def test_state_file_across_two_runs():
     workdir = tempfile.mkdtemp(prefix="zanto-state-")
     root = os.path.join(workdir, "host")

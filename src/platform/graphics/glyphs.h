@@ -10,6 +10,3 @@ constexpr int kGlyphHeight = 22;
 
 // kGlyphHeight rows of kGlyphWidth bytes, 1 for ink; row 0 is the top of the cell.
 const uint8_t* GlyphCell(uint8_t ch);
-
-// The Unicode character of a CP437 byte as the graphics font draws it.
-char32_t GlyphCodePoint(uint8_t ch);

@@ -23,7 +23,7 @@ std::unique_ptr<RasterView> MakeWindowView() { return nullptr; }
 #include <thread>
 #include <vector>
 
-#include "platform/graphics/glyphs.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/wake.h"
 
@@ -62,14 +62,6 @@ uint16_t KeyOfKeysym(const SDL_Keysym& k) {
   return 0;  // characters come as text input
 }
 
-// A typed character as its CP437 byte; 0 when the code page has none.
-uint8_t Cp437Of(char32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return uint8_t(cp);
-  for (int b = 0x80; b <= 0xFF; ++b)
-    if (GlyphCodePoint(uint8_t(b)) == cp) return uint8_t(b);
-  return 0;
-}
-
 char32_t FirstCodePoint(const char* s) {
   const auto* u = reinterpret_cast<const unsigned char*>(s);
   if (u[0] < 0x80) return u[0];
@@ -92,6 +84,8 @@ struct WindowView : RasterView {
   int pressedSinceRead = 0;  // buttons pressed since the last ReadMouse, even if let go
   bool hasFocus = false;
   int warpX = 0, warpY = 0;
+  uint64_t warpsAsked = 0, warpsDone = 0;
+  std::condition_variable warped;
 
   ~WindowView() override;
 
@@ -151,8 +145,13 @@ struct WindowView : RasterView {
       // The pointer is moved only while it is in the window: never taken from another one.
       if (!hasFocus) return;
       mouseX = warpX = x, mouseY = warpY = y;
+      ++warpsAsked;
     }
     Push(kWarp);
+    // Until the server has it: a move of the user's that comes later must not be undone
+    // by this warp arriving after it.
+    std::unique_lock<std::mutex> hold(stateLock);
+    warped.wait_for(hold, std::chrono::seconds(1), [this] { return warpsDone >= warpsAsked; });
   }
 
   void AddKey(uint16_t key) {
@@ -206,16 +205,24 @@ struct WindowView : RasterView {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
+  // Only what changed since the last repaint goes into the texture: a picture that streams
+  // in costs its new lines, not the whole raster, each frame.
   void Repaint() {
     repaintPending = false;
+    PixelRect d;
     {
       std::lock_guard<std::mutex> hold(RasterLock());
-      const Raster& r = TheRaster();
-      for (int y = 0; y < kRasterHeight; ++y)
-        for (int x = 0; x < kRasterWidth; ++x)
+      Raster& r = TheRaster();
+      d = r.TakeDirty();
+      for (int y = d.y1; y <= d.y2; ++y)
+        for (int x = d.x1; x <= d.x2; ++x)
           frame[size_t(y) * kRasterWidth + x] = r.pixels[y][x] ? kInk : kPaper;
     }
-    SDL_UpdateTexture(texture, nullptr, frame.data(), kRasterWidth * 4);
+    if (!d.empty()) {
+      SDL_Rect area{d.x1, d.y1, d.x2 - d.x1 + 1, d.y2 - d.y1 + 1};
+      SDL_UpdateTexture(texture, &area, &frame[size_t(d.y1) * kRasterWidth + d.x1],
+                        kRasterWidth * 4);
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -269,13 +276,19 @@ struct WindowView : RasterView {
           case kHide: SDL_HideWindow(window); break;
           case kWarp: {
             int x, y;
+            uint64_t asked;
             {
               std::lock_guard<std::mutex> hold(stateLock);
-              x = warpX, y = warpY;
+              x = warpX, y = warpY, asked = warpsAsked;
             }
             int wx, wy;
             SDL_GetWindowSize(window, &wx, &wy);
             SDL_WarpMouseInWindow(window, x * wx / kRasterWidth, y * wy / kRasterHeight);
+            {
+              std::lock_guard<std::mutex> hold(stateLock);
+              warpsDone = asked;
+            }
+            warped.notify_all();
             break;
           }
           case kStop: Close(); return;
@@ -311,8 +324,9 @@ struct WindowView : RasterView {
             skipText = false;
             break;
           }
-          if (uint8_t c = Cp437Of(FirstCodePoint(e.text.text)))
-            AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
+          // Characters CP437 lacks, and its control glyphs, are not typed.
+          if (int c = UnicodeToCp437(FirstCodePoint(e.text.text)); c >= 0x20)
+            AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
           break;
         case SDL_MOUSEMOTION:
           Mouse(e.motion.x, e.motion.y, ButtonBits(e.motion.state));

@@ -112,15 +112,27 @@ class WindowViewTest : public GraphicsTest {
     }
   }
 
-  // GIN with a program that works the window as a user would, once GIN waits.
-  std::string GinBy(std::vector<std::string> xdotool) {
-    bool done = false;
+  // GIN worked by a user in the window: the pointer moved to (x, y) of the raster, and
+  // when the crosshair has followed it, the keys or the click.
+  std::string GinAt(int x, int y, std::vector<std::string> then) {
+    std::vector<uint8_t> before(&Picture().pixels[0][0],
+                                &Picture().pixels[0][0] + sizeof Picture().pixels);
+    auto crosshairThere = [&] {
+      // The horizontal bar changes the picture left of the point.
+      for (int dx = 2; dx <= 6; ++dx)
+        if (Picture().Lit(x - dx, y) != (before[size_t(y) * kRasterWidth + x - dx] != 0)) return true;
+      return false;
+    };
+    int stage = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     keyboard.onScriptDry = [&] {
-      if (!done) {
-        done = true;
-        Spawn(xdotool);
-        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+      if (stage == 0) {
+        Spawn({"xdotool", "mousemove", "--sync", std::to_string(offsetX + x), std::to_string(offsetY + y)});
+        stage = 1;
+      } else if (stage == 1 && crosshairThere()) {
+        then.insert(then.begin(), "xdotool");
+        Spawn(then);
+        stage = 2;
       } else if (std::chrono::steady_clock::now() > deadline) {
         ADD_FAILURE() << "GIN did not end by the window's keys or mouse";
         keyboard.Press(kKeyAltX);
@@ -151,17 +163,13 @@ TEST_F(WindowViewTest, PlotShowsInTheWindowAndItsKeysAndMouseAnswerGin) {
   // Keys typed into the window move the crosshair; a letter ends GIN.
   Feed("\x1F");
   vectorState.alphaPos = {512, 390};
-  std::string x = std::to_string(offsetX + 200), y = std::to_string(offsetY + 200);
-  EXPECT_EQ(GinBy({"xdotool", "mousemove", "--sync", x, y, "key", "--delay", "30", "Right",
-                   "Right", "Down", "a"}),
+  EXPECT_EQ(GinAt(200, 200, {"key", "--delay", "30", "Right", "Right", "Down", "a"}),
             Report('a', ScreenToTek({202, 201})));  // the pointer's place, then the keys
   // The picture is as it was: the crosshair went off it by exclusive-or.
   ASSERT_TRUE(WaitForPicture(mismatched)) << mismatched << " pixels differ";
 
   // A click of the left button is CR at the pointer.
-  x = std::to_string(offsetX + 300), y = std::to_string(offsetY + 250);
-  EXPECT_EQ(GinBy({"xdotool", "mousemove", "--sync", x, y, "sleep", "0.2", "click", "1"}),
-            Report('\r', ScreenToTek({300, 250})));
+  EXPECT_EQ(GinAt(300, 250, {"click", "1"}), Report('\r', ScreenToTek({300, 250})));
 
   LeaveGraphics();
   EXPECT_FALSE(GraphicsShowing());

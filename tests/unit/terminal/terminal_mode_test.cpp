@@ -11,6 +11,8 @@ constexpr uint16_t kAltH = 0x2300, kAltL = 0x2600, kAltS = 0x1F00, kAltP = 0x190
 constexpr uint16_t kAltI = 0x1700;
 const std::string kBanner = " P\x84\x84te-emulointi.  (APUA = ALT-H)";
 
+bool RingHolds(int count) { return RingUsed() >= count; }
+
 struct TerminalModeTest : TerminalTest {
   PtyHost host;
   void SetUp() override {
@@ -185,6 +187,45 @@ TEST_F(TerminalModeTest, ScreenAndStateSurviveTheNextVisit) {
   GetCursor(x, y);
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TerminalModeTest, FlushDropsWhatTheHostSentAndBreakClearsXoff) {
+  Script({{Shows(kBanner), {kAltS}},
+          {Shows("ODOTAN"), {}},
+          {HostSays("dropped\x13"), {}},
+          {[] { return RingHolds(8); }, {0x2100}},  // ALT-F answers the hold
+          {[] { return !ScreenHas("ODOTAN"); }, {}},
+          {HostSays("\x13kept"), {}},
+          {Shows("SEIS"), {0x3000}},  // ALT-B
+          {[] { return !ScreenHas("SEIS"); }, {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_FALSE(ScreenHas("dropped"));
+  EXPECT_TRUE(ScreenHas("kept"));
+  EXPECT_EQ(hostXoff, 0);
+}
+
+// Without the 64 KB ring only the screen is kept: the scrolling keys do nothing and the
+// state file holds one screen.
+TEST_F(TerminalModeTest, WithoutTheRingScrollingDoesNothing) {
+  uint8_t* ring = scrollbackRing;
+  uint8_t fallback[kFallbackBytes] = {};
+  scrollbackRing = fallback;
+  scrollbackEnabled = false;
+  ringPos = 0;
+  host.Write("only screen\r\n");
+  Script({{Shows("only screen"), {kKeyCtrlPgUp}},
+          {[] { return !ScreenHas("P:"); }, {kKeyCtrlHome}},
+          {Always(), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_FALSE(ScreenHas("P:"));
+  EXPECT_EQ(ringPos, 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(fallback), 4), "o\x07n\x07");
+  scrollbackRing = ring;
+  scrollbackEnabled = true;
 }
 
 }  // namespace
