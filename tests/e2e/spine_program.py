@@ -192,6 +192,14 @@ class Display(unittest.TestCase):
             z.close()
 
 
+class UnusableTerminal(unittest.TestCase):
+    def test_a_terminal_without_cursor_addressing_or_unknown(self):
+        for term, text in (("dumb", "ei osaa siirtää kohdistinta"), ("nosuchterm", "ei tunneta")):
+            with Pane(["env", "TERM=" + term, ZANTO, "--com1=exec:cat"]) as p:
+                self.assertEqual(p.exit_status(), 2)
+                self.assertIn(text, p.screen()[0])
+
+
 class SmallTerminal(unittest.TestCase):
     def test_notice_until_large_enough(self):
         with Run(BUILD, width=70, height=20) as z:
