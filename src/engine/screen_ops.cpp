@@ -12,20 +12,16 @@ uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
 void ClearFlags(int start, int end) {
-  if (unsaved.flags_in_use) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  if (unsaved.flags_in_use && end > start) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
 }
 
-// Cells [start, end) become copies of cell: whole rows by a fixed-size copy of a row
-// made once, the rest one by one.
+// Cells [start, end) become copies of cell, four at a time.
 void FillCells(int start, int end, uint16_t cell) {
   uint16_t* to = unsaved.shadow_screen + start;
-  int n = end - start;
-  if (n >= kScreenCols) {
-    uint16_t row[kScreenCols];
-    std::fill(row, row + kScreenCols, cell);
-    for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols) std::memcpy(to, row, sizeof row);
-  }
-  std::fill(to, to + n, cell);
+  int n = end - start, i = 0;
+  uint64_t four = cell * 0x0001000100010001ull;
+  for (; i + 4 <= n; i += 4) std::memcpy(to + i, &four, sizeof four);
+  for (; i < n; ++i) to[i] = cell;
 }
 
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.
