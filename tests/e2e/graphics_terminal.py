@@ -2,7 +2,8 @@
 line (an exec: line) sends gnuplot's tek40xx plot and asks for GIN twice. The picture shows
 in braille cells over the 80 x 24 text area while row 25 stays; keys typed in the terminal
 move the crosshair and end GIN, and the reports reach the host; ALT-I gives the text
-screen back and ALT-X the main menu."""
+screen back. The host's next GS starts graphics mode again on a cleared picture, and ALT-X
+in its GIN ends terminal mode without a report."""
 import os
 import subprocess
 import sys
@@ -41,8 +42,14 @@ for n in range(2):
         report += byte()
     with open(sys.argv[2], "ab") as f:
         f.write(report)
-while os.read(0, 1024):
+# Once more after the user left graphics mode: GS starts it again on a cleared picture.
+while byte() != b"g":
     pass
+os.write(1, b"\x1d\x38\x6b\x20\x40\x38\x6b\x20\x54\x1f\x1b\x1a")
+while True:
+    b = byte()
+    with open(sys.argv[2], "ab") as f:
+        f.write(b)
 '''
 
 PLOT = """set terminal tek40xx
@@ -114,8 +121,13 @@ def main():
             while braille_cells(pane.screen()) > 0:
                 assert time.monotonic() < deadline, "the picture stayed:\n" + pane.text()
                 time.sleep(0.02)
+            gin(pane, "g")
+            rows = pane.screen()
+            assert braille_cells(rows) < 12, "only the mark and the crosshair:\n" + pane.text()
             pane.keys("M-x")
             pane.wait_for("Valitse:")
+            assert braille_cells(pane.screen()) == 0, pane.text()
+            assert os.path.getsize(reports) == 12, open(reports, "rb").read()
             pane.keys("0")
             assert pane.exit_status() == 0
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "platform/frontend.h"
@@ -90,24 +91,26 @@ void ClearPicture() {
   lib.curX = lib.curY = 0;
 }
 
-GraphicsView AskedView() {
+// The view that $ZANTO_GRAPHICS asks for; nothing when it names none of them.
+std::optional<GraphicsView> AskedView() {
   const char* v = std::getenv("ZANTO_GRAPHICS");
   std::string_view s = v ? v : "";
   if (s == "window") return GraphicsView::window;
   if (s == "terminal") return GraphicsView::terminal;
   if (s == "memory") return GraphicsView::memory;
   if (s == "none") return GraphicsView::none;
-  return GraphicsView::memory;  // memory stands for "not asked" until detection runs
+  return std::nullopt;
 }
 
-bool AskedAnything() {
-  const char* v = std::getenv("ZANTO_GRAPHICS");
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
   return v && *v;
 }
 
-bool TryView(GraphicsView kind) {
-  std::unique_ptr<RasterView> v =
-      kind == GraphicsView::window ? MakeWindowView() : MakeTerminalView();
+std::unique_ptr<RasterView> (*frontendWindow)() = nullptr;
+
+bool TryView(GraphicsView kind, std::unique_ptr<RasterView> (*make)()) {
+  std::unique_ptr<RasterView> v = make ? make() : nullptr;
   if (!v) return false;
   lib.view = std::move(v);
   lib.kind = kind;
@@ -123,6 +126,12 @@ bool TryView(GraphicsView kind) {
   return true;
 }
 
+// A window: the frontend's own when it has one, else one beside the text terminal.
+bool TryWindow() {
+  return TryView(GraphicsView::window, frontendWindow) ||
+         ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && TryView(GraphicsView::window, MakeWindowView));
+}
+
 uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 
 }  // namespace
@@ -130,24 +139,24 @@ uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 std::mutex& RasterLock() { return rasterLock; }
 Raster& TheRaster() { return raster; }
 
+void UseFrontendWindow(std::unique_ptr<RasterView> (*make)()) { frontendWindow = make; }
+
 bool GraphicsOpen() {
   if (lib.kind != GraphicsView::none) {
     GraphicsReenter();
     return true;
   }
-  bool asked = AskedAnything();
-  GraphicsView want = AskedView();
-  if (asked && want == GraphicsView::none) return false;
+  const std::optional<GraphicsView> asked = AskedView();
   bool opened = false;
-  if (asked && want != GraphicsView::memory) {
-    opened = TryView(want);
-    if (!opened) return false;
-  } else if (!asked) {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 && *x11) || (wayland && *wayland)) opened = TryView(GraphicsView::window);
-    if (!opened) opened = TryView(GraphicsView::terminal);
-  }
+  if (!asked)
+    opened = TryWindow() || TryView(GraphicsView::terminal, MakeTerminalView);
+  else if (*asked == GraphicsView::none)
+    return false;
+  else if (*asked == GraphicsView::window)
+    opened = TryWindow();
+  else if (*asked == GraphicsView::terminal)
+    opened = TryView(GraphicsView::terminal, MakeTerminalView);
+  if (!opened && asked && *asked != GraphicsView::memory) return false;
   if (!opened) lib.kind = GraphicsView::memory;
   ClearPicture();
   lib.showing = true;

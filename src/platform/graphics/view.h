@@ -28,6 +28,10 @@ struct RasterView {
 std::mutex& RasterLock();
 Raster& TheRaster();
 
+// A frontend with a window of its own (the sdl frontend) names the view that shows the
+// picture in it; the library then takes that one before any other.
+void UseFrontendWindow(std::unique_ptr<RasterView> (*make)());
+
 // nullptr when the view cannot be had in this build or on this machine.
 std::unique_ptr<RasterView> MakeWindowView();
 std::unique_ptr<RasterView> MakeTerminalView();
