@@ -406,7 +406,9 @@ struct Reader {
         bool outPending = outDone < out.size() || !priority.empty();
         if (outPending || (Queued() && TxRoom() > 0)) events |= POLLOUT;
         else if (Queued()) retryTx = TxRetryMs();
-        fds[1] = {d.line->Fd(), events, 0};
+        // Nothing wanted (a full ring, nothing to send): leave the line out, or a hang-up
+        // it reports would wake us at once, again and again.
+        fds[1] = {events ? d.line->Fd() : -1, events, 0};
         nfds = 2;
       } else if (st == LineState::Connecting) {
         fds[1] = {d.line->Fd(), POLLOUT, 0};
