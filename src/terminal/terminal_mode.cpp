@@ -154,7 +154,7 @@ class LinePace {
   using Clock = std::chrono::steady_clock;
   static constexpr auto kStreamingMs = std::chrono::milliseconds(50);
   static constexpr auto kKeyPollMs = std::chrono::milliseconds(5);
-  static constexpr int kRefillWaitMs = 2;
+  static constexpr int kRefillWaitMs = 5;
   static Clock::time_point Now() { return Clock::now(); }
   Clock::time_point lastByte{}, lastKeyPoll{};
 };

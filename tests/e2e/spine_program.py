@@ -3,9 +3,11 @@ out (0, ALT-Z, signals, a damaged KBD.ZNT) with the user's terminal given back, 
 sources in their order, --help and the platform words, a terminal too small."""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -134,6 +136,30 @@ class OptionSources(unittest.TestCase):
             self.assertEqual(rows[0], "COM1 Linja: 4800 7 2 E paikalliskaiku USA-ASCII   1:   <-->     muut")
             z.pane.type("0")
             self.assertEqual(z.pane.exit_status(), 0)
+
+
+    def test_the_command_line_overrides_the_state_file(self):
+        directory = tempfile.mkdtemp(prefix="zanto-e2e-state-")
+        try:
+            def run(args, expect_speed, notice=False):
+                with Run(BUILD, args=args, cwd=directory) as z:
+                    if notice:  # no state file yet
+                        z.pane.wait_for("Talletus ei onnistunut!")
+                        z.pane.type("x")
+                    rows = z.to_main_menu()
+                    self.assertTrue(rows[0].startswith(f"COM1 Linja: {expect_speed} "), rows[0])
+                    z.pane.type("0")
+                    self.assertEqual(z.pane.exit_status(), 0)
+
+            run(["t2/S.DAT", "b/2400"], 2400, notice=True)
+            self.assertEqual(os.path.getsize(os.path.join(directory, "S.DAT")), 10271 + 2 * 3840)
+            run(["t0/S.DAT"], 2400)             # the state file's speed
+            self.assertEqual(os.path.getsize(os.path.join(directory, "S.DAT")), 10271)
+            run(["t/S.DAT", "9600"], 9600)      # the command line again after it
+            run(["t2/", "b/1200"], 1200)        # no state file named: nothing written
+            self.assertEqual(sorted(os.listdir(directory)), ["S.DAT"])
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
 
 
 class PlatformWords(unittest.TestCase):
