@@ -110,6 +110,9 @@ void InterruptHost() {
     uint8_t b;
     WaitHostByte(b);
     if (lastKey == kKeyAltX) break;
+    // What has come is dropped at once: only the line's falling quiet is waited for.
+    while (SerialTakeByte(b)) {
+    }
     HostPause(quietMs);
     uint16_t key;
     PollKey(key);

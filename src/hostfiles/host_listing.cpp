@@ -219,7 +219,7 @@ ShortStr QuotaText(const ShortStr& line1, const ShortStr& line2) {
   // "User[USER]has8blocksused9992available" and "of10000authorizedand...".
   std::string_view first = line1.view();
   first = first.substr(0, first.size() > 9 ? first.size() - 9 : 0);
-  if (size_t has = first.find("has"); has != npos) first.remove_prefix(has + 2);
+  if (size_t has = first.find("has"); has != npos) first.remove_prefix(has + 3);
   size_t block = first.find("block");
   std::string_view used = block == npos ? npos_view : first.substr(0, block);
   std::string_view free = block == npos || block + 10 > first.size() ? npos_view : first.substr(block + 10);
