@@ -8,6 +8,14 @@
 constexpr const char* kFileTypeBinary = "BINARY";
 constexpr const char* kFileTypeAscii = "ASCII";
 
+// The main menu's "3" to "6": the transfer conversion (none for binary, PC to host for
+// sending text, host to PC for receiving it), the command, then terminal mode unless the
+// command ended with ALT-X.
+void MenuSendBinary();
+void MenuSendText();
+void MenuGetBinary();
+void MenuGetText();
+
 // Sends local files. An empty name asks for them; a given name is the local mask, sent
 // under the host template "*.*" without questions.
 void SendFiles(const ShortStr& fileType, const ShortStr& name);

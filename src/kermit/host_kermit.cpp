@@ -18,6 +18,29 @@ const char* HostParityWord(uint8_t parity) {
   }
 }
 
+namespace {
+
+// Empty polls (each up to 1 ms) that count as a quiet line.
+constexpr int kQuietPolls = 200;
+
+// Discards what the host sends until it has been quiet a while; false on ALT-X.
+bool DrainUntilQuiet() {
+  int quiet = 0;
+  while (quiet < kQuietPolls) {
+    uint8_t b;
+    if (SerialTakeByte(b)) {
+      quiet = 0;
+      continue;
+    }
+    PollKey(lastKey);
+    if (lastKey == kKeyAltX) return false;
+    quiet++;
+  }
+  return true;
+}
+
+}  // namespace
+
 void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
   transferFileOpen = false;
   const int16_t listed = savedState.nameListCount;
@@ -57,6 +80,9 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
       SendAndWait(line, step.awaited, lastKey, '>', promptSeen, 0);
       if (lastKey == kKeyAltX) return;
     }
+    // The server's greeting may go on after the line awaited; on a slow line the rest
+    // would reach the first packet's receive as text. It is read to its end first.
+    if (!DrainUntilQuiet()) return;
     status = 0;
   } else if (savedState.hostType == kHostOther) {
     WriteTextAt(1, 25, uiAttributes.attrBright, ShortStr("        KERMIT SERVER ???"), 0);

@@ -50,6 +50,10 @@ void Report(const ShortStr& name, KermitStatus status) {
   if (fileResultReport) fileResultReport(name, transferBytes, status);
 }
 
+// ALT-X leaves the partner in the middle of a transaction; an error packet tells it to
+// give the transaction up, so that a server is ready for the next command (the Finish).
+void CancelWithPartner(int16_t seq) { SendPacket('E', seq, ShortStr("Keskeytetty")); }
+
 void OurSendInitIf(bool wanted, ShortStr& data) {
   data.clear();
   if (wanted) MakeSendInit(data);
@@ -175,7 +179,10 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
     }
     // A file that cannot be read to its end must not be reported as sent.
     if (readFailed) state = 'A';
-    if (status == kKermitAltX) return;
+    if (status == kKermitAltX) {
+      CancelWithPartner(seq);
+      return;
+    }
   }
 }
 }  // namespace
@@ -218,6 +225,10 @@ void ReceivedFileName(const ShortStr& headerName, const ShortStr& localTemplate,
   for (char c : v) name += (uint8_t(c) < 32 || uint8_t(c) == 127) ? '_' : c;
   if (name.empty()) name = "NIMETON";
   ApplyMask(ShortStr(name), localTemplate, 8, 3, localName);
+  // "X." is how a mask writes a name without extension; DOS takes it as "X", and so do we.
+  if (localName.size() > 1 && localName[localName.size()] == '.' &&
+      localName[localName.size() - 1] != '.')
+    localName.len = uint8_t(localName.size() - 1);
 }
 
 namespace {
@@ -385,7 +396,10 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       state = 'A';
       rtype = ' ';
     }
-    if (status == kKermitAltX) running = false;
+    if (status == kKermitAltX) {
+      if (state != startState) CancelWithPartner(seq);
+      running = false;
+    }
   }
   if (state == 'A') status = kKermitAborted;
   if (status != kKermitOk) {
@@ -396,14 +410,25 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
 
 void FinishServer(KermitStatus& status) {
   KermitPause(500);
+  // What came in the meantime belongs to a transaction that has ended (the last packets
+  // of one cut short by ALT-X), not to the Finish.
+  SerialFlushInput();
   int16_t tries = 0;
   char state;
-  do {
+  // Until acknowledged or the tries are used up: a server just out of an interrupted
+  // transaction may refuse the first Finish (C-Kermit answers "Receive window full") and
+  // take the next.
+  for (;;) {
     state = 'G';
     int16_t seq = 0;
     status = kKermitOk;
     SendStep(state, tries, seq, status, ShortStr("F"));
-  } while (state != 'A' && state != 'y' && status != kKermitAltX);
-  // Not acknowledged after every try, or refused: not a success.
-  if (state == 'A') status = kKermitAborted;
+    if (state == 'y' || status == kKermitAltX || tries >= kKermitMaxTries) break;
+    if (state == 'A') {
+      KermitPause(500);
+      SerialFlushInput();
+    }
+  }
+  // Not acknowledged after every try: not a success.
+  if (state != 'y' && status != kKermitAltX) status = kKermitAborted;
 }

@@ -1,0 +1,79 @@
+// Bytes from the line through the packet reader, as a partner (or noise) may send them,
+// then every accepted packet through the Send-Init parser and the data-field decoder. The
+// reader must take exactly the bytes it is given, never keep more data than a LEN can
+// announce, and the decoder never write more bytes than the field holds.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "kermit/packet.h"
+
+namespace {
+
+uint16_t printRequest, printFirstRow, printLastRow, noLocalEcho;
+uint8_t hold, leftSet[4];
+const uint8_t* input;
+size_t inputSize, inputPos;
+
+// The line: the fuzzer's bytes, then silence (a time-out).
+void FromInput(uint8_t stopByte, uint8_t& b, KermitStatus& status) {
+  status = kKermitOk;
+  b = 0;
+  if (inputPos >= inputSize) {
+    status = kKermitTimeOut;
+    return;
+  }
+  b = input[inputPos++];
+  if (b == stopByte) status = kKermitCarriageReturn;
+}
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "packet layer invariant broken: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = false;
+  if (!started) {
+    InitEngine();
+    SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
+    SetHoldFlag(leftSet, hold);
+    started = true;
+  }
+  kermitParams = KermitParams{};
+  KermitInitParams();
+  if (size > 0) kermitParams.eighthBitQuoting = data[0] & 1;
+  input = data;
+  inputSize = size;
+  inputPos = 0;
+  uint8_t identity[256];
+  for (int i = 0; i < 256; i++) identity[i] = uint8_t(i);
+  for (int packets = 0; packets < 64 && inputPos < inputSize; packets++) {
+    char type;
+    int16_t seq = 0;
+    ShortStr field;
+    KermitStatus status;
+    const size_t before = inputPos;
+    ReceivePacketFrom(FromInput, type, seq, field, status);
+    Check(inputPos <= inputSize, "read past the input");
+    Check(inputPos > before || status == kKermitTimeOut, "made no progress");
+    if (status != kKermitOk) {
+      Check(type == ' ', "a failed packet has no type");
+      continue;
+    }
+    Check(field.size() <= 255 - 35, "data longer than a LEN announces");
+    Check(seq >= -32 && seq <= 255 - 32, "sequence number is SEQ - 32");
+    if (type == 'S' || type == 'Y') ParseSendInit(field);
+    uint8_t out[255];
+    int n = DecodeDataBytes(field, identity, out);
+    Check(n >= 0 && n <= field.size(), "decoded more bytes than the field holds");
+    const int limit = DataFieldLimit();
+    Check(limit >= 2 && limit <= kKermitMaxPacket - 8, "data field limit out of range");
+  }
+  return 0;
+}

@@ -1,0 +1,131 @@
+// The send and receive commands as the user starts them: the names and templates asked
+// for, then the run through them (commands.cpp).
+#include "engine/engine.h"
+#include "kermit/commands.h"
+#include "kermit/transfer.h"
+#include "localfiles/file_list_screen.h"
+#include "platform/keys.h"
+#include "terminal/terminal_mode.h"
+#include "shell/conversion.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+
+namespace {
+
+constexpr uint16_t kNamesFromFile = 2;
+
+const char* const kSendHeader = "   L\x84hetet\x84\x84n tiedostoja           (LOPPU = ALT-X)   ";
+const char* const kGetHeader = "   Haetaan tiedostoja.            (LOPPU = ALT-X)  ";
+const char* const kSendTitle = "Valitse l\x84hetett\x84v\x84(t) tiedosto(t)!";
+const char* const kGetPrompt = "Haettavan tiedoston nimi?  ";
+const char* const kLocalTemplatePrompt = "Tiedoston nimi levykkeell\x84 ";
+
+// The host name to fetch: typed, or with names read from a file, the file of names picked
+// on the file list screen. (Picking the names from the host's own listing belongs to the
+// host file manager.)
+void AskGetName(ShortStr& name) {
+  if (savedState.nameSource == kNamesFromFile) {
+    FileListScreen(name, ShortStr(kGetPrompt), kListNameFile);
+    return;
+  }
+  savedState.nameListCount = 0;  // a typed name replaces any selection
+  ClearScreen();
+  ShortStr prompt(kGetPrompt);
+  prompt.Append(" >");
+  WriteTextAt(1, 3, uiAttributes.attrBright, prompt, 1);
+  ShortStr typed;
+  CharSet any;
+  any.set();
+  EditField(typed, name, any, lastKey);
+  if (lastKey != kKeyAltX) name = typed;
+  useRequestedName = false;
+}
+
+// The template, asked for on row 5 with the last one as the default; false on ALT-X.
+bool AskTemplate(const char* prompt, ShortStr& templ) {
+  MoveCursorTo(1, 5);
+  ShortStr answer = templ;
+  uint16_t key = 0;
+  PromptField(ShortStr(prompt), templ, ShortStr(), answer, key);
+  lastKey = key;
+  if (key == kKeyAltX) return false;
+  templ = answer;
+  return true;
+}
+
+ShortStr Join(const char* a, const ShortStr& b) {
+  ShortStr s(a);
+  s.Append(b.view());
+  return s;
+}
+
+enum class Direction { kSend, kGet };
+
+void MenuTransfer(Direction direction, bool text) {
+  const ShortStr& pc = savedState.pairPc;
+  const ShortStr& host = savedState.pairHost;
+  if (!text) BuildTransferTable(ShortStr(), ShortStr());
+  else if (direction == Direction::kSend) BuildTransferTable(pc, host);
+  else BuildTransferTable(host, pc);
+  const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
+  if (direction == Direction::kSend) SendFiles(fileType, ShortStr());
+  else GetFiles(fileType, ShortStr());
+  if (lastKey != kKeyAltX) TerminalMode(0);
+}
+
+}  // namespace
+
+void MenuSendBinary() { MenuTransfer(Direction::kSend, false); }
+void MenuSendText() { MenuTransfer(Direction::kSend, true); }
+void MenuGetBinary() { MenuTransfer(Direction::kGet, false); }
+void MenuGetText() { MenuTransfer(Direction::kGet, true); }
+
+void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
+  const bool asking = givenName.empty();
+  ShortStr name = givenName;
+  ShortStr templ = savedState.lastSendTarget;
+  transferHeader = ShortStr(kSendHeader);
+  if (asking) {
+    name = savedState.lastSendMask;
+    FileListScreen(name, ShortStr(kSendTitle), savedState.nameSource);
+    if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
+    savedState.lastSendMask = name;
+  } else {
+    templ = ShortStr("*.*");
+  }
+  bool failed = false;
+  OpenNameFile(name, name, templ, failed);
+  if (failed) return;
+  if (asking && savedState.nameSource != kNamesFromFile) {
+    ClearScreen();
+    if (savedState.nameListCount == 0)
+      WriteTextAt(1, 3, uiAttributes.attrBright, Join(kSendingFile, name), 0);
+    if (!AskTemplate(kRemoteName, templ)) return;
+    savedState.lastSendTarget = templ;
+  }
+  RunSendFiles(fileType, name, templ);
+}
+
+void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
+  const bool asking = givenName.empty();
+  transferHeader = ShortStr(kGetHeader);
+  transferFileOpen = false;
+  ShortStr name = savedState.lastGetName;
+  ShortStr templ = savedState.lastGetTarget;
+  if (asking) {
+    AskGetName(name);
+    if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
+    if (!name.empty()) savedState.lastGetName = name;
+  } else {
+    templ = ShortStr("*.*");
+  }
+  bool failed = false;
+  OpenNameFile(name, name, templ, failed);
+  if (failed) return;
+  BeginGetFiles(name);
+  if (asking && savedState.nameSource != kNamesFromFile) {
+    if (!AskTemplate(kLocalTemplatePrompt, templ)) return;
+    savedState.lastGetTarget = templ;
+  }
+  RunGetFiles(fileType, name, templ);
+}

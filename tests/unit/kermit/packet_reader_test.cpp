@@ -1,0 +1,129 @@
+// The packet reader on bytes as a partner sends them (from memory: the line's part is the
+// serial driver's), with what it leaves on the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine.h"
+#include "kermit/packet.h"
+#include "platform/headless.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+
+namespace {
+
+std::string wire;
+size_t wirePos;
+
+void FromWire(uint8_t stopByte, uint8_t& b, KermitStatus& status) {
+  status = kKermitOk;
+  b = 0;
+  if (wirePos >= wire.size()) {
+    status = kKermitTimeOut;
+    return;
+  }
+  b = uint8_t(wire[wirePos++]);
+  if (b == stopByte) status = kKermitCarriageReturn;
+}
+
+// A packet as a partner builds it.
+std::string Packet(char type, int seq, const std::string& data) {
+  std::string body;
+  body += char(data.size() + 35);
+  body += char(seq + 32);
+  body += type;
+  body += data;
+  uint16_t sum = 0;
+  for (unsigned char c : body) sum = uint16_t(sum + c);
+  return "\x01" + body + char(KermitCheck(sum) + 32) + "\r";
+}
+
+class PacketReaderTest : public ::testing::Test {
+ protected:
+  HeadlessFrontend display;
+  uint8_t hold = 0, leftSet[4] = {};
+  void SetUp() override {
+    frontend = &display;
+    InitShellUnit();
+    InitEngine();
+    SetHostVariables(printRequest, printFirstRow, printLastRow, noLocalEcho);
+    SetHoldFlag(leftSet, hold);
+    DeriveUiAttributes();
+    ClearScreen();
+    MoveCursorTo(1, 7);
+    KermitInitParams();
+  }
+  void TearDown() override { frontend = nullptr; }
+
+  struct Got {
+    char type;
+    int16_t seq;
+    std::string data;
+    KermitStatus status;
+  };
+  Got Read(const std::string& bytes) {
+    wire = bytes;
+    wirePos = 0;
+    Got g{'?', -1, "", 99};
+    ShortStr data;
+    ReceivePacketFrom(FromWire, g.type, g.seq, data, g.status);
+    g.data = data.str();
+    return g;
+  }
+};
+
+TEST_F(PacketReaderTest, GoodPacketsAreTakenWithTheirTypeOnTheTrail) {
+  Got g = Read("noise before " + Packet('D', 5, "abc#M"));
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.type, 'D');
+  EXPECT_EQ(g.seq, 5);
+  EXPECT_EQ(g.data, "abc#M");
+  // LEN "#": an empty data field is a good packet.
+  g = Read(Packet('Y', 63, ""));
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.data, "");
+  EXPECT_EQ(ScreenRow(7), "dy");
+}
+
+TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
+  std::string badCheck = Packet('Y', 1, "");
+  badCheck[badCheck.size() - 2] ^= 1;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    KermitStatus status;
+  } cases[] = {
+      {"wrong check", badCheck, kKermitBadCheck},
+      {"LEN below 35", std::string("\x01\x22 Y@\r"), kKermitBadCheck},
+      {"CR inside", std::string("\x01# Y\r"), kKermitCarriageReturn},
+      {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'), kKermitCarriageReturn},
+      {"CR before any MARK", std::string("text\r") + Packet('Y', 0, ""), kKermitCarriageReturn},
+      {"cut off", Packet('D', 2, "abcdef").substr(0, 6), kKermitTimeOut},
+  };
+  for (const auto& c : cases) {
+    ClearScreen();
+    MoveCursorTo(1, 7);
+    Got g = Read(c.bytes);
+    EXPECT_EQ(g.status, c.status) << c.what;
+    EXPECT_EQ(g.type, ' ') << c.what;
+    EXPECT_NE(ScreenRow(7).find(" VIRHE!"), std::string::npos) << c.what << ": " << ScreenRow(7);
+  }
+}
+
+TEST_F(PacketReaderTest, AMarkInsideRestartsThePacketThere) {
+  std::string cut = Packet('D', 3, "0123456789").substr(0, 8);
+  Got g = Read(cut + Packet('D', 4, "xyz"));
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.seq, 4);
+  EXPECT_EQ(g.data, "xyz");
+  EXPECT_EQ(ScreenRow(7), "d UUSIKSI! d");
+}
+
+TEST_F(PacketReaderTest, ErrorTextGoesToRows23And24) {
+  ShowKermitError(ShortStr("File not found"));
+  EXPECT_EQ(ScreenRow(23), "VIRHE:");
+  EXPECT_EQ(ScreenRow(24), "File not found");
+  EXPECT_EQ(ScreenAttr(1, 24), uiAttributes.attrBright);
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+// zanto-kermit: scripted Kermit transfers over a line, through the same code as the
+// program's menus, on the headless display.
+//
+//   zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]
+//                [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]
+//                send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish
+//
+// --wait=TEXT first reads the line until TEXT has come (a server that is just starting
+// prints its greeting). One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT. Exit
+// status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT and
+// SIGTERM act as ALT-X: the transfer stops, and a VAX host's server is finished.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "kermit/commands.h"
+#include "kermit/host_kermit.h"
+#include "kermit/scripted.h"
+#include "kermit/transfer.h"
+#include "localfiles/dosfs/dosfs.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "platform/platform_options.h"
+#include "platform/video_memory.h"
+#include "serial/host_text.h"
+#include "serial/serial.h"
+#include "shell/conversion.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]\n"
+    "                    [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]\n"
+    "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish\n";
+
+volatile std::sig_atomic_t interrupted = 0;
+void OnSignal(int) { interrupted = 1; }
+
+HeadlessFrontend display;
+int reportedOk = 0, reportedFailed = 0;
+
+void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
+  std::printf("%s %llu %s\n", name.str().c_str(), static_cast<unsigned long long>(bytes),
+              status == kKermitOk ? "OK" : "EI ONNISTUNUT");
+  std::fflush(stdout);
+  (status == kKermitOk ? reportedOk : reportedFailed)++;
+}
+
+// Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
+void OnScriptDry() {
+  if (interrupted) {
+    interrupted = 0;
+    display.Press(kKeyAltX);
+    return;
+  }
+  AnswerNotices();
+}
+
+void PrintScreen() {
+  for (int y = 1; y <= 25; y++) std::fprintf(stderr, "%s\n", ScreenRow(y).c_str());
+}
+
+bool Value(const char* arg, const char* key, std::string& value) {
+  size_t n = std::strlen(key);
+  if (std::strncmp(arg, key, n) != 0) return false;
+  value = arg + n;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string line, wait, host = "muut", parity = "N", dataBits = "8", conversion = "1";
+  bool text = false, showScreen = false;
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; i++) {
+    std::string v;
+    const char* a = argv[i];
+    if (Value(a, "--line=", v)) line = v;
+    else if (Value(a, "--host=", v)) host = v;
+    else if (Value(a, "--parity=", v)) parity = v;
+    else if (Value(a, "--databits=", v)) dataBits = v;
+    else if (Value(a, "--conversion=", v)) conversion = v;
+    else if (Value(a, "--wait=", v)) wait = v;
+    else if (!std::strcmp(a, "--binary")) text = false;
+    else if (!std::strcmp(a, "--text")) text = true;
+    else if (!std::strcmp(a, "--screen")) showScreen = true;
+    else if (a[0] == '-' && a[1] == '-') {
+      std::fprintf(stderr, "zanto-kermit: unknown option %s\n%s", a, kUsage);
+      return 2;
+    } else words.push_back(a);
+  }
+  const bool hostOk = host == "vax" || host == "VAX" || host == "muut";
+  const bool parityOk = parity.size() == 1 && std::strchr("NEOMSneoms", parity[0]);
+  const bool bitsOk = dataBits == "7" || dataBits == "8";
+  const bool conversionOk = conversion.size() == 1 && conversion[0] >= '1' && conversion[0] <= '4';
+  const std::string command = words.empty() ? "" : words[0];
+  const bool commandOk = (command == "send" || command == "get")
+                             ? words.size() == 2 || words.size() == 3
+                             : command == "finish" && words.size() == 1;
+  if (line.empty() || !hostOk || !parityOk || !bitsOk || !conversionOk || !commandOk) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  platformOptions.com[0] = line;
+  std::string message;
+  if (!CheckLineSpecs(message)) {
+    std::fprintf(stderr, "zanto-kermit: %s\n", message.c_str());
+    return 2;
+  }
+
+  ScriptedLine settings;
+  settings.line = line;
+  settings.dataBits = dataBits[0] - '0';
+  settings.parity = char(std::toupper(parity[0]));
+  settings.hostType = host == "muut" ? kHostOther : kHostVax;
+  settings.conversionMode = conversion[0];
+  display.onScriptDry = OnScriptDry;
+  StartScriptedTransfers(display, settings);
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  fileResultReport = PrintResult;
+  if (!wait.empty() && !WaitForText(wait)) return 1;
+
+  // Text goes through the pair of the conversion mode, PC to host when sending and host
+  // to PC when receiving; binary through the identity.
+  ShortStr pc, hostSide;
+  if (text) BuiltInPair(char(savedState.conversionMode), pc, hostSide);
+  const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
+  const ShortStr name = words.size() > 1 ? ShortStr(words[1]) : ShortStr();
+  const ShortStr templ = words.size() > 2 ? ShortStr(words[2]) : ShortStr("*.*");
+  int status = 0;
+  if (command == "send") {
+    BuildTransferTable(pc, hostSide);
+    RunSendFiles(fileType, name, templ);
+    if (reportedOk + reportedFailed == 0) {
+      std::fprintf(stderr, "zanto-kermit: no file matches %s\n", name.str().c_str());
+      status = 1;
+    }
+  } else if (command == "get") {
+    BuildTransferTable(hostSide, pc);
+    savedState.lastGetName = name;
+    BeginGetFiles(name);
+    RunGetFiles(fileType, name, templ);
+    if (reportedOk + reportedFailed == 0) status = 1;
+  } else {
+    KermitInitParams();
+    KermitStatus finish = 0;
+    FinishServer(finish);
+    std::printf("FINISH %s\n", finish == kKermitOk ? "OK" : "EI ONNISTUNUT");
+    if (finish != kKermitOk) status = 1;
+  }
+  if (reportedFailed > 0 || transferCounts.failed > 0) status = 1;
+  if (showScreen) PrintScreen();
+  StopScriptedTransfers();
+  return status;
+}
