@@ -37,24 +37,16 @@ void MoveCells(int from, int to, int count) {
   if (unsaved.flags_in_use) std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
 }
 
-// Moves whole rows a row at a time: a copy of fixed size the compiler does in registers,
-// much quicker for a scroll than a general move of several kilobytes.
-[[gnu::always_inline]] inline void MoveRow(int fromRow, int toRow) {
-  int from = CellIndex(1, fromRow), to = CellIndex(1, toRow);
-  std::memcpy(unsaved.shadow_screen + to, unsaved.shadow_screen + from, kScreenCols * 2);
-  if (unsaved.flags_in_use) std::memcpy(unsaved.cell_flags + to, unsaved.cell_flags + from, kScreenCols);
-}
-
 // Rows top..bottom move up by k (k <= height); the k rows freed at the bottom are blank.
 void ScrollUpBy(int top, int bottom, int k) {
-  for (int row = top; row + k <= bottom; ++row) MoveRow(row + k, row);
+  MoveCells(CellIndex(1, top + k), CellIndex(1, top), (bottom - top + 1 - k) * kScreenCols);
   BlankRange(CellIndex(1, bottom + 1 - k), CellIndex(1, bottom + 1));
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
 // Rows top..bottom move down by k; the k rows freed at the top are blank.
 void ScrollDownBy(int top, int bottom, int k) {
-  for (int row = bottom; row - k >= top; --row) MoveRow(row - k, row);
+  MoveCells(CellIndex(1, top), CellIndex(1, top + k), (bottom - top + 1 - k) * kScreenCols);
   BlankRange(CellIndex(1, top), CellIndex(1, top + k));
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }

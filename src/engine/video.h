@@ -18,15 +18,10 @@
   if (count == 0) return;
   uint16_t* to = videoMemory.cells + start;
   const uint16_t* from = unsaved.shadow_screen + start;
-  // Whole rows in fixed-size copies (done in registers; a general copy of several
-  // kilobytes is slower here), then the rest.
-  int n = count;
-  for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols, from += kScreenCols)
-    std::memcpy(to, from, kScreenCols * 2);
-  if (n == 1)
+  if (count == 1)
     *to = *from;
-  else if (n > 0)
-    std::memcpy(to, from, size_t(n) * 2);
+  else
+    std::memcpy(to, from, size_t(count) * 2);
   videoMemory.MarkDirty(start, count);
 }
 
