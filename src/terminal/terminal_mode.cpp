@@ -25,9 +25,9 @@ namespace {
 TerminalModeState& ts = terminalState;
 
 // How many received bytes one pass may feed straight to the interpreter while nothing
-// needs the slow path and no file is being sent: keys are still looked at every few
-// hundred bytes, which nobody can tell from every byte, and the host's output is not
-// held up by a keyboard poll per byte.
+// needs the slow path, no key waits and no file is being sent: the rest of a pass (row 25,
+// keys, presenting) is then done once a burst instead of once a byte, which nobody can
+// tell apart but which keeps up with a host that sends as fast as a pty can carry.
 constexpr int kFastPathBurst = 512;
 
 // The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
@@ -80,9 +80,10 @@ bool TakeHostBytes() {
     return true;
   }
   FeedChar(c);
-  // A print or graphics request, a file being sent or a change of the host's XOFF ends
-  // the burst, so that they are acted on before the next byte.
-  if (Sending()) return true;
+  // A key waiting to be handled, a file being sent, a print or graphics request or a
+  // change of the host's XOFF ends the burst, so that they are acted on before the next
+  // byte.
+  if (lastKey != 0 || Sending()) return true;
   for (int n = 1; n < kFastPathBurst; ++n) {
     if (printRequest != ts.shownPrintState || hostXoff != ts.shownHostXoff) break;
     if (!SerialTakeByte(c)) break;
@@ -153,7 +154,7 @@ class LinePace {
   using Clock = std::chrono::steady_clock;
   static constexpr auto kStreamingMs = std::chrono::milliseconds(50);
   static constexpr auto kKeyPollMs = std::chrono::milliseconds(5);
-  static constexpr int kRefillWaitMs = 2;
+  static constexpr int kRefillWaitMs = 5;
   static Clock::time_point Now() { return Clock::now(); }
   Clock::time_point lastByte{}, lastKeyPoll{};
 };

@@ -281,9 +281,9 @@ struct WindowView : RasterView {
               std::lock_guard<std::mutex> hold(stateLock);
               x = warpX, y = warpY, asked = warpsAsked;
             }
-            int wx, wy;
-            SDL_GetWindowSize(window, &wx, &wy);
-            SDL_WarpMouseInWindow(window, x * wx / kRasterWidth, y * wy / kRasterHeight);
+            int wx, wy;  // the raster is scaled and letter-boxed in the window
+            SDL_RenderLogicalToWindow(renderer, float(x), float(y), &wx, &wy);
+            SDL_WarpMouseInWindow(window, wx, wy);
             {
               std::lock_guard<std::mutex> hold(stateLock);
               warpsDone = asked;
