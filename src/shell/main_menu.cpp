@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
@@ -37,6 +38,10 @@ struct MenuAction {
 const MenuAction kActions[] = {
     {'1', [] { TerminalMode(0); }},
     {'2', Settings},
+    {'3', MenuSendBinary},
+    {'4', MenuSendText},
+    {'5', MenuGetBinary},
+    {'6', MenuGetText},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},
