@@ -1,6 +1,7 @@
 #include "terminal/terminal_commands.h"
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
 #include "shell/config_files.h"
@@ -104,6 +105,8 @@ const TerminalCommand kTerminalCommands[] = {
     {0x21, FlushLine},
     {0x19, TogglePrintRequest},
     {0x23, ShowTerminalHelp},
+    {0x15, FinishFromTerminal},      // ALT-Y
+    {0x2F, AskAndSendFromTerminal},  // ALT-V
     {0x77, [] { ScrollBy(-19200); }},
     {0x84, [] { ScrollBy(-3840); }},
     {0x73, [] { ScrollBy(-160); }},
