@@ -1,7 +1,7 @@
 // The engine's speed on four generated host streams of 16 MiB each, fed one byte a call
 // through FeedChar as terminal mode does, beside libvterm (with its screen layer, fed in
-// 4 KiB writes, its best case) on the same bytes in the same run. Also counts the heap
-// allocations the engine makes while it runs: there must be none.
+// 4 KiB writes, its best case) on the same bytes in the same run, best of five runs each.
+// Also counts the heap allocations the engine makes while it runs: there must be none.
 
 #include <benchmark/benchmark.h>
 
@@ -244,10 +244,10 @@ void PrintTable() {
 int main(int argc, char** argv) {
   for (const Stream& s : Streams()) {
     benchmark::RegisterBenchmark((std::string("zanto/") + s.name).c_str(), BM_Zanto, &s)
-        ->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef HAVE_VTERM
     benchmark::RegisterBenchmark((std::string("libvterm/") + s.name).c_str(), BM_Libvterm, &s)
-        ->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
   }
   benchmark::Initialize(&argc, argv);

@@ -1,7 +1,11 @@
 // The line's throughput: bytes from a pty writer through the reader thread and the ring to
 // a consumer that checks each one (ours), beside the same bytes read straight from the pty
-// by the consumer itself (the anchor), in the same run. And the CPU an idle open line uses.
+// by the consumer itself (the anchor), in the same run; the same for sending; and the CPU
+// an idle open line uses.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -112,6 +116,91 @@ void BM_StraightFromThePty_Anchor(benchmark::State& state) {
   state.counters["errors"] = double(errors);
 }
 
+// Reads count bytes from fd, checking the pattern; returns the number of wrong bytes.
+size_t ReadChecked(int fd, size_t count) {
+  size_t got = 0, errors = 0;
+  uint8_t buf[kChunk];
+  while (got < count) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) continue;
+    for (ssize_t i = 0; i < n; ++i, ++got)
+      if (buf[i] != Pattern(got)) ++errors;
+  }
+  return errors;
+}
+
+// A connected pair of loopback TCP sockets: [0] the host's end, [1] ours.
+struct Loopback {
+  int host = -1, ours = -1;
+  uint16_t port = 0;
+  int listener = -1;
+  Loopback() {
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 1);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  void Accept() { host = accept(listener, nullptr, nullptr); }
+  ~Loopback() {
+    for (int fd : {host, ours, listener})
+      if (fd >= 0) close(fd);
+  }
+};
+
+// The other way: bytes handed to SerialSendByte one by one, as Kermit and uploads send,
+// over a tcp: line, read and checked by the host's end.
+void BM_SendByteOverTcp(benchmark::State& state) {
+  Loopback net;
+  platformOptions.com[0] = "tcp:127.0.0.1:" + std::to_string(net.port);
+  SerialInstall(1);
+  net.Accept();
+  SerialSetLine(19200, 8, 1, 'N');
+  while (!SerialLineUp()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  size_t errors = 0;
+  for (auto _ : state) {
+    std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
+    for (size_t i = 0; i < kPerIteration; ++i) SerialSendByte(Pattern(i));
+    reader.join();
+  }
+  SerialUninstall();
+  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
+  state.counters["errors"] = double(errors);
+}
+
+// The anchor: the same bytes written straight into a connected socket in blocks.
+void BM_WriteStraightToTcp_Anchor(benchmark::State& state) {
+  Loopback net;
+  net.ours = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(net.port);
+  connect(net.ours, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  net.Accept();
+  size_t errors = 0;
+  for (auto _ : state) {
+    std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
+    uint8_t block[kChunk];
+    for (size_t done = 0; done < kPerIteration;) {
+      size_t n = std::min(kChunk, kPerIteration - done);
+      for (size_t i = 0; i < n; ++i) block[i] = Pattern(done + i);
+      for (size_t off = 0; off < n;) {
+        ssize_t w = write(net.ours, block + off, n - off);
+        if (w > 0) off += size_t(w);
+      }
+      done += n;
+    }
+    reader.join();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
+  state.counters["errors"] = double(errors);
+}
+
 double CpuSeconds() {
   rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -141,5 +230,7 @@ void BM_IdleOpenLine(benchmark::State& state) {
 
 BENCHMARK(BM_ThroughTheRing)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_StraightFromThePty_Anchor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SendByteOverTcp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_WriteStraightToTcp_Anchor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_IdleOpenLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

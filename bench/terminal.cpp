@@ -169,14 +169,14 @@ void BM_CpuAt19200Baud(benchmark::State& state) {
     {
       Tmux t;
       t.Start(std::string("exec sh -c ") + Quote(kPacedHost));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      theirs = CpuShare(t.ServerPid(), 5.0);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      theirs = CpuShare(t.ServerPid(), 10.0);
     }
     {
       Tmux t;
       t.Start(ZantoOn(std::string("sh -c ") + Quote(kPacedHost)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      ours = CpuShare(t.PanePid(), 5.0);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      ours = CpuShare(t.PanePid(), 10.0);
     }
   }
   state.counters["zanto_cpu_pct"] = ours * 100;
@@ -189,8 +189,8 @@ void BM_IdleCpu(benchmark::State& state) {
   for (auto _ : state) {
     Tmux t;
     t.Start(ZantoOn("sleep 100000"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ours = CpuShare(t.PanePid(), 5.0);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ours = CpuShare(t.PanePid(), 10.0);
   }
   state.counters["zanto_idle_cpu_pct"] = ours * 100;
 }

@@ -44,7 +44,8 @@ inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0
 // What plain_text_table must hold for the present state (see work_area.h).
 inline const uint8_t* PlainTextTable() {
   bool plain = unsaved.seq_state == 0 && work.single_shift != 2 && work.single_shift != 3 &&
-               work.wrap_pending != 1 && work.insert_mode != 1;
+               work.wrap_pending != 1 && work.insert_mode != 1 && work.protect_mode == 0 &&
+               !unsaved.flags_in_use;
   return plain ? TableOfSlot(work.GL.target) : nullptr;
 }
 inline void RefreshPlainTextTable() { unsaved.plain_text_table = PlainTextTable(); }

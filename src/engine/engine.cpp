@@ -132,21 +132,19 @@ void FeedString(const ShortStr& s) {
 }
 
 void FeedChar(uint8_t& c) {
-  // Most bytes from the host are plain text: printable, in ground, no wrap or insert to do
-  // (plain_text_table says so), no line mark under the cursor, nothing held back from the
-  // display. Those are printed straight into the shadow screen and video memory.
+  // Most bytes from the host are plain text: printable, in ground, nothing but a lookup and
+  // a store to do (plain_text_table says so), nothing held back from the display. Those are
+  // printed straight into the shadow screen and video memory.
   const uint8_t* table = unsaved.plain_text_table;
   if (table && uint8_t(c - 0x20) <= 0x7E - 0x20 && unsaved.pending_count == 0 && *unsaved.hold_ref == 0) {
     int cell = CursorCell();
-    uint8_t flags = unsaved.cell_flags[cell];
-    if (!(flags & kFlagLowerHalf)) {
-      uint8_t glyph = table[c];
-      StoreGlyphAndAdvance(cell, glyph, flags);
-      if (work.wrap_pending == 1) unsaved.plain_text_table = nullptr;
-      ShowPrintedCell(cell);
-      c = glyph;
-      return;
-    }
+    uint8_t glyph = table[c];
+    // All cell flags are 0 and nothing is protected, so the flags stay as they are.
+    unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
+    AdvanceAfterPrint();
+    ShowPrintedCell(cell);
+    c = glyph;
+    return;
   }
   if (AdvanceSequence(c)) {
     c = 0;

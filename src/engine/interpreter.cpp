@@ -316,8 +316,9 @@ uint8_t PrintGlyph(uint8_t glyph) {
 
 }  // namespace
 
-uint8_t InterpretControl(uint8_t b) {
+uint8_t Interpret(uint8_t b) {
   if (unsaved.seq_state == kGround) {
+    if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
     if (b < 0x20) return kC0[b]();
     if (b == 0x7F) return 0;
     uint8_t c = b & 0x7F;

@@ -58,19 +58,9 @@ inline bool CollectingParameters() {
   return CollectingParameters() && CollectParameterByte(b);
 }
 
-// Every byte but a printable one in ground.
-uint8_t InterpretControl(uint8_t b);
-
 // Runs one byte; returns the result byte: the CP437 glyph printed; 7, 8, 9, 10 or 13 for
 // BEL, BS, HT, LF/VT/FF and CR; 0Eh for SUB; 0 otherwise.
-[[gnu::always_inline]] inline uint8_t Interpret(uint8_t b) {
-  if (unsaved.seq_state == 0 && b >= 0x20 && b < 0x7F) [[likely]] {
-    uint8_t glyph = LookupLeft(b);
-    PutChar(glyph);
-    return glyph;
-  }
-  return InterpretControl(b);
-}
+uint8_t Interpret(uint8_t b);
 
 // RIS (ESC c) and DECSTR (CSI ! final).
 void FullReset();

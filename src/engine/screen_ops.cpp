@@ -12,20 +12,16 @@ uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
 void ClearFlags(int start, int end) {
-  if (unsaved.flags_in_use) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  if (unsaved.flags_in_use && end > start) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
 }
 
-// Cells [start, end) become copies of cell: whole rows by a fixed-size copy of a row
-// made once, the rest one by one.
+// Cells [start, end) become copies of cell, four at a time.
 void FillCells(int start, int end, uint16_t cell) {
   uint16_t* to = unsaved.shadow_screen + start;
-  int n = end - start;
-  if (n >= kScreenCols) {
-    uint16_t row[kScreenCols];
-    std::fill(row, row + kScreenCols, cell);
-    for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols) std::memcpy(to, row, sizeof row);
-  }
-  std::fill(to, to + n, cell);
+  int n = end - start, i = 0;
+  uint64_t four = cell * 0x0001000100010001ull;
+  for (; i + 4 <= n; i += 4) std::memcpy(to + i, &four, sizeof four);
+  for (; i < n; ++i) to[i] = cell;
 }
 
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.
@@ -41,24 +37,16 @@ void MoveCells(int from, int to, int count) {
   if (unsaved.flags_in_use) std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
 }
 
-// Moves whole rows a row at a time: a copy of fixed size the compiler does in registers,
-// much quicker for a scroll than a general move of several kilobytes.
-[[gnu::always_inline]] inline void MoveRow(int fromRow, int toRow) {
-  int from = CellIndex(1, fromRow), to = CellIndex(1, toRow);
-  std::memcpy(unsaved.shadow_screen + to, unsaved.shadow_screen + from, kScreenCols * 2);
-  if (unsaved.flags_in_use) std::memcpy(unsaved.cell_flags + to, unsaved.cell_flags + from, kScreenCols);
-}
-
 // Rows top..bottom move up by k (k <= height); the k rows freed at the bottom are blank.
 void ScrollUpBy(int top, int bottom, int k) {
-  for (int row = top; row + k <= bottom; ++row) MoveRow(row + k, row);
+  MoveCells(CellIndex(1, top + k), CellIndex(1, top), (bottom - top + 1 - k) * kScreenCols);
   BlankRange(CellIndex(1, bottom + 1 - k), CellIndex(1, bottom + 1));
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
 // Rows top..bottom move down by k; the k rows freed at the top are blank.
 void ScrollDownBy(int top, int bottom, int k) {
-  for (int row = bottom; row - k >= top; --row) MoveRow(row - k, row);
+  MoveCells(CellIndex(1, top), CellIndex(1, top + k), (bottom - top + 1 - k) * kScreenCols);
   BlankRange(CellIndex(1, top), CellIndex(1, top + k));
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }

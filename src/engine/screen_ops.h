@@ -29,18 +29,26 @@ void WrapToNextLine();
 void InsertBlankAtCursor();
 uint8_t LowerHalfGlyph(uint8_t glyph);
 
-// The last steps of printing: the glyph with current_attr into the cursor cell (keeping
-// the cell's line mark, taking protect_mode), then the cursor one column on, or a wrap
-// made pending in column 80.
+// After printing: the cursor one column on, or in column 80 a wrap made pending (which
+// ends the plain-text path of FeedChar until the wrap is done).
+[[gnu::always_inline]] inline void AdvanceAfterPrint() {
+  if (work.kursori_x >= kScreenCols) {
+    if (work.autowrap_mode != 0) {
+      work.wrap_pending = 1;
+      unsaved.plain_text_table = nullptr;
+    }
+  } else {
+    ++work.kursori_x;
+  }
+}
+
+// The last steps of printing: the glyph with current_attr into the cell (keeping its line
+// mark, taking protect_mode), then the cursor on.
 [[gnu::always_inline]] inline void StoreGlyphAndAdvance(int cell, uint8_t glyph, uint8_t flags) {
   unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
   if (work.protect_mode != 0) [[unlikely]] unsaved.flags_in_use = true;
   unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
-  if (work.kursori_x >= kScreenCols) {
-    if (work.autowrap_mode != 0) work.wrap_pending = 1;
-  } else {
-    ++work.kursori_x;
-  }
+  AdvanceAfterPrint();
 }
 
 inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kursori_x - 1); }

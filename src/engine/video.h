@@ -18,11 +18,10 @@
   if (count == 0) return;
   uint16_t* to = videoMemory.cells + start;
   const uint16_t* from = unsaved.shadow_screen + start;
-  // Whole rows in fixed-size copies (done in registers), then the rest.
-  int n = count;
-  for (; n >= kScreenCols; n -= kScreenCols, to += kScreenCols, from += kScreenCols)
-    std::memcpy(to, from, kScreenCols * 2);
-  for (int i = 0; i < n; ++i) to[i] = from[i];
+  if (count == 1)
+    *to = *from;
+  else
+    std::memcpy(to, from, size_t(count) * 2);
   videoMemory.MarkDirty(start, count);
 }
 

@@ -142,8 +142,9 @@ struct EngineUnsaved {
   // False while every cell flag is 0, so scrolls need not move the flags.
   bool flags_in_use;
   // The table of the slot in GL while the next printable byte in ground needs no more than
-  // a lookup in it (no sequence, single shift, pending wrap or insert mode); null otherwise.
-  // Worked out again after every operation that can change any of these.
+  // a lookup in it and a plain store (no sequence, single shift, pending wrap, insert mode,
+  // protection or cell flag anywhere); null otherwise. Worked out again after every
+  // operation that can change any of these.
   const uint8_t* plain_text_table;
   uint16_t pending_start;
   uint16_t pending_count;

@@ -193,6 +193,15 @@ bool Tty::Open() {
     return false;
   }
   set_term(screen);
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
+    std::fprintf(stderr, "zanto: p\xC3\xA4\xC3\xA4te %s ei osaa siirt\xC3\xA4\xC3\xA4 kohdistinta\n",
+                 getenv("TERM") ? getenv("TERM") : "");
+    return false;
+  }
   raw();
   noecho();
   nonl();

@@ -32,6 +32,11 @@ void ReadBackLineControl(const LineControl& lc, uint16_t& speed, uint16_t& dataB
   }
 }
 
+size_t WireBytesAhead(const LineControl& lc) {
+  uint32_t baud = lc.divisor ? kBaudClock / lc.divisor : kBaudClock;
+  return std::max<size_t>(4, baud / 100);
+}
+
 uint8_t ReceiveMask(const LineControl& lc) {
   if (lc.forced != ForcedBit::None) return 0x7F;
   return uint8_t((1u << lc.wordBits) - 1);

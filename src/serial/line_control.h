@@ -1,6 +1,7 @@
 // What SerialSetLine makes of its arguments, as the UART's line control would hold it, and
 // the byte transforms that go with it. Pure functions, shared by the driver and the lines.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum class ForcedBit : uint8_t { None, Mark, Space };
@@ -22,6 +23,10 @@ LineControl MakeLineControl(uint16_t speed, uint16_t dataBits, uint16_t stopBits
 // 8 bits N with a forced bit read back as 7 bits M or S.
 void ReadBackLineControl(const LineControl& lc, uint16_t& speed, uint16_t& dataBits,
                          uint16_t& stopBits, char& parity);
+
+// About 10 ms of data at the line's speed, at least 4 bytes: how far sending may run ahead
+// of a UART's transmitter.
+size_t WireBytesAhead(const LineControl& lc);
 
 // The receive mask: 7Fh with a forced bit, else the word length's bits.
 uint8_t ReceiveMask(const LineControl& lc);

@@ -75,13 +75,19 @@ struct Driver {
   std::mutex lcLock;      // lc and lineSet, for the thread's reopen
   std::atomic<uint8_t> rxMask{0xFF};
   std::atomic<uint8_t> xoffWire{kXoff}, xonWire{kXon};
+  std::atomic<size_t> wireAhead{96};
+  std::atomic<uint32_t> wireBaud{9600};
 
   std::mutex txLock;
   std::condition_variable txMoved;
   std::vector<uint16_t> txQueue = std::vector<uint16_t>(kTxCapacity);
   size_t txHead = 0, txCount = 0;
+  size_t txLimit = kTxCapacity;  // a UART's queue holds only what may be ahead of the wire
   uint64_t txTaken = 0;   // entries the thread has taken, for the stalled-send check
   bool txStalled = false; // the line has taken nothing for kStalledSend: drop at once
+  // The thread has been told of queued bytes and has not looked yet: a burst of sends
+  // costs one wake-up, not one a byte.
+  std::atomic<bool> txSignalled{false};
   bool txBusy = false;    // the thread holds bytes it has not written yet
 
   std::mutex newsLock;
@@ -107,6 +113,8 @@ int Room(uint16_t r, uint16_t w) {
 }
 
 void MirrorLineControl() {
+  d.wireAhead = WireBytesAhead(d.lc);
+  d.wireBaud = d.lc.divisor ? kBaudClock / d.lc.divisor : kBaudClock;
   d.rxMask = ReceiveMask(d.lc);
   d.xoffWire = TransmitForm(d.lc, d.hasUart, kXoff);
   d.xonWire = TransmitForm(d.lc, d.hasUart, kXon);
@@ -140,6 +148,7 @@ struct Reader {
   size_t outDone = 0;
   std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
   std::vector<uint8_t> held;      // received, decoded, waiting for room in the ring
+  std::vector<uint8_t> taking;    // bytes just taken from the transmit queue
   Clock::time_point nextTick = Clock::now() + kTickPeriod;
   Clock::time_point nextRetry = Clock::now();
   Clock::time_point connectDeadline;
@@ -277,6 +286,20 @@ struct Reader {
     }
   }
 
+  // How many more bytes a UART takes now without running ahead of the wire: its kernel
+  // buffer is kept to about 10 ms of data, so that a host's XOFF stops us within a few
+  // characters, as when each byte waited for the transmitter. Other lines take all.
+  static size_t TxRoom() {
+    if (!d.hasUart) return kTxCapacity;
+    size_t queued = d.line->TxQueued(), ahead = d.wireAhead;
+    return queued >= ahead ? 0 : ahead - queued;
+  }
+
+  // While a UART is full: half of what may be ahead, at ten bits a character.
+  static int TxRetryMs() {
+    return int(std::clamp<uint64_t>(uint64_t(d.wireAhead) / 2 * 10 * 1000 / d.wireBaud, 1, 100));
+  }
+
   // Fills out from the priority bytes and the queue when it has been written.
   void Refill() {
     if (outDone < out.size()) return;
@@ -285,26 +308,29 @@ struct Reader {
     out.append(priority.begin(), priority.end());
     priority.clear();
     int breakMs = -1;
+    taking.clear();
     {
       std::lock_guard<std::mutex> g(d.txLock);
-      size_t taken = 0;
-      while (d.txCount > 0 && taken < 512) {
+      size_t room = d.txCount ? TxRoom() : 0;
+      while (d.txCount > 0 && taking.size() < room) {
         uint16_t item = d.txQueue[d.txHead];
         if (item >= kBreakItem) {
-          if (taken > 0 || !out.empty()) break;  // the break follows what came before it
+          // The break follows what came before it.
+          if (!taking.empty() || !out.empty()) break;
           breakMs = item - kBreakItem;
         } else {
-          d.line->Encode(uint8_t(item), out);
+          taking.push_back(uint8_t(item));
         }
         d.txHead = (d.txHead + 1) % kTxCapacity;
         --d.txCount;
-        ++taken;
         if (breakMs >= 0) break;
       }
+      size_t taken = taking.size() + (breakMs >= 0 ? 1 : 0);
       d.txTaken += taken;
       if (taken) d.txStalled = false;
-      d.txBusy = !out.empty();
+      d.txBusy = !out.empty() || !taking.empty();
     }
+    for (uint8_t b : taking) d.line->Encode(b, out);
     d.txMoved.notify_all();
     if (breakMs >= 0) {
       std::lock_guard<std::mutex> g(d.lineLock);
@@ -331,11 +357,12 @@ struct Reader {
     }
   }
 
-  bool WantsToWrite() {
-    if (outDone < out.size() || !priority.empty()) return true;
+  static bool Queued() {
     std::lock_guard<std::mutex> g(d.txLock);
     return d.txCount > 0;
   }
+
+  bool WantsToWrite() { return outDone < out.size() || !priority.empty() || Queued(); }
 
   static int MsUntil(Clock::time_point t) {
     auto ms = std::chrono::duration_cast<milliseconds>(t - Clock::now()).count();
@@ -361,6 +388,7 @@ struct Reader {
       fds[0] = {d.controlFd, POLLIN, 0};
       int nfds = 1;
       bool reading = false;
+      int retryTx = -1;
       if (st == LineState::Up) {
         short events = 0;
         // After Store either nothing is held or the ring is full.
@@ -375,8 +403,12 @@ struct Reader {
             continue;
           }
         }
-        if (WantsToWrite()) events |= POLLOUT;
-        fds[1] = {d.line->Fd(), events, 0};
+        bool outPending = outDone < out.size() || !priority.empty();
+        if (outPending || (Queued() && TxRoom() > 0)) events |= POLLOUT;
+        else if (Queued()) retryTx = TxRetryMs();
+        // Nothing wanted (a full ring, nothing to send): leave the line out, or a hang-up
+        // it reports would wake us at once, again and again.
+        fds[1] = {events ? d.line->Fd() : -1, events, 0};
         nfds = 2;
       } else if (st == LineState::Connecting) {
         fds[1] = {d.line->Fd(), POLLOUT, 0};
@@ -387,11 +419,13 @@ struct Reader {
       if (xonPending) earliest(MsUntil(nextTick));
       if (st == LineState::Down && Retrying()) earliest(MsUntil(nextRetry));
       if (st == LineState::Connecting) earliest(MsUntil(connectDeadline));
+      if (retryTx >= 0) earliest(retryTx);
       if (poll(fds, nfds_t(nfds), timeout) < 0) continue;
       if (fds[0].revents & POLLIN) {
         uint64_t v;
         ssize_t r = read(d.controlFd, &v, sizeof v);
         (void)r;
+        d.txSignalled = false;  // before the queue is looked at: later bytes signal anew
       }
       if (nfds < 2 || d.stopping) continue;
       short rev = fds[1].revents;
@@ -479,6 +513,7 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   d.line = MakeLine(spec);
   d.hasUart = d.line->HasUart();
   MirrorLineControl();
+  d.txLimit = d.hasUart ? std::min(WireBytesAhead(d.lc), kTxCapacity) : kTxCapacity;
   d.controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   d.stopping = false;
   d.txCount = 0;
@@ -540,15 +575,14 @@ void SerialUninstall() {
   d.installed = false;
 }
 
-void SerialSendByte(uint8_t byte) {
-  if (byte == kXon) xonPending = false;
-  uint8_t wire = TransmitForm(d.lc, d.hasUart, byte);
-  if (!d.installed) return;
-  std::unique_lock<std::mutex> g(d.txLock);
+namespace {
+// Waits while the transmit queue is full and the line takes from it; false when the line
+// is down or has taken nothing for kStalledSend (then it is marked stalled, with a notice).
+bool WaitForTxRoom(std::unique_lock<std::mutex>& g) {
   uint64_t seen = d.txTaken;
   auto since = Clock::now();
-  while (d.txCount == kTxCapacity) {
-    if (d.state != LineState::Up || d.txStalled) return;
+  while (d.txCount >= d.txLimit) {
+    if (d.state != LineState::Up || d.txStalled) return false;
     d.txMoved.wait_for(g, milliseconds(100));
     if (d.txTaken != seen) {
       seen = d.txTaken;
@@ -558,14 +592,29 @@ void SerialSendByte(uint8_t byte) {
       g.unlock();
       Announce("ei ota vastaan", ", merkkej\x84 j\x84\x84 l\x84hett\x84m\x84tt\x84");
       WakeMain();
-      return;
+      g.lock();
+      return false;
     }
   }
-  if (d.state != LineState::Up) return;  // a line that is down drops what is sent
-  d.txQueue[(d.txHead + d.txCount) % kTxCapacity] = wire;
-  bool wasEmpty = d.txCount++ == 0;
+  return true;
+}
+
+// Hands one entry (a byte, or a break) to the thread; a line that is down drops it.
+void Enqueue(uint16_t item) {
+  if (!d.installed) return;
+  std::unique_lock<std::mutex> g(d.txLock);
+  if (d.txCount >= d.txLimit && !WaitForTxRoom(g)) return;
+  if (d.state != LineState::Up) return;
+  d.txQueue[(d.txHead + d.txCount) % kTxCapacity] = item;
+  ++d.txCount;
   g.unlock();
-  if (wasEmpty) Signal();
+  if (!d.txSignalled.exchange(true)) Signal();
+}
+}  // namespace
+
+void SerialSendByte(uint8_t byte) {
+  if (byte == kXon) xonPending = false;
+  Enqueue(TransmitForm(d.lc, d.hasUart, byte));
 }
 
 void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
@@ -576,6 +625,10 @@ void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char pa
     d.lineSet = true;
   }
   MirrorLineControl();
+  {
+    std::lock_guard<std::mutex> g(d.txLock);
+    d.txLimit = d.hasUart ? std::min(WireBytesAhead(lc), kTxCapacity) : kTxCapacity;
+  }
   if (!d.installed || !d.hasUart) return;
   std::lock_guard<std::mutex> g(d.lineLock);
   if (d.state == LineState::Up) d.line->Program(lc);
@@ -595,14 +648,7 @@ void SerialSendBreak(uint16_t count) {
   // The original held the break for count passes of a busy loop; 65536 passes made about
   // a third of a second.
   uint32_t passes = count == 0 ? 65536u : count;
-  uint16_t ms = uint16_t(std::max<uint32_t>(1, passes * 5 / 1000));
-  if (!d.installed) return;
-  std::unique_lock<std::mutex> g(d.txLock);
-  if (d.state != LineState::Up || d.txCount == kTxCapacity) return;
-  d.txQueue[(d.txHead + d.txCount) % kTxCapacity] = uint16_t(kBreakItem + ms);
-  bool wasEmpty = d.txCount++ == 0;
-  g.unlock();
-  if (wasEmpty) Signal();
+  Enqueue(uint16_t(kBreakItem + std::max<uint32_t>(1, passes * 5 / 1000)));
 }
 
 bool SerialTakeByte(uint8_t& byte) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "localfiles/names.h"
 #include "platform/keys.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
@@ -105,11 +106,6 @@ void DrawConversionMenu() {
   }
 }
 
-uint8_t UpperChar(uint16_t key) {
-  uint8_t c = uint8_t(key & 0xFF);
-  return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
-}
-
 // The own-pair editor; false when ALT-X ended it.
 bool EditOwnPair() {
   const UiAttributes& a = uiAttributes;
@@ -153,7 +149,7 @@ void ConversionMenu() {
     for (;;) {
       WaitKey(lastKey);
       if (lastKey == kKeyAltX) break;
-      c = UpperChar(lastKey);
+      c = UpCaseFinnish(uint8_t(lastKey & 0xFF));
       if (c >= '0' && c <= '5') break;
     }
     if (lastKey == kKeyAltX || c == '0') break;

@@ -2,6 +2,7 @@
 
 #include "common/pstr.h"
 #include "engine/engine.h"
+#include "localfiles/names.h"
 #include "platform/keys.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
@@ -45,8 +46,7 @@ int16_t DebugTerminalMenu() {
         chosen = true;
         break;
       }
-      uint8_t c = uint8_t(lastKey & 0xFF);
-      if (c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+      const uint8_t c = UpCaseFinnish(uint8_t(lastKey & 0xFF));
       if (c == '1') result = 0;
       else if (c == 'H') result = 1;
       else if (c == 'C') result = 2;

@@ -113,7 +113,10 @@ void MainMenu() {
     SetCursorShape(6, 7);
     if (key == '0') return;
     for (const MenuAction& a : kActions)
-      if (a.key == char(key)) a.run();
+      if (a.key == char(key)) {
+        a.run();
+        break;
+      }
     if (quitFlag) return;
   }
 }

@@ -152,9 +152,13 @@ void ReadOptionsFile(const ShortStr& name) {
   std::string line;
   bool lastWasCr = false;
   uint8_t buf[4096];
-  for (;;) {
+  // An options file is a few lines; a name that leads to a device or an endless file
+  // (+/C:\DEV\ZERO) must not hold the start-up, so reading stops after this much.
+  constexpr uint32_t kMaxOptionsFileBytes = 256 * 1024;
+  for (uint32_t total = 0; total < kMaxOptionsFileBytes;) {
     uint32_t done = 0;
     if (DosRead(handle, buf, sizeof buf, done) != kDosOk || done == 0) break;
+    total += done;
     bool end = false;
     for (uint32_t i = 0; i < done && !end; ++i) {
       uint8_t c = buf[i];

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
@@ -77,45 +78,17 @@ ValueColumns DrawSettings() {
 
 bool IsSettingsKey(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'E'); }
 
-uint8_t UpperChar(uint16_t key) {
-  uint8_t c = uint8_t(key & 0xFF);
-  return (c >= 'a' && c <= 'z') ? uint8_t(c - 32) : c;
+// The value after now in its cycle; a value outside the cycle becomes otherwise.
+template <typename T, size_t N>
+T NextInCycle(const T (&cycle)[N], T now, T otherwise) {
+  for (size_t i = 0; i < N; ++i)
+    if (cycle[i] == now) return cycle[(i + 1) % N];
+  return otherwise;
 }
 
-void NextSpeed() {
-  static const uint16_t kSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
-  const uint16_t now = savedState.lineSpeed;
-  for (size_t i = 0; i < std::size(kSpeeds); ++i) {
-    if (kSpeeds[i] == now) {
-      savedState.lineSpeed = kSpeeds[(i + 1) % std::size(kSpeeds)];
-      return;
-    }
-  }
-  savedState.lineSpeed = 19200;
-}
-
-void NextParity() {
-  static const char kOrder[] = "NEOMS";
-  for (int i = 0; i < 5; ++i) {
-    if (savedState.parity == uint8_t(kOrder[i])) {
-      savedState.parity = uint8_t(kOrder[(i + 1) % 5]);
-      return;
-    }
-  }
-  savedState.parity = 'N';
-}
-
-void NextScrollMode() {
-  static const uint16_t kModes[] = {0, 1, 2, 256, 257, 258};
-  const uint16_t now = savedState.scrollMode;
-  for (size_t i = 0; i < std::size(kModes); ++i) {
-    if (kModes[i] == now) {
-      savedState.scrollMode = kModes[(i + 1) % std::size(kModes)];
-      return;
-    }
-  }
-  savedState.scrollMode = 0;
-}
+constexpr uint16_t kSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
+constexpr uint8_t kParities[] = {'N', 'E', 'O', 'M', 'S'};
+constexpr uint16_t kScrollModes[] = {0, 1, 2, 256, 257, 258};
 
 // PromptField of a name at the value's place on its row.
 void EditName(uint16_t column, uint16_t row, ShortStr& name) {
@@ -155,22 +128,22 @@ void SettingsMenu() {
       for (;;) {
         WaitKey(lastKey);
         if (lastKey == kKeyAltX) break;
-        c = UpperChar(lastKey);
+        c = UpCaseFinnish(uint8_t(lastKey & 0xFF));
         if (IsSettingsKey(c)) break;
       }
       if (lastKey == kKeyAltX || c == '0') break;
       SavedState& s = savedState;
       switch (c) {
-        case '1': NextSpeed(); break;
+        case '1': s.lineSpeed = NextInCycle(kSpeeds, uint16_t(s.lineSpeed), uint16_t(19200)); break;
         case '2': s.dataBits = s.dataBits == 7 ? 8 : 7; break;
         case '3': s.stopBits = s.stopBits == 1 ? 2 : 1; break;
-        case '4': NextParity(); break;
+        case '4': s.parity = NextInCycle(kParities, s.parity, uint8_t('N')); break;
         case '5': noLocalEcho = noLocalEcho == 0 ? 1 : 0; break;
         case '6':
           s.usAscii = s.usAscii ? 0 : 1;
           if (s.usAscii) UseUsAscii(); else UseFinnishAscii();
           break;
-        case '7': NextScrollMode(); break;
+        case '7': s.scrollMode = NextInCycle(kScrollModes, uint16_t(s.scrollMode), uint16_t(0)); break;
         case '8':
           s.engineState.bytes[17] ^= 8;
           DeriveUiAttributes();

@@ -40,7 +40,7 @@ void ApplyCommandLine() {
 }
 
 void ReserveScrollbackOrEnd() {
-  bool whole;
+  bool whole = false;
   try {
     whole = ReserveScrollback();
   } catch (const std::bad_alloc&) {

@@ -80,9 +80,10 @@ bool TakeHostBytes() {
     return true;
   }
   FeedChar(c);
-  // A print or graphics request, a file being sent or a change of the host's XOFF ends
-  // the burst, so that they are acted on before the next byte.
-  if (Sending()) return true;
+  // A key waiting to be handled, a file being sent, a print or graphics request or a
+  // change of the host's XOFF ends the burst, so that they are acted on before the next
+  // byte.
+  if (lastKey != 0 || Sending()) return true;
   for (int n = 1; n < kFastPathBurst; ++n) {
     if (printRequest != ts.shownPrintState || hostXoff != ts.shownHostXoff) break;
     if (!SerialTakeByte(c)) break;
@@ -153,7 +154,7 @@ class LinePace {
   using Clock = std::chrono::steady_clock;
   static constexpr auto kStreamingMs = std::chrono::milliseconds(50);
   static constexpr auto kKeyPollMs = std::chrono::milliseconds(5);
-  static constexpr int kRefillWaitMs = 2;
+  static constexpr int kRefillWaitMs = 5;
   static Clock::time_point Now() { return Clock::now(); }
   Clock::time_point lastByte{}, lastKeyPoll{};
 };

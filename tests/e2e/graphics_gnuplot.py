@@ -62,6 +62,15 @@ def main():
             # Everything, texts too, drawn in other fonts.
             ("all of gnuplot's pixels near ours", near_fraction(their, mine, 2), 0.80),
         ]
+        # Bytes that never enter graphics mode make no picture, and say so.
+        text = os.path.join(tmp, "text.bin")
+        with open(text, "wb") as f:
+            f.write(b"plain text\r\n")
+        none = os.path.join(tmp, "none.png")
+        run = subprocess.run([os.path.join(build, "zanto-replay"), "--png", none, text],
+                             capture_output=True, text=True, timeout=60)
+        assert run.returncode == 1 and "graphics" in run.stderr and not os.path.exists(none), run
+
         failed = False
         for name, (share, count), least in checks:
             print(f"{name}: {share:.3f} of {count} pixels (at least {least})")

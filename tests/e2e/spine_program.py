@@ -3,9 +3,11 @@ out (0, ALT-Z, signals, a damaged KBD.ZNT) with the user's terminal given back, 
 sources in their order, --help and the platform words, a terminal too small."""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -136,6 +138,30 @@ class OptionSources(unittest.TestCase):
             self.assertEqual(z.pane.exit_status(), 0)
 
 
+    def test_the_command_line_overrides_the_state_file(self):
+        directory = tempfile.mkdtemp(prefix="zanto-e2e-state-")
+        try:
+            def run(args, expect_speed, notice=False):
+                with Run(BUILD, args=args, cwd=directory) as z:
+                    if notice:  # no state file yet
+                        z.pane.wait_for("Talletus ei onnistunut!")
+                        z.pane.type("x")
+                    rows = z.to_main_menu()
+                    self.assertTrue(rows[0].startswith(f"COM1 Linja: {expect_speed} "), rows[0])
+                    z.pane.type("0")
+                    self.assertEqual(z.pane.exit_status(), 0)
+
+            run(["t2/S.DAT", "b/2400"], 2400, notice=True)
+            self.assertEqual(os.path.getsize(os.path.join(directory, "S.DAT")), 10271 + 2 * 3840)
+            run(["t0/S.DAT"], 2400)             # the state file's speed
+            self.assertEqual(os.path.getsize(os.path.join(directory, "S.DAT")), 10271)
+            run(["t/S.DAT", "9600"], 9600)      # the command line again after it
+            run(["t2/", "b/1200"], 1200)        # no state file named: nothing written
+            self.assertEqual(sorted(os.listdir(directory)), ["S.DAT"])
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+
+
 class PlatformWords(unittest.TestCase):
     def run_plain(self, *args):
         return subprocess.run([ZANTO, *args], capture_output=True, text=True, timeout=10,
@@ -190,6 +216,43 @@ class Display(unittest.TestCase):
                 time.sleep(0.05)
         finally:
             z.close()
+
+
+class Keyboard(unittest.TestCase):
+    # A host that shows in hex what it receives, one line for each burst (terminal mode
+    # sends a byte a pass, so a key's sequence comes in pieces).
+    ECHO_HEX = ("exec:stty raw -echo; exec python3 -u -c \"import os,select,sys\n"
+                "buf=b''\n"
+                "while True:\n"
+                " r=select.select([0],[],[],0.1)[0]\n"
+                " if r: buf+=os.read(0,64)\n"
+                " elif buf: sys.stdout.write(' <'+buf.hex()+'>\\r\\n'); buf=b''\"")
+
+    def test_the_default_layout_through_tmux_to_the_host(self):
+        cases = [("Up", "1b5b41"), ("Down", "1b5b42"), ("Right", "1b5b43"), ("Left", "1b5b44"),
+                 ("F1", "1b4f50"), ("F4", "1b4f53"), ("F5", "1b5b31377e"), ("F10", "1b5b32337e"),
+                 ("Home", "1b5b317e"), ("End", "1b5b347e"), ("IC", "1b5b327e"), ("DC", "1b5b337e"),
+                 ("PPage", "1b5b357e"), ("NPage", "1b5b367e"), ("BSpace", "7f"), ("Enter", "0d"),
+                 ("C-a", "01"), ("C-s", "13"), ("C-q", "11"), ("C-c", "03")]
+        with Run(BUILD, line=self.ECHO_HEX) as z:
+            z.pane.wait_for(TERMINAL_BANNER)
+            for key, sent in cases:
+                z.pane.keys(key)
+                z.pane.wait_for(f"<{sent}>")
+            z.pane.type("ä")  # typed UTF-8 reaches the host as CP437 (84h)
+            z.pane.wait_for("<84>")
+            z.pane.keys("M-x")
+            z.pane.wait_for("Valitse:")
+            z.pane.type("0")
+            self.assertEqual(z.pane.exit_status(), 0)
+
+
+class UnusableTerminal(unittest.TestCase):
+    def test_a_terminal_without_cursor_addressing_or_unknown(self):
+        for term, text in (("dumb", "ei osaa siirtää kohdistinta"), ("nosuchterm", "ei tunneta")):
+            with Pane(["env", "TERM=" + term, ZANTO, "--com1=exec:cat"]) as p:
+                self.assertEqual(p.exit_status(), 2)
+                self.assertIn(text, p.screen()[0])
 
 
 class SmallTerminal(unittest.TestCase):

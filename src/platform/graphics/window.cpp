@@ -205,16 +205,24 @@ struct WindowView : RasterView {
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
+  // Only what changed since the last repaint goes into the texture: a picture that streams
+  // in costs its new lines, not the whole raster, each frame.
   void Repaint() {
     repaintPending = false;
+    PixelRect d;
     {
       std::lock_guard<std::mutex> hold(RasterLock());
-      const Raster& r = TheRaster();
-      for (int y = 0; y < kRasterHeight; ++y)
-        for (int x = 0; x < kRasterWidth; ++x)
+      Raster& r = TheRaster();
+      d = r.TakeDirty();
+      for (int y = d.y1; y <= d.y2; ++y)
+        for (int x = d.x1; x <= d.x2; ++x)
           frame[size_t(y) * kRasterWidth + x] = r.pixels[y][x] ? kInk : kPaper;
     }
-    SDL_UpdateTexture(texture, nullptr, frame.data(), kRasterWidth * 4);
+    if (!d.empty()) {
+      SDL_Rect area{d.x1, d.y1, d.x2 - d.x1 + 1, d.y2 - d.y1 + 1};
+      SDL_UpdateTexture(texture, &area, &frame[size_t(d.y1) * kRasterWidth + d.x1],
+                        kRasterWidth * 4);
+    }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -273,9 +281,9 @@ struct WindowView : RasterView {
               std::lock_guard<std::mutex> hold(stateLock);
               x = warpX, y = warpY, asked = warpsAsked;
             }
-            int wx, wy;
-            SDL_GetWindowSize(window, &wx, &wy);
-            SDL_WarpMouseInWindow(window, x * wx / kRasterWidth, y * wy / kRasterHeight);
+            int wx, wy;  // the raster is scaled and letter-boxed in the window
+            SDL_RenderLogicalToWindow(renderer, float(x), float(y), &wx, &wy);
+            SDL_WarpMouseInWindow(window, wx, wy);
             {
               std::lock_guard<std::mutex> hold(stateLock);
               warpsDone = asked;

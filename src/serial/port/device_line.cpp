@@ -210,6 +210,12 @@ struct DeviceLine : Line {
     return true;
   }
 
+  size_t TxQueued() override {
+    int queued = 0;
+    if (fd < 0 || ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+    return size_t(queued);
+  }
+
   void Break(int ms, std::string& out) override {
     if (fd < 0) return;
     tcdrain(fd);

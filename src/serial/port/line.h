@@ -4,6 +4,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ struct Line {
   // A break of about ms milliseconds, after what was written before: either done here
   // (device) or appended to out as the protocol's form (telnet).
   virtual void Break(int ms, std::string& out) {}
+  // Bytes written but not yet on the wire (a UART's kernel buffer).
+  virtual size_t TxQueued() { return 0; }
   // A device with a UART: the kernel makes word length and parity.
   virtual bool HasUart() const { return false; }
   virtual void Program(const LineControl& lc) {}

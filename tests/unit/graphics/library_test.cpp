@@ -31,6 +31,8 @@ TEST_F(LibraryTest, OpensTheRasterWhenNoDisplayIsThere) {
 }
 
 TEST_F(LibraryTest, AskedViewThatCannotBeHadFails) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string kept = display ? display : "";
   GraphicsReset();
   // No X server and no curses screen in a unit test.
   for (const char* view : {"window", "terminal", "none"}) {
@@ -40,7 +42,10 @@ TEST_F(LibraryTest, AskedViewThatCannotBeHadFails) {
     EXPECT_FALSE(GraphicsOpen()) << view;
     EXPECT_EQ(GraphicsViewInUse(), GraphicsView::none) << view;
   }
-  unsetenv("DISPLAY");
+  if (display)
+    setenv("DISPLAY", kept.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
 
 TEST_F(LibraryTest, ReenterClearsThePicture) {

@@ -1,5 +1,6 @@
 // exec: lines: a shell command on a new pty.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,31 @@ TEST(ExecLine, ACommandThatReadsNothingCannotHoldTheProgram) {
   ASSERT_TRUE(SerialLineNews(news));
   EXPECT_NE(news.str().find("ei ota vastaan"), std::string::npos) << news.str();
   EXPECT_TRUE(SerialLineUp());
+  SerialUninstall();
+}
+
+}  // namespace
+
+namespace {
+
+double CpuSeconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST(ExecLine, AFullRingAndAnEndedCommandNeitherSpinNorLoseTheRest) {
+  SerialSetLine(9600, 8, 1, 'N');
+  InstallOn("exec:stty raw -echo; head -c 5000 /dev/zero | tr '\\0' x; echo END");
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == kRxLastIndex; }));
+  double before = CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the command ends meanwhile
+  EXPECT_LT(CpuSeconds() - before, 0.05);
+  std::string got = TakeUntil("END");
+  EXPECT_EQ(got.find("END"), 5000u);
+  EXPECT_EQ(got.substr(0, 5000), std::string(5000, 'x'));
+  ASSERT_TRUE(WaitUntil([] { return !SerialLineUp(); }));
   SerialUninstall();
 }
 

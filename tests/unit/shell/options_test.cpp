@@ -166,3 +166,9 @@ TEST_F(OptionsTest, EnvironmentAndProgramPath) {
   ASSERT_GT(n, 0);
   EXPECT_EQ(host.substr(host.find_first_not_of('/') - 1), std::string(real, size_t(n)));
 }
+
+TEST_F(OptionsTest, AnEndlessOptionsFileDoesNotHoldTheStart) {
+  optionsFileName = "C:\\DEV\\ZERO";
+  ReadOptionsFiles();  // returns: the test would time out otherwise
+  EXPECT_TRUE(optionsFileName.empty());
+}

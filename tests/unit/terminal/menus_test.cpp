@@ -194,3 +194,19 @@ TEST_F(Menus, ConversionMenuBuiltInAndOwnPairs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Menus, AskChoiceTakesOneTwoOrThree) {
+  struct Case { std::vector<uint16_t> keys; int result; };
+  const std::vector<Case> cases = {
+      {Typed("2"), 2}, {Typed("x93"), 3}, {Typed("0"), 0}, {{kKeyAltX}, 0}, {Typed("a1"), 1}};
+  for (const Case& c : cases) {
+    for (uint16_t k : c.keys) screen.Press(k);
+    EXPECT_EQ(AskChoice(" Valitse (1/2/3) ?"), c.result);
+    EXPECT_EQ(Row(25), " Valitse (1/2/3) ?");
+    EXPECT_EQ(ScreenAttr(2, 25), uiAttributes.attrBright);
+  }
+}
+
+}  // namespace
