@@ -437,12 +437,12 @@ struct Reader {
         Down(ErrnoReason(EIO));
         continue;
       }
-      if ((rev & (POLLIN | POLLHUP | POLLERR)) && reading) Receive();
-      else if ((rev & (POLLHUP | POLLERR)) && !reading) {
-        // Hung up while we wait for room: what it still holds waits too; look again soon.
-      }
-      if (d.state == LineState::Up && (rev & (POLLOUT | POLLERR))) Transmit();
-      else if (d.state == LineState::Up && WantsToWrite() && !(fds[1].events & POLLOUT)) Transmit();
+      if (reading && (rev & (POLLIN | POLLHUP | POLLERR))) Receive();
+      // A hang-up seen only while sending shows itself in the write; bytes queued since
+      // the poll began need no further wait.
+      bool writeNow = (rev & (POLLOUT | POLLHUP | POLLERR)) ||
+                      (WantsToWrite() && !(fds[1].events & POLLOUT));
+      if (d.state == LineState::Up && writeNow) Transmit();
     }
   }
 };

@@ -25,9 +25,9 @@ namespace {
 TerminalModeState& ts = terminalState;
 
 // How many received bytes one pass may feed straight to the interpreter while nothing
-// needs the slow path and no file is being sent: keys are still looked at every few
-// hundred bytes, which nobody can tell from every byte, and the host's output is not
-// held up by a keyboard poll per byte.
+// needs the slow path, no key waits and no file is being sent: the rest of a pass (row 25,
+// keys, presenting) is then done once a burst instead of once a byte, which nobody can
+// tell apart but which keeps up with a host that sends as fast as a pty can carry.
 constexpr int kFastPathBurst = 512;
 
 // The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
