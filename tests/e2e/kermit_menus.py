@@ -76,7 +76,7 @@ class KermitFromTheMenus(unittest.TestCase):
     def test_typed_receive_and_terminal_send(self):
         write(os.path.join(self.host, "REMOTE.BIN"), os.urandom(50000))
         self.files["T.TXT"] = b"eka rivi \x84\x94\r\ntoka\r\n"
-        with self.run_zanto(["m/3"]) as z:
+        with self.run_zanto(["m/3", "N/1"]) as z:  # names typed
             z.to_main_menu()
             z.pane.type("5")
             z.pane.wait_for("Haettavan tiedoston nimi?", timeout=TIMEOUT)
@@ -94,6 +94,19 @@ class KermitFromTheMenus(unittest.TestCase):
             z.pane.type("T.TXT")
             z.pane.keys("Enter")
             wait_file(os.path.join(self.host, "T.TXT"), b"eka rivi {|\ntoka\n")
+
+    @unittest.skip("the VMS host's Kermit relay does not yet find a requested NAME;VERSION")
+    def test_receive_picked_in_the_host_file_manager(self):
+        write(os.path.join(self.host, "PICKED.BIN"), os.urandom(30000))
+        with self.run_zanto() as z:  # names picked: the host file manager on a VAX host
+            z.to_main_menu()
+            z.pane.type("5")
+            z.pane.wait_for("Tiedosto  PICKED.BIN;1", timeout=TIMEOUT)
+            z.pane.keys("Enter")
+            z.pane.wait_for("Tiedoston nimi levykkeellä", timeout=TIMEOUT)
+            z.pane.keys("Enter")
+            z.pane.wait_for("VALMISTA TULI", timeout=TIMEOUT)
+            wait_file(os.path.join(z.dir, "PICKED.BIN"), read(os.path.join(self.host, "PICKED.BIN")))
 
     def test_file_of_names_ends_at_an_empty_line(self):
         self.files["NAMES.LST"] = b"A.BIN\r\nC.BIN X.BIN\r\n\r\nB.BIN\r\n"
