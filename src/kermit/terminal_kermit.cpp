@@ -8,6 +8,7 @@
 #include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
+#include "terminal/upload.h"
 
 void FinishFromTerminal() {
   KermitInitParams();
@@ -31,14 +32,9 @@ void AskAndSendFromTerminal() {
     lastKey = 0;
     return;
   }
-  // The name question of ALT-V on row 25, with the name given last as the default.
-  ClearToEol(1, 25);
-  ShortStr& name = savedState.kermitSendName;
-  uint16_t key = 0;
-  PromptField(ShortStr("Valitse siirrett\x84v\x84 tiedosto"), name, name, name, key);
-  lastKey = key;
-  RestoreState(savedState.engineState);
-  if (key != kKeyAltX && !name.empty()) SendFromTerminal(name);
+  AskKermitSendName();
+  const ShortStr& name = savedState.kermitSendName;
+  if (lastKey != kKeyAltX && !name.empty()) SendFromTerminal(name);
   if (lastKey != kKeyAltX) {
     lastKey = 0;
     ShowScreenFromRing();
