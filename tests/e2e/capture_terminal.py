@@ -50,6 +50,28 @@ class Session:
         wait_until(lambda: self.flag(column) == char,
                    lambda: f"row 25 column {column} is not {char!r}:\n{self.pane.text()}")
 
+    def host_file(self, name, text):
+        with open(os.path.join(self.root, name), "w") as f:
+            f.write(text)
+
+    def at_dcl_prompt(self):
+        self.pane.wait_for(BANNER)
+        self.pane.wait_for(PROMPT, regex=True)
+
+    def open_file(self, command, prompt, name, choices, choice):
+        """An ALT command's name prompt and its choice of mode."""
+        p = self.pane
+        p.keys(command)
+        p.wait_for(prompt)
+        p.type(name)
+        p.keys("Enter")
+        p.wait_for(choices)
+        p.type(choice)
+
+    def send_macro(self, name, mode):
+        self.open_file("M-m", "Valitse lähetettävä makrotiedosto! >", name,
+                       "Valitse: 1 = riveittäin 2 = kaikki kerralla 3 = pysähdy CR jatka LF", mode)
+
     def quit(self):
         self.pane.keys("M-z")
         assert self.pane.exit_status() == 0
@@ -63,17 +85,10 @@ def test_alt_w_keeps_a_type_byte_for_byte():
     lines = [f"line {i:03}: the quick brown fox {{}} [] | \\ ~ @ `\tend" for i in range(1, 301)]
     text = "\n".join(lines) + "\n"
     s = Session()
-    with open(os.path.join(s.root, "NOTES.TXT"), "w") as f:
-        f.write(text)
+    s.host_file("NOTES.TXT", text)
     p = s.pane
-    p.wait_for(BANNER)
-    p.wait_for(PROMPT, regex=True)
-    p.keys("M-w")
-    p.wait_for("Tiedosto:  >")
-    p.type("CAPTURE.LOG")
-    p.keys("Enter")
-    p.wait_for("Valitse: 1 = kaikki 2 = sama kuin näyttöön")
-    p.type("1")
+    s.at_dcl_prompt()
+    s.open_file("M-w", "Tiedosto:  >", "CAPTURE.LOG", "Valitse: 1 = kaikki 2 = sama kuin näyttöön", "1")
     s.wait_flag(74, "W")
     p.type("TYPE NOTES.TXT")
     p.keys("Enter")
@@ -98,20 +113,13 @@ def test_alt_w_keeps_a_type_byte_for_byte():
 
 def test_alt_m_sends_dcl_commands_that_the_host_runs():
     s = Session()
-    with open(os.path.join(s.root, "NOTES.TXT"), "w") as f:
-        f.write("notes\n")
+    s.host_file("NOTES.TXT", "notes\n")
     with open(s.path("MAKE.COM"), "wb") as f:
         f.write(b"COPY NOTES.TXT COPY1.TXT\r\nRENAME COPY1.TXT DONE.TXT\r\nDIRECTORY\r\n")
     p = s.pane
-    p.wait_for(BANNER)
-    p.wait_for(PROMPT, regex=True)
-    p.keys("M-m")
-    p.wait_for("Valitse lähetettävä makrotiedosto! >")
-    p.type("MAKE.COM")
-    p.keys("Enter")
-    p.wait_for("Valitse: 1 = riveittäin 2 = kaikki kerralla 3 = pysähdy CR jatka LF")
+    s.at_dcl_prompt()
     # Each line waits for the host's LF, the end of its echo.
-    p.type("3")
+    s.send_macro("MAKE.COM", "3")
     p.wait_for("DONE.TXT;1")
     p.wait_for("Total of 2 files")
     assert os.path.exists(os.path.join(s.root, "DONE.TXT;1"))
@@ -125,20 +133,13 @@ def test_send_file_goes_on_after_a_restart():
     with open(os.path.join(workdir, "TWO.COM"), "wb") as f:
         f.write(b"SHOW DEFAULT\r\nCOPY NOTES.TXT AGAIN.TXT\r\n")
     s = Session(workdir=workdir, options=["t2/STATE.DAT"])
-    with open(os.path.join(s.root, "NOTES.TXT"), "w") as f:
-        f.write("notes\n")
+    s.host_file("NOTES.TXT", "notes\n")
     p = s.pane
     p.wait_for("Talletus ei onnistunut!")  # no state file yet
     p.keys("Space")
-    p.wait_for(BANNER)
-    p.wait_for(PROMPT, regex=True)
-    p.keys("M-m")
-    p.wait_for("Valitse lähetettävä makrotiedosto! >")
-    p.type("TWO.COM")
-    p.keys("Enter")
-    p.wait_for("Valitse: 1 = riveittäin")
+    s.at_dcl_prompt()
     # Line by line: the first line goes, the second waits for ALT-R.
-    p.type("1")
+    s.send_macro("TWO.COM", "1")
     p.wait_for("DUA0:")
     s.quit()
     assert not os.path.exists(os.path.join(s.root, "AGAIN.TXT;1"))
