@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
@@ -16,6 +17,14 @@ namespace {
 void DebugTerminals() {
   int16_t type = DebugTerminalMenu();
   if (type >= 0) TerminalMode(type);
+}
+
+// A transfer ends in terminal mode, where the host's answer shows, unless ALT-X ended it.
+void Transfer(void (*command)(const ShortStr&, const ShortStr&), const char* fileType,
+              const ShortStr& from, const ShortStr& to) {
+  BuildTransferTable(from, to);
+  command(fileType, ShortStr());
+  if (lastKey != kKeyAltX) TerminalMode(0);
 }
 
 void Settings() {
@@ -37,6 +46,10 @@ struct MenuAction {
 const MenuAction kActions[] = {
     {'1', [] { TerminalMode(0); }},
     {'2', Settings},
+    {'3', [] { Transfer(SendFiles, kFileTypeBinary, "", ""); }},
+    {'4', [] { Transfer(SendFiles, kFileTypeAscii, savedState.pairPc, savedState.pairHost); }},
+    {'5', [] { Transfer(GetFiles, kFileTypeBinary, "", ""); }},
+    {'6', [] { Transfer(GetFiles, kFileTypeAscii, savedState.pairHost, savedState.pairPc); }},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},

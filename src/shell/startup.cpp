@@ -19,9 +19,11 @@
 #include "shell/saved_state.h"
 #include "shell/state_file.h"
 #include "shell/ui.h"
+#include "terminal/capture.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
+#include "terminal/upload.h"
 
 namespace {
 
@@ -181,9 +183,11 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
 }
 
 void ShutDown() {
-  // 1, 2. The state and the open files.
+  // 1, 2. The state, then the files it names as open.
   if (!stateFileName.empty()) WriteStateFile();
   CloseNameFile();
+  if (savedState.captureOpen) CloseCaptureFile();
+  if (savedState.sendOpen) CloseSendFile();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
     SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);
