@@ -19,7 +19,6 @@
 #include "shell/saved_state.h"
 #include "shell/state_file.h"
 #include "shell/ui.h"
-#include "terminal/capture.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
@@ -186,8 +185,7 @@ void ShutDown() {
   // 1, 2. The state, then the files it names as open.
   if (!stateFileName.empty()) WriteStateFile();
   CloseNameFile();
-  if (savedState.captureOpen) CloseCaptureFile();
-  if (savedState.sendOpen) CloseSendFile();
+  CloseTerminalFiles();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
     SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);

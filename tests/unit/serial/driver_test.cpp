@@ -209,3 +209,25 @@ TEST(LineControlTest, SoftwareParityOnLinesWithoutUart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DriverTest, AFlushAlsoDropsWhatWaitedBehindAFullRing) {
+  host.Write(std::string(4000, 'a') + "\x13");
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == kRxLastIndex; }));
+  SerialFlushInput();
+  EXPECT_EQ(RingUsed(), 0);
+  SerialSendByte('?');  // goes out only after the old input is gone
+  EXPECT_EQ(host.ReadBytes(22).back(), '?');  // after the ring's 21 XOFFs
+  host.Write("NEW");
+  std::string got;
+  ASSERT_TRUE(WaitUntil([&] {
+    uint8_t b;
+    while (SerialTakeByte(b)) got.push_back(char(b));
+    return got.size() >= 3;
+  }));
+  EXPECT_EQ(got, "NEW");
+  EXPECT_EQ(hostXoff, 1);  // the XOFF among the dropped bytes still counted
+}
+
+}  // namespace
