@@ -20,14 +20,6 @@ void DebugTerminals() {
   if (type >= 0) TerminalMode(type);
 }
 
-// A transfer ends in terminal mode, where the host's answer shows, unless ALT-X ended it.
-void Transfer(void (*command)(const ShortStr&, const ShortStr&), const char* fileType,
-              const ShortStr& from, const ShortStr& to) {
-  BuildTransferTable(from, to);
-  command(fileType, ShortStr());
-  if (lastKey != kKeyAltX) TerminalMode(0);
-}
-
 void Settings() {
   RestoreState(savedState.engineState);
   uint16_t x, y;
@@ -47,10 +39,10 @@ struct MenuAction {
 const MenuAction kActions[] = {
     {'1', [] { TerminalMode(0); }},
     {'2', Settings},
-    {'3', [] { Transfer(SendFiles, kFileTypeBinary, "", ""); }},
-    {'4', [] { Transfer(SendFiles, kFileTypeAscii, savedState.pairPc, savedState.pairHost); }},
-    {'5', [] { Transfer(GetFiles, kFileTypeBinary, "", ""); }},
-    {'6', [] { Transfer(GetFiles, kFileTypeAscii, savedState.pairHost, savedState.pairPc); }},
+    {'3', MenuSendBinary},
+    {'4', MenuSendText},
+    {'5', MenuGetBinary},
+    {'6', MenuGetText},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},
