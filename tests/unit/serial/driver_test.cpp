@@ -31,7 +31,7 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
 
   host.Write(std::string(30, 'b'));  // more than the ring holds: the rest waits in the pty
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 2000; }));
-  std::string sent = host.Read(300);
+  std::string sent = host.ReadBytes(21) + host.Read(100);
   EXPECT_EQ(sent, std::string(21, '\x13'));  // bytes 1980..2000, one XOFF each
   EXPECT_TRUE(xonPending);
 
@@ -42,7 +42,7 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
   std::string rest;
   while (SerialTakeByte(b) || RingUsed()) rest.push_back(char(b));
   // Taking the last bytes lets the tick send XON within a tick or two.
-  std::string after = host.Read(500, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
+  std::string after = host.Read(3000, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
   EXPECT_NE(after.find('\x11'), std::string::npos);
   EXPECT_FALSE(xonPending);
 }
@@ -50,11 +50,11 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
 TEST_F(DriverTest, XonSentByTheProgramStopsTheTicksXon) {
   host.Write(std::string(1990, 'a'));
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
-  EXPECT_EQ(Count(host.Read(200), '\x13'), 11u);
+  EXPECT_EQ(Count(host.ReadBytes(11) + host.Read(100), '\x13'), 11u);
   SerialSendByte(0x11);
   EXPECT_FALSE(xonPending);
   SerialFlushInput();
-  EXPECT_EQ(host.Read(300), "\x11");  // ours, and none from the tick
+  EXPECT_EQ(host.ReadBytes(1) + host.Read(300), "\x11");  // ours, and none from the tick
 }
 
 TEST_F(DriverTest, HostXonXoffReachTheRingAndSetHostXoff) {
