@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -201,6 +203,48 @@ void BM_WriteStraightToTcp_Anchor(benchmark::State& state) {
   state.counters["errors"] = double(errors);
 }
 
+// One byte to the host and its echo back: what each Kermit packet and its answer wait for.
+// The host is cat on a pty (raw, no echo of its own), reached through an exec: line.
+void BM_EchoRoundTrip(benchmark::State& state) {
+  platformOptions.com[0] = "exec:stty raw -echo; echo GO; exec cat";
+  SerialInstall(1);
+  SerialSetLine(19200, 8, 1, 'N');
+  std::string start;
+  while (start.find("GO") == std::string::npos) {
+    uint8_t b;
+    if (SerialTakeByte(b)) start.push_back(char(b));
+  }
+  uint8_t b;
+  while (SerialTakeByte(b) || start.back() != '\n') start.push_back(char(b));
+  for (auto _ : state) {
+    SerialSendByte('a');
+    while (!SerialTakeByte(b)) {
+    }
+  }
+  SerialUninstall();
+}
+
+// The anchor: the same cat, written to and read from its pty directly.
+void BM_EchoRoundTrip_Anchor(benchmark::State& state) {
+  int master;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", "stty raw -echo; echo GO; exec cat", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string start;
+  char c;
+  while (start.find("GO\n") == std::string::npos && read(master, &c, 1) == 1) start.push_back(c);
+  for (auto _ : state) {
+    c = 'a';
+    (void)!write(master, &c, 1);
+    (void)!read(master, &c, 1);
+  }
+  close(master);
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
 double CpuSeconds() {
   rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -232,5 +276,7 @@ BENCHMARK(BM_ThroughTheRing)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRe
 BENCHMARK(BM_StraightFromThePty_Anchor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SendByteOverTcp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_WriteStraightToTcp_Anchor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_EchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EchoRoundTrip_Anchor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_IdleOpenLine)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_MAIN();

@@ -41,9 +41,9 @@ inline bool CollectingParameters() {
   return s == '[' || s == '?' || s == '>' || s == '!';
 }
 
-// The bytes that only carry a sequence forward (ESC, the "[" after it, parameter digits and
-// separators), done at once when no flush is owed; false for every other byte, which then
-// goes through Interpret. The same steps as the tables take for these bytes.
+// The bytes that only carry a sequence forward (ESC, the "[" or introducer after it,
+// parameter digits and separators), done at once when no flush is owed; false for every
+// other byte, which then goes through Interpret. The same steps as the tables take.
 [[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
   if (unsaved.pending_count != 0 || unsaved.cursor_dirty) return false;
   uint8_t s = unsaved.seq_state;
@@ -51,9 +51,16 @@ inline bool CollectingParameters() {
     StartEscape();
     return true;
   }
-  if (s == 0x1B && b == '[') {
-    StartControlSequence();
-    return true;
+  if (s == 0x1B) {
+    if (b == '[') {
+      StartControlSequence();
+      return true;
+    }
+    if (b == '(' || b == ')' || b == '*' || b == '+' || b == '#') {
+      unsaved.seq_state = b;
+      return true;
+    }
+    return false;
   }
   return CollectingParameters() && CollectParameterByte(b);
 }

@@ -168,7 +168,8 @@ extern WorkArea work;
 extern EngineUnsaved unsaved;
 
 // Puts the whole engine back to its values at load (before InitEngine): the work area, the
-// unsaved part, the key table and hot key, and the blank shadow screen. For tests and tools.
+// unsaved part, the key table and hot key, the blank shadow screen, and video memory showing
+// it. For tests and tools.
 void ResetEngine();
 
 // The attribute of a rendition under the present screen reverse.

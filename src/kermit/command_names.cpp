@@ -1,6 +1,7 @@
 // The send and receive commands as the user starts them: the names and templates asked
 // for, then the run through them (commands.cpp).
 #include "engine/engine.h"
+#include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_list_screen.h"
@@ -113,7 +114,7 @@ void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
   ShortStr name = savedState.lastGetName;
   ShortStr templ = savedState.lastGetTarget;
   if (asking) {
-    AskGetName(name);
+    AskHostName(name, ShortStr(kGetPrompt), ' ', savedState.hostType, savedState.nameSource);
     if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
     if (!name.empty()) savedState.lastGetName = name;
   } else {

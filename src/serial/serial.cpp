@@ -56,6 +56,9 @@ struct Driver {
   // Held by the thread while it stores bytes, by the main program while it empties the
   // ring: a flush must not meet a half-published store.
   std::mutex storeLock;
+  // Counts the flushes. What the thread holds or the kernel has buffered when one comes
+  // was sent before it and goes too, before anything queued after it is sent.
+  std::atomic<uint32_t> flushGeneration{0};
 
   std::thread reader;
   int controlFd = -1;  // eventfd: queued bytes, room in the ring, stop
@@ -149,6 +152,7 @@ struct Reader {
   std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
   std::vector<uint8_t> held;      // received, decoded, waiting for room in the ring
   std::vector<uint8_t> taking;    // bytes just taken from the transmit queue
+  uint32_t flushSeen = d.flushGeneration.load();
   Clock::time_point nextTick = Clock::now() + kTickPeriod;
   Clock::time_point nextRetry = Clock::now();
   Clock::time_point connectDeadline;
@@ -227,6 +231,10 @@ struct Reader {
   void Store() {
     if (held.empty()) return;
     std::lock_guard<std::mutex> g(d.storeLock);
+    if (FlushPending()) {
+      held.clear();  // read before the flush
+      return;
+    }
     uint16_t w = d.writeIndex->load(std::memory_order_relaxed);
     uint16_t r = d.readIndex->load(std::memory_order_acquire);
     size_t n = std::min(held.size(), size_t(Room(r, w)));
@@ -249,6 +257,40 @@ struct Reader {
     if (n) WakeMain();
   }
 
+  bool FlushPending() const { return d.flushGeneration.load() != flushSeen; }
+
+  // After a flush: drops what is held and what the line has already buffered (as far as
+  // 64 KiB), keeping the host's XON/XOFF and telnet's answers from it.
+  void DiscardFlushed() {
+    if (!FlushPending()) return;
+    flushSeen = d.flushGeneration.load();
+    held.clear();
+    if (d.state != LineState::Up) return;
+    uint8_t raw[4096];
+    for (size_t dropped = 0; dropped < 64 * 1024;) {
+      ssize_t n = d.line->ReadRaw(raw, sizeof raw);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      if (n <= 0) return LineEnded(n);
+      std::string replies;
+      size_t data = d.line->Decode(raw, size_t(n), replies);
+      out += replies;
+      uint8_t mask = d.rxMask;
+      for (size_t i = 0; i < data; ++i) {
+        uint8_t b = raw[i] & mask;
+        if (b == kXoff) *d.xoff = 1;
+        if (b == kXon) *d.xoff = 0;
+      }
+      dropped += size_t(n);
+    }
+  }
+
+  // read(2) gave n <= 0 (not EAGAIN): the far end is gone.
+  void LineEnded(ssize_t n) {
+    // A command's pty reports its end as EIO; a connection or device as end of file.
+    if (d.line->Retries()) return Down(n == 0 ? "yhteys katkesi" : ErrnoReason(errno));
+    Down("komento p\x84\x84ttyi");
+  }
+
   int RoomNow() {
     return Room(d.readIndex->load(std::memory_order_seq_cst),
                 d.writeIndex->load(std::memory_order_relaxed));
@@ -261,11 +303,7 @@ struct Reader {
     if (want == 0) return;
     ssize_t n = d.line->ReadRaw(raw, want);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) {
-      // A command's pty reports its end as EIO; a connection or device as end of file.
-      if (d.line->Retries()) return Down(n == 0 ? "yhteys katkesi" : ErrnoReason(errno));
-      return Down("komento p\x84\x84ttyi");
-    }
+    if (n <= 0) return LineEnded(n);
     std::string replies;
     size_t data = d.line->Decode(raw, size_t(n), replies);
     held.insert(held.end(), raw, raw + data);
@@ -311,7 +349,9 @@ struct Reader {
     taking.clear();
     {
       std::lock_guard<std::mutex> g(d.txLock);
-      size_t room = d.txCount ? TxRoom() : 0;
+      // Nothing sent after a flush may go before the flush is done: its answer would be
+      // thrown away with the old input.
+      size_t room = d.txCount && !FlushPending() ? TxRoom() : 0;
       while (d.txCount > 0 && taking.size() < room) {
         uint16_t item = d.txQueue[d.txHead];
         if (item >= kBreakItem) {
@@ -381,6 +421,7 @@ struct Reader {
         Down(ErrnoReason(ETIMEDOUT));
         st = d.state;
       }
+      DiscardFlushed();
       Store();
       Tick();
 
@@ -437,21 +478,26 @@ struct Reader {
         Down(ErrnoReason(EIO));
         continue;
       }
-      if ((rev & (POLLIN | POLLHUP | POLLERR)) && reading) Receive();
-      else if ((rev & (POLLHUP | POLLERR)) && !reading) {
-        // Hung up while we wait for room: what it still holds waits too; look again soon.
-      }
-      if (d.state == LineState::Up && (rev & (POLLOUT | POLLERR))) Transmit();
-      else if (d.state == LineState::Up && WantsToWrite() && !(fds[1].events & POLLOUT)) Transmit();
+      if (reading && (rev & (POLLIN | POLLHUP | POLLERR))) Receive();
+      // A hang-up seen only while sending shows itself in the write; bytes queued since
+      // the poll began need no further wait.
+      bool writeNow = (rev & (POLLOUT | POLLHUP | POLLERR)) ||
+                      (WantsToWrite() && !(fds[1].events & POLLOUT));
+      if (d.state == LineState::Up && writeNow) Transmit();
     }
   }
 };
 
+// The main program's side of a flush; the thread does the rest (DiscardFlushed).
 void ResetRing() {
-  std::lock_guard<std::mutex> g(d.storeLock);
-  d.readIndex->store(0);
-  d.writeIndex->store(0);
-  if (d.readerWaiting.exchange(false)) Signal();
+  {
+    std::lock_guard<std::mutex> g(d.storeLock);
+    d.readIndex->store(0);
+    d.writeIndex->store(0);
+    d.flushGeneration.fetch_add(1);
+    d.readerWaiting = false;
+  }
+  if (d.installed) Signal();
 }
 }  // namespace
 
@@ -494,9 +540,13 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
     rxReadIndex = 0;
     rxWriteIndex = 0;
     hostXoffRef = 0;
-    if (d.readerWaiting.exchange(false)) Signal();
+    d.flushGeneration.fetch_add(1);
+    d.readerWaiting = false;
   }
-  if (d.installed) return;
+  if (d.installed) {
+    Signal();
+    return;
+  }
 
   d.port = std::clamp<uint16_t>(port, 1, 4);
   std::string text = SerialLineSpec(d.port);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "hostfiles/host_file_manager.h"
 #include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
@@ -40,6 +41,7 @@ const MenuAction kActions[] = {
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},
+    {'V', MenuHostFiles},
     {'.', ChangeToStartDirectory},
     {'=', ReadStartDirectory},
 };

@@ -22,6 +22,7 @@
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
+#include "terminal/upload.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ void ShutDown() {
   // 1, 2. The state and the open files.
   if (!stateFileName.empty()) WriteStateFile();
   CloseNameFile();
+  CloseTerminalFiles();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
     SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);

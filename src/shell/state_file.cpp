@@ -14,6 +14,7 @@
 #include "shell/ui.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
+#include "terminal/upload.h"
 
 namespace {
 
@@ -87,13 +88,6 @@ bool TakeStateFile(const uint8_t* data, size_t size) {
       ringPos = 0;
     }
   }
-  // The send and capture files are reopened by their module; until it is part of the
-  // program a file named here stays closed.
-  savedState.sendOpen = 0;
-  savedState.sending = 0;
-  savedState.captureOpen = 0;
-  savedState.capturing = 0;
-  savedState.waitingForLf = 0;
   return true;
 }
 
@@ -163,6 +157,7 @@ bool ReadStateFile() {
   std::vector<uint8_t> bytes;
   bool taken = ReadWholeFile(name, bytes) && TakeStateFile(bytes.data(), bytes.size());
   TakeDosError();  // a missing file is told by the notice, not by an I/O error notice later
+  if (taken) ReopenTerminalFiles();
   if (!taken) {
     StateNotTakenNotice();
     ApplyStateStartValues();

@@ -7,9 +7,12 @@
 #include "shell/help_screens.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
+#include "terminal/capture.h"
+#include "terminal/dump.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
+#include "terminal/upload.h"
 
 namespace {
 
@@ -104,6 +107,13 @@ const TerminalCommand kTerminalCommands[] = {
     {0x21, FlushLine},
     {0x19, TogglePrintRequest},
     {0x23, ShowTerminalHelp},
+    {0x18, OpenFileCommand},
+    {0x2E, CloseFileCommand},
+    {0x11, ToggleCaptureCommand},
+    {0x13, ToggleSendingCommand},
+    {0x32, SendMacroCommand},
+    {0x20, DumpScreenCommand},
+    {0x12, DumpScrollbackCommand},
     {0x77, [] { ScrollBy(-19200); }},
     {0x84, [] { ScrollBy(-3840); }},
     {0x73, [] { ScrollBy(-160); }},

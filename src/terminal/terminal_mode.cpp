@@ -15,8 +15,11 @@
 #include "shell/ui.h"
 #include "terminal/debug_display.h"
 #include "terminal/graphics/vector.h"
+#include "terminal/capture.h"
+#include "terminal/printing.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_commands.h"
+#include "terminal/upload.h"
 
 TerminalModeState terminalState;
 
@@ -25,9 +28,9 @@ namespace {
 TerminalModeState& ts = terminalState;
 
 // How many received bytes one pass may feed straight to the interpreter while nothing
-// needs the slow path and no file is being sent: keys are still looked at every few
-// hundred bytes, which nobody can tell from every byte, and the host's output is not
-// held up by a keyboard poll per byte.
+// needs the slow path, no key waits and no file is being sent: the rest of a pass (row 25,
+// keys, presenting) is then done once a burst instead of once a byte, which nobody can
+// tell apart but which keeps up with a host that sends as fast as a pty can carry.
 constexpr int kFastPathBurst = 512;
 
 // The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
@@ -173,7 +176,7 @@ void MainLoop(int type) {
       else
         NextInput(lastKey);
     }
-    if (lastKey == 0 && !Sending()) {
+    if (lastKey == 0 && !UploadPending()) {
       if (took) {
         frontend->Present(false);
       } else if (pace.Streaming()) {
@@ -193,8 +196,9 @@ void MainLoop(int type) {
     } else if (lastKey != 0) {
       RunCommandKey();
       if (lastKey == kKeyAltX) return;
+    } else if (uint8_t b; NextUploadByte(b)) {
+      SendTypedByte(b, type);
     }
-    // Sending a file byte by byte (send modes 1 to 3) comes with the send file.
   }
 }
 
@@ -239,6 +243,7 @@ void ShowPrintState() {
     WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
   else
     WriteTextAt(1, 25, uiAttributes.attrNormal, "          ", 0);
+  if (!PrinterControllerOn()) savedState.printerBuffer.clear();
   ts.shownPrintState = printRequest;
 }
 
@@ -287,21 +292,29 @@ void HandleHostByte(uint8_t b) {
   if (savedState.waitingForLf && b == '\n') {
     savedState.waitingForLf = 0;
     savedState.sending = 1;
-    RefreshHook();
+    ShowFileFlags();
   }
   if (type >= 1 && type <= 3) {
     DebugDisplayByte(type, b);
+    CaptureReceivedByte(b);
     return;
   }
-  // The printer controller (request 4) and the printing of requests 1 to 3 come with the
-  // printer; until then the bytes are shown, so nothing the host sends is lost.
+  CaptureReceivedByte(b);
+  if (PrinterControllerOn()) {
+    PrinterControllerByte(b);
+    return;
+  }
   if (graphicsMode) {
     uint8_t failed = 0;
     VectorDecode(b, failed);
   } else {
     FeedChar(b);
   }
-  if (printRequest != 0) ShowPrintState();
+  CaptureShownByte(b);
+  if (printRequest != 0) {
+    ShowPrintState();
+    PrintAfterFeed(b);
+  }
 }
 
 void StatusPrompt(const ShortStr& text) {

@@ -72,7 +72,7 @@ class EngineTest : public ::testing::Test {
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
   static std::pair<int, int> Cursor() { return {work.kursori_x, work.kursori_y}; }
-  // Everything NextInput hands out before it finds nothing.
+  // The bytes waiting in the reply queue (left there).
   static std::string Replies() {
     std::string s;
     for (int i = unsaved.reply_read; i < unsaved.reply_count; ++i) s += char(unsaved.reply_buf[i]);

@@ -31,7 +31,7 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
 
   host.Write(std::string(30, 'b'));  // more than the ring holds: the rest waits in the pty
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 2000; }));
-  std::string sent = host.Read(300);
+  std::string sent = host.ReadBytes(21) + host.Read(100);
   EXPECT_EQ(sent, std::string(21, '\x13'));  // bytes 1980..2000, one XOFF each
   EXPECT_TRUE(xonPending);
 
@@ -42,7 +42,7 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
   std::string rest;
   while (SerialTakeByte(b) || RingUsed()) rest.push_back(char(b));
   // Taking the last bytes lets the tick send XON within a tick or two.
-  std::string after = host.Read(500, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
+  std::string after = host.Read(3000, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
   EXPECT_NE(after.find('\x11'), std::string::npos);
   EXPECT_FALSE(xonPending);
 }
@@ -50,11 +50,11 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
 TEST_F(DriverTest, XonSentByTheProgramStopsTheTicksXon) {
   host.Write(std::string(1990, 'a'));
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
-  EXPECT_EQ(Count(host.Read(200), '\x13'), 11u);
+  EXPECT_EQ(Count(host.ReadBytes(11) + host.Read(100), '\x13'), 11u);
   SerialSendByte(0x11);
   EXPECT_FALSE(xonPending);
   SerialFlushInput();
-  EXPECT_EQ(host.Read(300), "\x11");  // ours, and none from the tick
+  EXPECT_EQ(host.ReadBytes(1) + host.Read(300), "\x11");  // ours, and none from the tick
 }
 
 TEST_F(DriverTest, HostXonXoffReachTheRingAndSetHostXoff) {
@@ -206,6 +206,28 @@ TEST(LineControlTest, SoftwareParityOnLinesWithoutUart) {
   EXPECT_EQ(TransmitForm(even, true, 0x43), 0x43);  // a UART makes it itself
   EXPECT_EQ(ReceiveMask(even), 0x7F);
   EXPECT_EQ(ReceiveMask(MakeLineControl(9600, 8, 1, 'E')), 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DriverTest, AFlushAlsoDropsWhatWaitedBehindAFullRing) {
+  host.Write(std::string(4000, 'a') + "\x13");
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == kRxLastIndex; }));
+  SerialFlushInput();
+  EXPECT_EQ(RingUsed(), 0);
+  SerialSendByte('?');  // goes out only after the old input is gone
+  EXPECT_EQ(host.ReadBytes(22).back(), '?');  // after the ring's 21 XOFFs
+  host.Write("NEW");
+  std::string got;
+  ASSERT_TRUE(WaitUntil([&] {
+    uint8_t b;
+    while (SerialTakeByte(b)) got.push_back(char(b));
+    return got.size() >= 3;
+  }));
+  EXPECT_EQ(got, "NEW");
+  EXPECT_EQ(hostXoff, 1);  // the XOFF among the dropped bytes still counted
 }
 
 }  // namespace

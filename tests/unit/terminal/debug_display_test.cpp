@@ -85,3 +85,43 @@ TEST_F(DebugDisplay, PreparingTheScreenPutsTheCursorOnAField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Row 25's fields, drawn by the redraw of a visit.
+TEST_F(TerminalTest, RowTwentyFiveFields) {
+  struct Case {
+    uint8_t sendOpen, sending, captureOpen, capturing, all, asShown;
+    uint16_t request;
+    char r, w;
+    const char* print;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, 0, 0, 0, ' ', ' ', "          "},
+      {1, 1, 1, 1, 1, 0, 1, 'R', 'W', "PRINT R   "},
+      {1, 0, 1, 1, 0, 1, 2, ' ', 'w', "PRINT R+FF"},
+      {0, 1, 1, 0, 1, 0, 3, ' ', ' ', "  PRINT   "},
+      {0, 0, 0, 0, 0, 0, 4, ' ', ' ', "PRINT ALL "},
+  };
+  for (const Case& c : cases) {
+    savedState.sendOpen = c.sendOpen;
+    savedState.sending = c.sending;
+    savedState.captureOpen = c.captureOpen;
+    savedState.capturing = c.capturing;
+    savedState.captureAll = c.all;
+    savedState.captureAsShown = c.asShown;
+    printRequest = c.request;
+    savedState.localMode = 1;
+    RedrawTerminal();
+    const std::string row = std::string(ScreenRow(25)) + std::string(80, ' ');
+    EXPECT_EQ(row.substr(0, 10), c.print);
+    EXPECT_EQ(ScreenAttr(1, 25), c.request ? uiAttributes.attrReverse : uiAttributes.attrNormal);
+    EXPECT_EQ(row.substr(14, 5), "LOCAL");
+    EXPECT_EQ(row[72], c.r);
+    EXPECT_EQ(row[73], c.w);
+    EXPECT_EQ(ScreenAttr(73, 25), c.r == 'R' ? uiAttributes.attrReverse : uiAttributes.attrNormal);
+  }
+  printRequest = 0;
+}
+
+}  // namespace

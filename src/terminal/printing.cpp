@@ -1,0 +1,94 @@
+#include "terminal/printing.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "engine/engine.h"
+#include "platform/printer.h"
+#include "platform/video_memory.h"
+#include "shell/conversion.h"
+#include "shell/saved_state.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B, kCsi = 0x9B;
+constexpr uint16_t kPrinterController = 4;
+constexpr int kLastPrintRow = 24;
+
+// Write errors of the printer are not looked at: printing never stops the terminal.
+void ToPrinter(std::string_view bytes) { PrinterWrite(bytes); }
+void ToPrinter(uint8_t b) { ToPrinter(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
+
+// Any key ends the printing of rows; it is used up. Only the keyboard is asked, so that a
+// reply the engine has queued for the host is not taken for that key.
+bool KeyAborts() {
+  uint16_t key = 0;
+  PollKey(key);
+  return key != 0;
+}
+
+// Request 1 or 2: the rows as they stand on the screen, trailing blanks included.
+void PrintRows() {
+  const int first = std::max<int>(printFirstRow, 1);
+  const int last = std::min<int>(printLastRow, kLastPrintRow);
+  bool aborted = false;
+  for (int row = first; row <= last && !aborted; ++row) {
+    uint16_t cells[kScreenCols];
+    ReadScreen(cells, kScreenCols, 1, uint16_t(row));
+    for (uint16_t cell : cells) {
+      ToPrinter(uint8_t(cell & 0xFF));
+      if (KeyAborts()) {
+        aborted = true;
+        break;
+      }
+    }
+    if (!aborted) ToPrinter("\r\n");
+  }
+  if (!aborted && printRequest == 2) ToPrinter("\f");
+  printRequest = printFirstRow = printLastRow = 0;
+}
+
+}  // namespace
+
+bool PrinterControllerOn() { return (printRequest & 0x7FFF) >= kPrinterController; }
+
+void PrintByte(uint8_t b) { ToPrinter(conversionTable[b]); }
+
+void FlushPrinterBuffer() {
+  ShortStr& held = savedState.printerBuffer;
+  for (char c : held.view()) PrintByte(uint8_t(c));
+  held.clear();
+}
+
+void PrinterControllerByte(uint8_t b) {
+  ShortStr& held = savedState.printerBuffer;
+  if (b == kEsc || b == kCsi) {
+    FlushPrinterBuffer();
+    held = b == kEsc ? "\x1B" : "\x1B[";
+    return;
+  }
+  if (b == 0x00 || b == 0x11 || b == 0x13 || b == 0x7F) return;
+  if (held.empty()) {
+    PrintByte(b);
+    return;
+  }
+  held.Append(char(b));
+  if (held.size() <= 3) return;
+  if (held == "\x1B[5i") {
+    held.clear();  // a repeated start is swallowed
+  } else if (held == "\x1B[4i") {
+    printRequest = 0;
+    held.clear();
+  } else {
+    FlushPrinterBuffer();
+  }
+}
+
+void PrintAfterFeed(uint8_t result) {
+  switch (printRequest) {
+    case 1:
+    case 2: PrintRows(); break;
+    case 3: ToPrinter(result); break;  // 00h for a byte that showed nothing
+    default: break;
+  }
+}

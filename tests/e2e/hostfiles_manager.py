@@ -1,0 +1,250 @@
+"""The host file manager end to end: the real zanto in tmux on zanto-vmshost with a copy of
+the demo tree. "V" lists the files, the subdirectories and the quota; RETURN goes into a
+subdirectory and ".." back; ALT-M takes a DOS-style path; rename, delete, purge, a new
+directory and a two-step copy each change the host's disk as checked here; ALT-T pages a
+long file and shows control characters; RETURN on a file with a VAX command set runs it
+in terminal mode.
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from tmuxlib import Pane  # noqa: E402
+
+BUILD = os.path.abspath(sys.argv[1])
+SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+ZANTO = os.path.join(BUILD, "zanto")
+VMSHOST = os.path.join(BUILD, "zanto-vmshost")
+BANNER = "Pääte-emulointi.  (APUA = ALT-H)"
+GRID_ROWS = range(6, 25)  # screen rows 6..24, 0-based 5..23
+
+
+def check(cond, message, pane):
+    if not cond:
+        raise AssertionError(message + "\nscreen:\n" + pane.text())
+
+
+def cell_of(pane, name):
+    """The grid cell (column, row), both from 1, where name begins."""
+    rows = pane.screen()
+    for r, y in enumerate(GRID_ROWS, start=1):
+        row = rows[y - 1].ljust(80) if y - 1 < len(rows) else " " * 80
+        for c in range(4):
+            field = row[c * 20:]
+            if field.startswith(name) and (len(field) == len(name) or field[len(name)] == " "):
+                return c + 1, r
+    raise AssertionError(f"{name} not in the grid:\n" + pane.text())
+
+
+def wait_row(pane, y, predicate, what, timeout=10):
+    """Waits until screen row y (from 1) satisfies predicate; returns the rows."""
+    deadline = time.monotonic() + timeout
+    while True:
+        rows = pane.screen()
+        if len(rows) >= y and predicate(rows[y - 1]):
+            return rows
+        if time.monotonic() > deadline:
+            raise AssertionError(f"row {y} never {what}; screen:\n" + pane.text())
+        time.sleep(0.02)
+
+
+def go_to(pane, name):
+    """The cursor onto name; waits until row 3 shows it."""
+    col, row = cell_of(pane, name)
+    pane.keys("Home", *(["Down"] * (row - 1)), *(["Right"] * (col - 1)))
+    if name == "\\":
+        wait_row(pane, 3, lambda r: "päähakemistoon" in r, "the home directory")
+    elif name == "..":
+        wait_row(pane, 3, lambda r: "edelliseen hakemistoon" in r, "the parent")
+    elif ";" not in name:
+        wait_row(pane, 3, lambda r: r.endswith("alihakemistoon " + name), "names " + name)
+    else:
+        wait_row(pane, 3, lambda r: r.endswith(" " + name), "names " + name)
+
+
+def grid_names(pane):
+    names = []
+    for y in GRID_ROWS:
+        row = pane.screen()[y - 1]
+        names += [w for w in row.split(" ") if w]
+    return names
+
+
+def listing_shown(pane, directory="DUA0:[USER]"):
+    """Waits for the end of a listing: keys typed while the host is being read are lost,
+    and row 3 is the last to be drawn."""
+    pane.wait_for("Hakemisto " + directory)
+    return wait_row(pane, 3, lambda r: r != "" and pane.screen()[0].startswith("Kaikkiaan "),
+                    "shows the cursor's name")
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="zanto-hostfiles-")
+    root = os.path.join(work, "host")
+    shutil.copytree(os.path.join(SOURCE, "data", "demo-host"), root)
+    with open(os.path.join(root, "CTRL.TXT;1"), "wb") as f:
+        f.write(b"BELL\x07 HERE\r\nCSI\x9bX\r\n")
+    os.utime(os.path.join(root, "CTRL.TXT;1"), (977395931, 977395931))
+    try:
+        line = f"--com1=exec:{VMSHOST} --root {root}"
+        with Pane([ZANTO, line], cwd=work, env={"TZ": "UTC", "HOME": work}) as pane:
+            pane.wait_for(BANNER)
+            pane.keys("M-x")
+            pane.wait_for("V = Pääkoneen tiedostojen käsittely")
+
+            # The listing: files first, then the subdirectories, the quota on row 1.
+            pane.keys("V")
+            rows = listing_shown(pane, "DUA0:[USER]")
+            check(rows[0].startswith("Kaikkiaan 5000 kB  varattu ") and "A p u a = ALT-H" in rows[0],
+                  "quota on row 1", pane)
+            check(rows[4] == "Vaihda hakemisto = RETURN", "the prompt on row 5", pane)
+            check(rows[2] == "Tiedosto  CTRL.TXT;1", "the first file under the cursor", pane)
+            names = grid_names(pane)
+            check(names[:9] == ["CTRL.TXT;1", "DATA.BIN;1", "LOGIN.COM;1", "LOGO.BMP;1", "NOTES.TXT;1",
+                                "README.TXT;3", "README.TXT;2", "README.TXT;1", "DOCS"], "grid order", pane)
+            check(names[9:] == ["SOURCES"], "nothing after the directories", pane)
+            pane.keys("End")  # the last row is filled with copies of its last cell
+            pane.wait_for("R e t u r n i l l a  alihakemistoon SOURCES")
+
+            # RETURN into a subdirectory, ".." back.
+            go_to(pane, "DOCS")
+            pane.wait_for("R e t u r n i l l a  alihakemistoon DOCS")
+            pane.keys("Enter")
+            listing_shown(pane, "DUA0:[USER.DOCS]")
+            check(grid_names(pane)[:5] == ["LONG.TXT;1", "MANUAL.TXT;2", "MANUAL.TXT;1", "\\", ".."],
+                  "subdirectory with \\ and ..", pane)
+
+            # ALT-T pages the long file: 23 lines, then the next page.
+            pane.keys("M-t")
+            rows = pane.wait_for("Tiedosto: LONG.TXT;1")
+            check(rows[0].startswith("Line    1 ") and rows[22].startswith("Line   23 ") and rows[23] == "",
+                  "first page of 23 lines", pane)
+            check("ALT-jotakin = loppu, välilyönti jatkaa" in rows[24], "page prompt", pane)
+            pane.keys("Space")
+            rows = pane.wait_for("Line   46 ")
+            check(rows[0].startswith("Line   24 "), "second page", pane)
+            pane.keys("M-q")  # any ALT key ends the display
+            pane.wait_for("Tiedosto  LONG.TXT;1")
+            pane.wait_gone("keskeytys")
+
+            go_to(pane, "..")
+            pane.wait_for("R e t u r n i l l a  edelliseen hakemistoon")
+            pane.keys("Enter")
+            listing_shown(pane, "DUA0:[USER]")
+
+            # Control characters: BEL as a bright G, CSI as a reverse [.
+            pane.keys("Home", "M-t")
+            rows = pane.wait_for("[End Of File]")
+            check(rows[0] == "BELLG HERE" and rows[1] == "CSI[X", "control characters shown", pane)
+            pane.keys("Space")
+            pane.wait_for("Tiedosto  CTRL.TXT;1")
+
+            # Rename.
+            go_to(pane, "NOTES.TXT;1")
+            pane.keys("M-r")
+            pane.wait_for("Tiedoston uusi nimi NOTES.TXT;1")
+            pane.keys("Home")
+            pane.type("MEMOS")
+            pane.keys("Enter")
+            pane.wait_for("MEMOS.TXT;1")
+            listing_shown(pane)
+            check(os.path.exists(os.path.join(root, "MEMOS.TXT;1")) and
+                  not os.path.exists(os.path.join(root, "NOTES.TXT;1")), "renamed on the host", pane)
+
+            # Delete after the question.
+            go_to(pane, "DATA.BIN;1")
+            pane.keys("M-d")
+            pane.wait_for("Poistettava tiedosto DATA.BIN;1")
+            pane.keys("Enter")
+            pane.wait_for("Tuhotaanko DATA.BIN;1 (K/E)")
+            pane.keys("e")
+            pane.wait_for("Tiedosto  DATA.BIN;1")
+            check(os.path.exists(os.path.join(root, "DATA.BIN;1")), "E keeps the file", pane)
+            pane.keys("M-d")
+            pane.wait_for("Poistettava tiedosto DATA.BIN;1")
+            pane.keys("Enter")
+            pane.wait_for("Tuhotaanko DATA.BIN;1 (K/E)")
+            pane.keys("k")
+            pane.wait_gone("DATA.BIN;1")
+            listing_shown(pane)
+            check(not os.path.exists(os.path.join(root, "DATA.BIN;1")), "deleted on the host", pane)
+
+            # Purge keeps the newest version.
+            pane.keys("M-y")
+            pane.wait_for("Purge-komennon tarkennin *.*")
+            pane.keys("Enter")
+            pane.wait_gone("README.TXT;2")
+            listing_shown(pane)
+            check(sorted(n for n in os.listdir(root) if n.startswith("README")) == ["README.TXT;3"],
+                  "purged on the host", pane)
+
+            # A new directory.
+            pane.keys("M-u")
+            pane.wait_for("Uuden hakemiston nimi")
+            pane.type("newdir")
+            pane.keys("Enter")
+            pane.wait_for("NEWDIR")
+            listing_shown(pane)
+            check(os.path.isdir(os.path.join(root, "NEWDIR")), "directory made on the host", pane)
+
+            # Two-step copy: mark two files, ALT-C here, ALT-C in NEWDIR.
+            go_to(pane, "LOGIN.COM;1")
+            pane.keys("M-v")
+            pane.wait_for("Tiedosto  LOGO.BMP;1")
+            go_to(pane, "README.TXT;3")
+            pane.keys("M-v", "M-c")
+            pane.wait_for("Kopioidaan hakemisto DUA0:[USER]")
+            pane.keys("M-c")  # in the source directory nothing happens
+            go_to(pane, "NEWDIR")
+            pane.keys("Enter")
+            rows = listing_shown(pane, "DUA0:[USER.NEWDIR]")
+            check(rows[4] == "Kopioidaan hakemisto DUA0:[USER]", "copy mode shown in the target", pane)
+            pane.keys("M-c")
+            pane.wait_gone("Kopioidaan hakemisto")
+            rows = listing_shown(pane, "DUA0:[USER.NEWDIR]")
+            check(rows[4] == "Vaihda hakemisto = RETURN", "copy mode over", pane)
+            check(sorted(n.split(";")[0] for n in os.listdir(os.path.join(root, "NEWDIR"))) == ["LOGIN.COM", "README.TXT"],
+                  "copied on the host", pane)
+
+            # ALT-M with DOS-style paths.
+            pane.keys("M-m")
+            pane.wait_for("Anna uusi maski *.*;*")
+            pane.type("..\\*.TXT")
+            pane.keys("Enter")
+            rows = listing_shown(pane, "DUA0:[USER]")
+            pane.wait_for("Maski     *.TXT")
+            check(set(grid_names(pane)) >= {"CTRL.TXT;1", "MEMOS.TXT;1", "README.TXT;3"} and
+                  "LOGIN.COM;1" not in grid_names(pane), "the mask *.TXT in the parent", pane)
+            pane.keys("M-m")
+            pane.wait_for("Anna uusi maski")
+            pane.type("[.SOURCES]*.*;*")
+            pane.keys("Enter")
+            listing_shown(pane, "DUA0:[USER.SOURCES]")
+            pane.wait_for("HELLO.C;2")
+            pane.keys("M-m")
+            pane.wait_for("Anna uusi maski")
+            pane.type("\\")
+            pane.keys("Enter")
+            listing_shown(pane, "DUA0:[USER]")
+
+            # The user's VAX command, then RETURN on a file: it runs in terminal mode.
+            pane.keys("M-k")
+            pane.wait_for("Anna uusi VAXin käsky")
+            pane.type("type")
+            pane.keys("Enter")
+            go_to(pane, "CTRL.TXT;1")
+            pane.wait_for("VAX kasky: TYPE CTRL.TXT;1")
+            pane.keys("Enter")
+            pane.wait_for("HERE")
+            pane.keys("M-z")
+            check(pane.exit_status() == 0, "exit status", pane)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
