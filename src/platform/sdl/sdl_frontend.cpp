@@ -727,7 +727,9 @@ bool Sdl::Open() {
 }
 
 void Sdl::Close() {
-  if (!open) return;
+  // SDL ends the process from the window's thread when the X server drops the window: that
+  // thread cannot wait for itself.
+  if (!open || std::this_thread::get_id() == thread.get_id()) return;
   open = false;
   win.Push(kStop);
   thread.join();
