@@ -18,4 +18,9 @@ trap 'rm -rf "$volume"' EXIT INT TERM HUP
 cp -R "$here/data/demo-host/." "$volume/"
 # The exec: line is a command text of its own: quote its words for the shell that runs it.
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
-"$build/zanto" --com1=exec:"$(quote "$build/zanto-vmshost") --root $(quote "$volume")"
+# The session lives in its own directory: the state file ZANTO.TIL (two screens kept) carries
+# the working state to the next `make run`, and received files land there too.
+session=${ZANTO_DEMO_DIR:-$build/demo}
+mkdir -p "$session"
+cd "$session"
+"$build/zanto" --com1=exec:"$(quote "$build/zanto-vmshost") --root $(quote "$volume")" t2/ZANTO.TIL

@@ -21,27 +21,6 @@ const char* const kSendTitle = "Valitse l\x84hetett\x84v\x84(t) tiedosto(t)!";
 const char* const kGetPrompt = "Haettavan tiedoston nimi?  ";
 const char* const kLocalTemplatePrompt = "Tiedoston nimi levykkeell\x84 ";
 
-// The host name to fetch: typed, or with names read from a file, the file of names picked
-// on the file list screen. (Picking the names from the host's own listing belongs to the
-// host file manager.)
-void AskGetName(ShortStr& name) {
-  if (savedState.nameSource == kNamesFromFile) {
-    FileListScreen(name, ShortStr(kGetPrompt), kListNameFile);
-    return;
-  }
-  savedState.nameListCount = 0;  // a typed name replaces any selection
-  ClearScreen();
-  ShortStr prompt(kGetPrompt);
-  prompt.Append(" >");
-  WriteTextAt(1, 3, uiAttributes.attrBright, prompt, 1);
-  ShortStr typed;
-  CharSet any;
-  any.set();
-  EditField(typed, name, any, lastKey);
-  if (lastKey != kKeyAltX) name = typed;
-  useRequestedName = false;
-}
-
 // The template, asked for on row 5 with the last one as the default; false on ALT-X.
 bool AskTemplate(const char* prompt, ShortStr& templ) {
   MoveCursorTo(1, 5);

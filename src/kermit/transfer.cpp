@@ -54,6 +54,22 @@ void Report(const ShortStr& name, KermitStatus status) {
 // give the transaction up, so that a server is ready for the next command (the Finish).
 void CancelWithPartner(int16_t seq) { SendPacket('E', seq, ShortStr("Keskeytetty")); }
 
+// A file name travels in a data field like file bytes do, prefixes and all: a "#" or a
+// control character in it must not turn into something else at the other end.
+ShortStr EncodedName(const ShortStr& name) {
+  ShortStr field;
+  for (int i = 1; i <= name.size() && field.size() < kKermitMaxPacket - 3 - 3; i++)
+    EncodeFileByte(name[i], field);
+  return field;
+}
+
+ShortStr DecodedName(const ShortStr& field) {
+  uint8_t identity[256], bytes[255];
+  for (int i = 0; i < 256; i++) identity[i] = uint8_t(i);
+  const int n = DecodeDataBytes(field, identity, bytes);
+  return ShortStr(std::string_view(reinterpret_cast<const char*>(bytes), size_t(n)));
+}
+
 void OurSendInitIf(bool wanted, ShortStr& data) {
   data.clear();
   if (wanted) MakeSendInit(data);
@@ -144,7 +160,7 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
   SerialFlushInput();
   char state = 'S';
   int16_t seq = 0, tries = 0;
-  ShortStr buffer, sendInit;
+  ShortStr buffer, sendInit, header;
   bool readFailed = false;
   status = kKermitOk;
   for (;;) {
@@ -154,7 +170,9 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
         SendStep(state, tries, seq, status, sendInit);
         break;
       case 'F':
-        SendStep(state, tries, seq, status, remoteName);
+        // Encoded only now: the partner's quote is known once the Send-Init is acknowledged.
+        header = EncodedName(remoteName);
+        SendStep(state, tries, seq, status, header);
         if (status == kKermitOk && state == 'D') {
           FillDataField(file, buffer, readFailed);
           if (buffer.empty()) state = 'Z';
@@ -361,7 +379,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         if (status != kKermitOk) running = false;
         break;
       case 'R':
-        SendPacket('R', seq, remoteName);
+        SendPacket('R', seq, EncodedName(remoteName));
         ReceivePacket(rtype, rseq, rdata, status);
         if (status == kKermitOk) {
           if (rtype == 'S') {
@@ -380,7 +398,8 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
           // ALT-X leaves at once, with nothing more sent.
           if (status != kKermitAltX) SendPacket('N', seq, ShortStr());
         } else if (state == 'F') {
-          FileStep(state, rtype, rseq, useRequestedName && rtype == 'F' ? remoteName : rdata,
+          FileStep(state, rtype, rseq,
+                   rtype != 'F' ? rdata : useRequestedName ? remoteName : DecodedName(rdata),
                    localTemplate, tries, oldTries, seq);
         } else {
           DataStep(state, rtype, rseq, rdata, tries, oldTries, seq);

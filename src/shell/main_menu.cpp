@@ -3,6 +3,7 @@
 
 #include "engine/engine.h"
 #include "hostfiles/host_file_manager.h"
+#include "kermit/commands.h"
 #include "localfiles/file_list_screen.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
@@ -38,6 +39,10 @@ struct MenuAction {
 const MenuAction kActions[] = {
     {'1', [] { TerminalMode(0); }},
     {'2', Settings},
+    {'3', MenuSendBinary},
+    {'4', MenuSendText},
+    {'5', MenuGetBinary},
+    {'6', MenuGetText},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},

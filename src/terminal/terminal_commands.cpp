@@ -1,6 +1,7 @@
 #include "terminal/terminal_commands.h"
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
 #include "shell/config_files.h"
@@ -114,6 +115,8 @@ const TerminalCommand kTerminalCommands[] = {
     {0x32, SendMacroCommand},
     {0x20, DumpScreenCommand},
     {0x12, DumpScrollbackCommand},
+    {0x15, FinishFromTerminal},      // ALT-Y
+    {0x2F, AskAndSendFromTerminal},  // ALT-V
     {0x77, [] { ScrollBy(-19200); }},
     {0x84, [] { ScrollBy(-3840); }},
     {0x73, [] { ScrollBy(-160); }},

@@ -75,6 +75,8 @@ def binary_samples():
         # 86 plain characters fill exactly one data field of a 94-byte packet.
         "PACKET.BIN": b"K" * 86,
         "BIG.BIN": rng.randbytes(3 * 1024 * 1024 + 17),
+        # The prefix character in a name is prefixed too, both ways.
+        "HASH#1.BIN": b"name with a prefix in it",
     }
 
 
@@ -97,6 +99,8 @@ def test_binary_both_ways(kind):
         code, out, err = run(line, ["--binary", "get", "*.BIN" if kind == "vax" else "*.bin"], back)
         check(code == 0, f"{kind}: get exits 0 ({code}, {out!r} {err!r})")
         for name, data in samples.items():
+            if kind == "muut" and "#" in name:
+                name = name.replace("#", "X")  # C-Kermit's own names turn "#" into "X"
             fetched = find_case_insensitive(back, name)
             check(fetched is not None and read(fetched) == data, f"{kind}: {name} fetched byte-identical")
 

@@ -49,8 +49,12 @@ def main():
         return checks.done()
 
     work = tempfile.mkdtemp(prefix="vmshost-demo-")
-    env = {"TMPDIR": work, "HOME": work}
+    env = {"TMPDIR": work, "HOME": work, "ZANTO_DEMO_DIR": os.path.join(work, "session")}
     with Pane(["sh", SCRIPT, BUILD], cwd=work, env=env) as pane:
+        # A first run has no state file yet: its notice waits for a key.
+        pane.wait_for(r"Talletus ei onnistunut|Valitse:|Welcome to the ZANTO", regex=True)
+        if "Talletus ei onnistunut" in pane.text():
+            pane.keys("Space")
         deadline = time.monotonic() + 10
         while not hosts_under(work) and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -73,6 +77,7 @@ def main():
         pane.wait_for("Valitse:")
         pane.keys("0")
         checks.equal("zanto ends normally", pane.exit_status(), 0)
+    checks.true("the session's state file is written", os.path.exists(os.path.join(work, "session", "ZANTO.TIL")))
     checks.equal("the demo copy is taken away", glob.glob(os.path.join(work, "zanto-demo.*")), [])
     checks.equal("and its host has ended", hosts_under(work), [])
     subprocess.run(["rm", "-rf", work])

@@ -1,7 +1,11 @@
 #include <cerrno>
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
+#include "platform/platform_options.h"
 #include "serial/port/line.h"
+#include "serial/serial.h"
 
 namespace {
 // Printed on the user's own terminal before the program takes it over, hence UTF-8.
@@ -113,4 +117,28 @@ std::string ErrnoReason(int err) {
     case ECONNRESET: case EPIPE: case EIO: return "yhteys katkesi";
     default: return "virhe " + std::to_string(err);
   }
+}
+
+std::string SerialLineSpec(uint16_t port) {
+  port = std::clamp<uint16_t>(port, 1, 4);
+  const std::string& given = platformOptions.com[port - 1];
+  if (!given.empty()) return given;
+  std::string var = "ZANTO_COM" + std::to_string(port);
+  if (const char* env = getenv(var.c_str()); env && *env) return env;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool CheckLineSpecs(std::string& message) {
+  for (uint16_t port = 1; port <= 4; ++port) {
+    std::string text = SerialLineSpec(port);
+    LineSpec spec;
+    std::string why;
+    if (ParseLineSpec(text, spec, why)) continue;
+    bool fromOption = !platformOptions.com[port - 1].empty();
+    message = (fromOption ? "--com" + std::to_string(port) + "="
+                          : "ZANTO_COM" + std::to_string(port) + "=") +
+              text + ": " + why;
+    return false;
+  }
+  return true;
 }

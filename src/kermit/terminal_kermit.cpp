@@ -1,0 +1,43 @@
+// Kermit from terminal mode: ALT-Y finishes the host's server, ALT-V sends a file as text.
+#include "kermit/commands.h"
+#include "kermit/transfer.h"
+#include "platform/keys.h"
+#include "engine/engine.h"
+#include "shell/conversion.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+#include "terminal/graphics/vector.h"
+#include "terminal/scrollback.h"
+#include "terminal/upload.h"
+
+void FinishFromTerminal() {
+  KermitInitParams();
+  KermitStatus status = KermitStatus(lastKey);
+  FinishServer(status);
+  // Terminal mode takes a key left in lastKey as input for the host: only ALT-X stays.
+  lastKey = status == kKermitAltX ? kKeyAltX : 0;
+}
+
+void SendFromTerminal(const ShortStr& name) {
+  BuildTransferTable(savedState.pairPc, savedState.pairHost);
+  const int16_t listed = savedState.nameListCount;
+  savedState.nameListCount = -1;  // the selection list is neither used nor changed
+  SendFiles(ShortStr(kFileTypeAscii), name);
+  savedState.nameListCount = listed;
+  BuildTransferTable(savedState.pairHost, savedState.pairPc);
+}
+
+void AskAndSendFromTerminal() {
+  if (graphicsMode) {
+    lastKey = 0;
+    return;
+  }
+  AskKermitSendName();
+  const ShortStr& name = savedState.kermitSendName;
+  if (lastKey != kKeyAltX && !name.empty()) SendFromTerminal(name);
+  if (lastKey != kKeyAltX) {
+    lastKey = 0;
+    ShowScreenFromRing();
+    RestoreState(savedState.engineState);
+  }
+}

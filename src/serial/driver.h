@@ -1,0 +1,105 @@
+// The driver's state, shared by the program's side (serial.cpp) and the reader thread
+// (reader.cpp). Not for use outside src/serial.
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/pstr.h"
+#include "serial/line_control.h"
+#include "serial/port/line.h"
+#include "serial/serial.h"
+
+namespace serial_driver {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto kTickPeriod = milliseconds(55);  // 18.2 Hz
+constexpr auto kRetryPeriod = milliseconds(2000);
+constexpr auto kConnectTimeout = milliseconds(10000);
+// How long SerialSendByte waits on a full transmit queue that does not move before it
+// gives the byte up: a peer that takes nothing must not hang the program.
+constexpr auto kStalledSend = milliseconds(5000);
+constexpr size_t kTxCapacity = 4096;
+constexpr uint16_t kBreakItem = 0x100;  // a queue entry >= this is a break of (entry - it) ms
+
+enum class LineState { Down, Connecting, Up };
+
+struct Driver {
+  // The ring as the caller gave it. Changed only by SerialInstall under storeLock.
+  uint8_t* buffer = rxRing.rxBuffer;
+  uint16_t lastIndex = kRxLastIndex;
+  RxIndex* readIndex = &rxRing.rxReadIndex;
+  RxIndex* writeIndex = &rxRing.rxWriteIndex;
+  HostXoffFlag* xoff = &hostXoff;
+  uint16_t xoffFree = kXoffFree, xonUsed = kXonUsed;
+  // Held by the thread while it stores bytes, by the main program while it empties the
+  // ring: a flush must not meet a half-published store.
+  std::mutex storeLock;
+  // Counts the flushes. What the thread holds or the kernel has buffered when one comes
+  // was sent before it and goes too, before anything queued after it is sent.
+  std::atomic<uint32_t> flushGeneration{0};
+
+  std::thread reader;
+  int controlFd = -1;  // eventfd: queued bytes, room in the ring, stop
+  std::atomic<bool> stopping{false};
+  std::atomic<bool> readerWaiting{false};  // the ring is full and the thread waits for room
+
+  uint16_t port = 1;
+  std::unique_ptr<Line> line;
+  std::mutex lineLock;  // Open/Close/Break (thread) against Program/ReadBack (main)
+  std::atomic<LineState> state{LineState::Down};
+  bool hasUart = false;
+  bool installed = false;
+  bool badSpec = false;  // a LINE of bad syntax is never opened
+
+  LineControl lc;         // main program's; mirrored below for the thread
+  bool lineSet = false;   // SerialSetLine has been called: a reopened device gets lc again
+  std::mutex lcLock;      // lc and lineSet, for the thread's reopen
+  std::atomic<uint8_t> rxMask{0xFF};
+  std::atomic<uint8_t> xoffWire{kXoff}, xonWire{kXon};
+  std::atomic<size_t> wireAhead{96};
+  std::atomic<uint32_t> wireBaud{9600};
+
+  std::mutex txLock;
+  std::condition_variable txMoved;
+  std::vector<uint16_t> txQueue = std::vector<uint16_t>(kTxCapacity);
+  size_t txHead = 0, txCount = 0;
+  size_t txLimit = kTxCapacity;  // a UART's queue holds only what may be ahead of the wire
+  uint64_t txTaken = 0;   // entries the thread has taken, for the stalled-send check
+  bool txStalled = false; // the line has taken nothing for kStalledSend: drop at once
+  // The thread has been told of queued bytes and has not looked yet: a burst of sends
+  // costs one wake-up, not one a byte.
+  std::atomic<bool> txSignalled{false};
+  bool txBusy = false;    // the thread holds bytes it has not written yet
+
+  std::mutex newsLock;
+  ShortStr news;
+  bool hasNews = false;
+  bool everUp = false;
+  std::string lastReason;
+};
+extern Driver driver;
+
+// Wakes the reader thread.
+void Signal();
+uint16_t RingSize();
+// True free slots (one stays empty so that full and empty differ).
+int Room(uint16_t r, uint16_t w);
+// The thread's atomic copies of what the line control means for it.
+void MirrorLineControl();
+// News of the line for SerialLineNews.
+void Announce(const std::string& what, const std::string& after);
+void AnnounceDown(const std::string& reason);
+// Whether a line that is down is tried again.
+bool Retrying();
+// The reader thread's body.
+void RunReader();
+}  // namespace serial_driver

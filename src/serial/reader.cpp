@@ -1,0 +1,373 @@
+// The reader thread plays the receive interrupt and the 18.2 Hz tick: it fills the ring,
+// keeps hostXoff, sends XOFF when the ring is nearly full and XON when it has drained. It
+// is also the only writer of the line: the main program's bytes reach it through a small
+// transmit queue, and its own XOFF and XON go out ahead of that queue, so the two never
+// interleave within a byte (nor within a telnet escape). It opens the line again when it
+// has failed.
+//
+// Unlike a UART's ring, this one never overwrites unread bytes: when it is full the thread
+// stops reading and the kernel, the pty or TCP holds the rest, while the XOFF already sent
+// asks the host to stop.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/wake.h"
+#include "serial/driver.h"
+
+namespace serial_driver {
+namespace {
+
+
+struct Reader {
+  std::string out;            // encoded bytes on their way out
+  size_t outDone = 0;
+  std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
+  std::vector<uint8_t> held;      // received, decoded, waiting for room in the ring
+  std::vector<uint8_t> taking;    // bytes just taken from the transmit queue
+  uint32_t flushSeen = driver.flushGeneration.load();
+  Clock::time_point nextTick = Clock::now() + kTickPeriod;
+  Clock::time_point nextRetry = Clock::now();
+  Clock::time_point connectDeadline;
+
+  void Down(const std::string& reason) {
+    {
+      std::lock_guard<std::mutex> g(driver.lineLock);
+      driver.line->Close();
+    }
+    driver.state = LineState::Down;
+    out.clear();
+    outDone = 0;
+    priority.clear();
+    {
+      std::lock_guard<std::mutex> g(driver.txLock);
+      driver.txCount = 0;
+      driver.txBusy = false;
+      driver.txStalled = false;
+    }
+    driver.txMoved.notify_all();
+    if (driver.everUp || reason != driver.lastReason) AnnounceDown(reason);
+    driver.everUp = false;
+    driver.lastReason = reason;
+    nextRetry = Clock::now() + kRetryPeriod;
+    WakeMain();
+  }
+
+  void Up() {
+    {
+      // A host met anew has not held us with XOFF.
+      std::lock_guard<std::mutex> g(driver.storeLock);
+      *driver.xoff = 0;
+    }
+    {
+      std::lock_guard<std::mutex> g1(driver.lineLock);
+      std::lock_guard<std::mutex> g2(driver.lcLock);
+      if (driver.lineSet) driver.line->Program(driver.lc);
+    }
+    out = driver.line->Greeting();
+    outDone = 0;
+    driver.state = LineState::Up;
+    if (!driver.lastReason.empty()) Announce("taas auki", "");
+    driver.everUp = true;
+    driver.lastReason.clear();
+    WakeMain();
+  }
+
+  void TryOpen() {
+    std::string reason;
+    bool ok;
+    {
+      std::lock_guard<std::mutex> g(driver.lineLock);
+      ok = driver.line->Open(reason);
+    }
+    if (!ok) return Down(reason);
+    if (driver.line->Connecting()) {
+      driver.state = LineState::Connecting;
+      connectDeadline = Clock::now() + kConnectTimeout;
+      return;
+    }
+    Up();
+  }
+
+  void FinishConnect() {
+    std::string reason;
+    if (!driver.line->FinishOpen(reason)) return Down(reason);
+    if (driver.line->Connecting()) {
+      connectDeadline = Clock::now() + kConnectTimeout;
+      return;
+    }
+    Up();
+  }
+
+  // Stores held bytes into the ring as far as there is room, byte by byte as the
+  // receive interrupt does, with the XOFF rule after each.
+  void Store() {
+    if (held.empty()) return;
+    std::lock_guard<std::mutex> g(driver.storeLock);
+    if (FlushPending()) {
+      held.clear();  // read before the flush
+      return;
+    }
+    uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
+    uint16_t r = driver.readIndex->load(std::memory_order_acquire);
+    size_t n = std::min(held.size(), size_t(Room(r, w)));
+    uint8_t mask = driver.rxMask;
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t b = held[i] & mask;
+      if (b == kXoff) *driver.xoff = 1;
+      if (b == kXon) *driver.xoff = 0;
+      driver.buffer[w] = b;
+      w = w + 1 > driver.lastIndex ? 0 : uint16_t(w + 1);
+      int free = int(r) - int(w);
+      if (free < 0) free += driver.lastIndex;
+      if (free <= driver.xoffFree) {
+        priority.push_back(driver.xoffWire);
+        if (!xonPending.exchange(true)) nextTick = Clock::now() + kTickPeriod;
+      }
+    }
+    driver.writeIndex->store(w, std::memory_order_release);
+    held.erase(held.begin(), held.begin() + long(n));
+    if (n) WakeMain();
+  }
+
+  bool FlushPending() const { return driver.flushGeneration.load() != flushSeen; }
+
+  // After a flush: drops what is held and what the line has already buffered (as far as
+  // 64 KiB), keeping the host's XON/XOFF and telnet's answers from it.
+  void DiscardFlushed() {
+    if (!FlushPending()) return;
+    flushSeen = driver.flushGeneration.load();
+    held.clear();
+    if (driver.state != LineState::Up) return;
+    uint8_t raw[4096];
+    for (size_t dropped = 0; dropped < 64 * 1024;) {
+      ssize_t n = driver.line->ReadRaw(raw, sizeof raw);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+      if (n <= 0) return LineEnded(n);
+      std::string replies;
+      size_t data = driver.line->Decode(raw, size_t(n), replies);
+      out += replies;
+      uint8_t mask = driver.rxMask;
+      for (size_t i = 0; i < data; ++i) {
+        uint8_t b = raw[i] & mask;
+        if (b == kXoff) *driver.xoff = 1;
+        if (b == kXon) *driver.xoff = 0;
+      }
+      dropped += size_t(n);
+    }
+  }
+
+  // read(2) gave n <= 0 (not EAGAIN): the far end is gone.
+  void LineEnded(ssize_t n) {
+    // A command's pty reports its end as EIO; a connection or device as end of file.
+    if (driver.line->Retries()) return Down(n == 0 ? "yhteys katkesi" : ErrnoReason(errno));
+    Down("komento p\x84\x84ttyi");
+  }
+
+  int RoomNow() {
+    return Room(driver.readIndex->load(std::memory_order_seq_cst),
+                driver.writeIndex->load(std::memory_order_relaxed));
+  }
+
+  void Receive() {
+    uint8_t raw[4096];
+    // Never take more from the line than the ring can hold now; telnet only shrinks.
+    size_t want = std::min(sizeof raw, size_t(RoomNow()));
+    if (want == 0) return;
+    ssize_t n = driver.line->ReadRaw(raw, want);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) return LineEnded(n);
+    std::string replies;
+    size_t data = driver.line->Decode(raw, size_t(n), replies);
+    held.insert(held.end(), raw, raw + data);
+    out += replies;
+    Store();
+  }
+
+  void Tick() {
+    auto now = Clock::now();
+    if (!xonPending || now < nextTick) return;
+    nextTick = now + kTickPeriod;
+    std::lock_guard<std::mutex> g(driver.storeLock);
+    int used = int(driver.writeIndex->load()) - int(driver.readIndex->load());
+    if (used < 0) used += driver.lastIndex;
+    if (used <= driver.xonUsed) {
+      priority.push_back(driver.xonWire);
+      xonPending = false;
+    }
+  }
+
+  // How many more bytes a UART takes now without running ahead of the wire: its kernel
+  // buffer is kept to about 10 ms of data, so that a host's XOFF stops us within a few
+  // characters, as when each byte waited for the transmitter. Other lines take all.
+  static size_t TxRoom() {
+    if (!driver.hasUart) return kTxCapacity;
+    size_t queued = driver.line->TxQueued(), ahead = driver.wireAhead;
+    return queued >= ahead ? 0 : ahead - queued;
+  }
+
+  // While a UART is full: half of what may be ahead, at ten bits a character.
+  static int TxRetryMs() {
+    return int(std::clamp<uint64_t>(uint64_t(driver.wireAhead) / 2 * 10 * 1000 / driver.wireBaud, 1, 100));
+  }
+
+  // Fills out from the priority bytes and the queue when it has been written.
+  void Refill() {
+    if (outDone < out.size()) return;
+    out.clear();
+    outDone = 0;
+    out.append(priority.begin(), priority.end());
+    priority.clear();
+    int breakMs = -1;
+    taking.clear();
+    {
+      std::lock_guard<std::mutex> g(driver.txLock);
+      // Nothing sent after a flush may go before the flush is done: its answer would be
+      // thrown away with the old input.
+      size_t room = driver.txCount && !FlushPending() ? TxRoom() : 0;
+      while (driver.txCount > 0 && taking.size() < room) {
+        uint16_t item = driver.txQueue[driver.txHead];
+        if (item >= kBreakItem) {
+          // The break follows what came before it.
+          if (!taking.empty() || !out.empty()) break;
+          breakMs = item - kBreakItem;
+        } else {
+          taking.push_back(uint8_t(item));
+        }
+        driver.txHead = (driver.txHead + 1) % kTxCapacity;
+        --driver.txCount;
+        if (breakMs >= 0) break;
+      }
+      size_t taken = taking.size() + (breakMs >= 0 ? 1 : 0);
+      driver.txTaken += taken;
+      if (taken) driver.txStalled = false;
+      driver.txBusy = !out.empty() || !taking.empty();
+    }
+    for (uint8_t b : taking) driver.line->Encode(b, out);
+    driver.txMoved.notify_all();
+    if (breakMs >= 0) {
+      std::lock_guard<std::mutex> g(driver.lineLock);
+      driver.line->Break(breakMs, out);
+    }
+  }
+
+  void Transmit() {
+    Refill();
+    while (outDone < out.size()) {
+      ssize_t n = driver.line->WriteRaw(reinterpret_cast<const uint8_t*>(out.data()) + outDone,
+                                   out.size() - outDone);
+      if (n < 0) {
+        if (errno == EAGAIN || errno == EINTR) return;
+        return Down(ErrnoReason(errno));
+      }
+      outDone += size_t(n);
+      if (outDone == out.size()) Refill();
+    }
+    std::lock_guard<std::mutex> g(driver.txLock);
+    if (driver.txBusy && out.empty()) {
+      driver.txBusy = false;
+      driver.txMoved.notify_all();
+    }
+  }
+
+  static bool Queued() {
+    std::lock_guard<std::mutex> g(driver.txLock);
+    return driver.txCount > 0;
+  }
+
+  bool WantsToWrite() { return outDone < out.size() || !priority.empty() || Queued(); }
+
+  static int MsUntil(Clock::time_point t) {
+    auto ms = std::chrono::duration_cast<milliseconds>(t - Clock::now()).count();
+    return int(std::clamp<long long>(ms + 1, 0, 60000));
+  }
+
+  void Run() {
+    if (driver.state == LineState::Connecting) connectDeadline = Clock::now() + kConnectTimeout;
+    while (!driver.stopping) {
+      LineState st = driver.state;
+      if (st == LineState::Down && Retrying() && Clock::now() >= nextRetry) {
+        TryOpen();
+        st = driver.state;
+      }
+      if (st == LineState::Connecting && Clock::now() >= connectDeadline) {
+        Down(ErrnoReason(ETIMEDOUT));
+        st = driver.state;
+      }
+      DiscardFlushed();
+      Store();
+      Tick();
+
+      pollfd fds[2];
+      fds[0] = {driver.controlFd, POLLIN, 0};
+      int nfds = 1;
+      bool reading = false;
+      int retryTx = -1;
+      if (st == LineState::Up) {
+        short events = 0;
+        // After Store either nothing is held or the ring is full.
+        if (RoomNow() > 0 && held.empty()) {
+          events |= POLLIN;
+          reading = true;
+        } else {
+          // Full: wait for the consumer to make room (it signals us at half).
+          driver.readerWaiting.store(true, std::memory_order_seq_cst);
+          if (RoomNow() > 0) {
+            driver.readerWaiting = false;
+            continue;
+          }
+        }
+        bool outPending = outDone < out.size() || !priority.empty();
+        if (outPending || (Queued() && TxRoom() > 0)) events |= POLLOUT;
+        else if (Queued()) retryTx = TxRetryMs();
+        // Nothing wanted (a full ring, nothing to send): leave the line out, or a hang-up
+        // it reports would wake us at once, again and again.
+        fds[1] = {events ? driver.line->Fd() : -1, events, 0};
+        nfds = 2;
+      } else if (st == LineState::Connecting) {
+        fds[1] = {driver.line->Fd(), POLLOUT, 0};
+        nfds = 2;
+      }
+      int timeout = -1;
+      auto earliest = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
+      if (xonPending) earliest(MsUntil(nextTick));
+      if (st == LineState::Down && Retrying()) earliest(MsUntil(nextRetry));
+      if (st == LineState::Connecting) earliest(MsUntil(connectDeadline));
+      if (retryTx >= 0) earliest(retryTx);
+      if (poll(fds, nfds_t(nfds), timeout) < 0) continue;
+      if (fds[0].revents & POLLIN) {
+        uint64_t v;
+        ssize_t r = read(driver.controlFd, &v, sizeof v);
+        (void)r;
+        driver.txSignalled = false;  // before the queue is looked at: later bytes signal anew
+      }
+      if (nfds < 2 || driver.stopping) continue;
+      short rev = fds[1].revents;
+      if (st == LineState::Connecting) {
+        if (rev) FinishConnect();
+        continue;
+      }
+      if (rev & POLLNVAL) {
+        Down(ErrnoReason(EIO));
+        continue;
+      }
+      if (reading && (rev & (POLLIN | POLLHUP | POLLERR))) Receive();
+      // A hang-up seen only while sending shows itself in the write; bytes queued since
+      // the poll began need no further wait.
+      bool writeNow = (rev & (POLLOUT | POLLHUP | POLLERR)) ||
+                      (WantsToWrite() && !(fds[1].events & POLLOUT));
+      if (driver.state == LineState::Up && writeNow) Transmit();
+    }
+  }
+};
+
+}  // namespace
+
+void RunReader() {
+  Reader reader;
+  reader.nextRetry = Clock::now() + kRetryPeriod;
+  reader.Run();
+}
+}  // namespace serial_driver
