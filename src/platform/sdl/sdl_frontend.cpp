@@ -203,8 +203,10 @@ struct Window {
       return false;
     }
     SDL_SetWindowMinimumSize(window, kTextWidth, kTextHeight);
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // The cells are drawn here at the window's own scale, so the renderer only copies them
+    // out: SDL's software renderer does that without a GL stack and its threads.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
       error = SDL_GetError();
       return false;
