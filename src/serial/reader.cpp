@@ -20,7 +20,6 @@
 namespace serial_driver {
 namespace {
 
-
 struct Reader {
   std::string out;            // encoded bytes on their way out
   size_t outDone = 0;

@@ -18,7 +18,8 @@
 #include "terminal/upload.h"
 
 constexpr uint16_t kAltO = 0x1800, kAltC = 0x2E00, kAltW = 0x1100, kAltR = 0x1300,
-                   kAltM = 0x3200, kAltD = 0x2000, kAltE = 0x1200, kAltP = 0x1900;
+                   kAltM = 0x3200, kAltD = 0x2000, kAltE = 0x1200, kAltP = 0x1900,
+                   kAltL = 0x2600;
 
 struct CaptureTest : TerminalTest {
   PtyHost host;

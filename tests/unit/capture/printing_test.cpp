@@ -1,0 +1,106 @@
+// The host's printer requests in terminal mode, read back from the file LPT1 goes to:
+// the printer controller, print rows, auto print and ALT-P.
+#include "terminal/printing.h"
+
+#include "capture_fixture.h"
+
+namespace {
+
+struct PrintingTest : CaptureTest {
+  std::string printedBefore;
+  // What was printed since the last call.
+  std::string PrintedNow() {
+    std::string all = Printed();
+    std::string now = all.substr(printedBefore.size());
+    printedBefore = all;
+    return now;
+  }
+};
+
+TEST_F(PrintingTest, PrinterControllerPrintsUnseenUntilItsEnd) {
+  struct Case {
+    std::string host, printed, shown;
+  } cases[] = {
+      {"ab\x1B[4icd", "ab", "cd"},
+      // Not the ending sequence: printed as it stands.
+      {"\x1B[?5iX\x1B[4iE2", "\x1B[?5iX", "E2"},
+      {"a\x13" "b\x11" "c" + std::string(1, '\0') + "d\x7F" "e\x1B[4iE3", "abcde", "E3"},
+      // A repeated start is swallowed; a CSI starts a sequence as ESC [ does.
+      {"a\x1B[5ib\x9B" "4iE4", "ab", "E4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Script({{HostSays("\x1B[5i" + c.host), {}}, {Shows(c.shown), {kKeyAltX}}});
+    TerminalMode(0);
+    EXPECT_EQ(PrintedNow(), c.printed);
+    EXPECT_EQ(printRequest, 0);
+    EXPECT_TRUE(savedState.printerBuffer.empty());
+    EXPECT_EQ(Row(1).find("ab"), std::string::npos);
+  }
+}
+
+TEST_F(PrintingTest, PrinterControllerOnRowTwentyFiveAndThroughTheConversion) {
+  // The terminal's visit builds the host-to-PC table of the pair in force: a becomes b.
+  savedState.pairHost = "a";
+  savedState.pairPc = "b";
+  bool shown = false;
+  Script({{HostSays("\x1B[5i"), {}},
+          {[] { return Row(25).substr(0, 10) == "PRINT ALL "; }, {}},
+          {[&] { shown = true; return true; }, {}},
+          {HostSays("aa\x1B[4iOK"), {}},
+          {Shows("OK"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(PrintedNow(), "bb");
+  EXPECT_EQ(Row(25).substr(0, 10).find("PRINT"), std::string::npos);
+}
+
+TEST_F(PrintingTest, PrintRowsAsOnTheScreenAndTheRequestCleared) {
+  Script({{HostSays("HELLO\x1B[?1i\r\nEND"), {}}, {Shows("END"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(PrintedNow(), "HELLO" + std::string(75, ' ') + "\r\n");
+  EXPECT_EQ(printRequest, 0);
+
+  // First row after the last: nothing but request 2's form feed.
+  printRequest = 2;
+  printFirstRow = 5;
+  printLastRow = 3;
+  Script({{HostSays("Z"), {}}, {[] { return printRequest == 0; }, {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(PrintedNow(), "\f");
+  EXPECT_EQ(printFirstRow, 0);
+  EXPECT_EQ(printLastRow, 0);
+}
+
+TEST_F(PrintingTest, AKeyEndsThePrintingOfRowsAndIsUsedUp) {
+  WriteTextAt(1, 1, 0x07, "ROW", 0);
+  screen.Press('q');
+  printRequest = 1;
+  printFirstRow = 1;
+  printLastRow = 2;
+  HandleHostByte('\r');
+  EXPECT_EQ(PrintedNow(), "R");
+  EXPECT_TRUE(screen.keys.empty());
+  EXPECT_EQ(printRequest, 0);
+}
+
+TEST_F(PrintingTest, AutoPrintWritesWhatTheInterpreterLeft) {
+  Script({{HostSays("\x1B[?5iA\x1B[1mB\r\n\x1B[?4iEND"), {}}, {Shows("END"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(PrintedNow(), "A" + std::string(4, '\0') + "B\r\n" + std::string(4, '\0'));
+}
+
+TEST_F(PrintingTest, AltPSwitchesAutoPrintOnAndOff) {
+  Script({{Always(), {kAltP}},
+          {[] { return Row(25).substr(0, 10) == "  PRINT   "; }, {}},
+          {HostSays("AB"), {}},
+          {Shows("AB"), {kAltP}},
+          {[] { return Row(25).find("PRINT") == std::string::npos; }, {}},
+          {HostSays("CD"), {}},
+          {Shows("ABCD"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(PrintedNow(), "AB");
+  EXPECT_EQ(printRequest, 0);
+}
+
+}  // namespace
