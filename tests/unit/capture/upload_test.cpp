@@ -164,6 +164,25 @@ TEST_F(UploadTest, SendFileGoesOnAtTheSameByteAfterARestart) {
   EXPECT_EQ(second, "CD\r");
 }
 
+TEST_F(UploadTest, CaptureFileGoesOnAtItsEndAfterARestart) {
+  stateFileName = "STATE.DAT";
+  homeDirectory.clear();
+  Script(Then(CaptureBy(kAltW, "KEPT.TXT", '1'),
+              {{FlagIs(74, 'W'), {}}, {HostSays("ONE"), {}}, {Shows("ONE"), {kKeyAltX}}}));
+  TerminalMode(0);
+  WriteStateFile();
+  CloseTerminalFiles();
+
+  InitShellUnit();
+  stateFileName = "STATE.DAT";
+  ASSERT_TRUE(ReadStateFile());
+  EXPECT_TRUE(savedState.captureOpen && savedState.capturing && savedState.captureAll);
+  Script({{FlagIs(74, 'W'), {}}, {HostSays("TWO"), {}}, {Shows("ONETWO"), {kKeyAltX}}});
+  TerminalMode(0);
+  CloseCaptureFile();
+  EXPECT_EQ(Content("KEPT.TXT"), "ONETWO");
+}
+
 TEST_F(UploadTest, RestartWithTheFilesGoneMarksThemClosed) {
   MakeFile("GONE.TXT", "x");
   savedState.sendOpen = 1;
