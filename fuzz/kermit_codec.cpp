@@ -29,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t initLength = data[1] % 24;
   const size_t take = initLength < size - 2 ? initLength : size - 2;
   ParseSendInit(ShortStr(std::string_view(reinterpret_cast<const char*>(data + 2), take)));
+  // The encoder is the sending side's, which settles the partner's fields first.
+  SettleSendParams();
   const uint8_t* file = data + 2 + take;
   const size_t fileSize = size - 2 - take;
   const int limit = DataFieldLimit();
@@ -42,8 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t start = pos;
     while (pos < fileSize && field.size() < limit) EncodeFileByte(file[pos++], field);
     Check(field.size() <= limit + 2, "a field of at most MAXL - 6 characters");
-    if (kermitParams.eighthBitQuoting && sameQuote)
+    if (kermitParams.eighthBitQuoting)
       for (int i = 1; i <= field.size(); i++) Check(field[i] < 0x80, "7-bit characters only");
+    for (int i = 1; i <= field.size(); i++)
+      Check((field[i] & 0x7F) >= 32, "no control character on the line");
     if (!sameQuote || !sanePrefix) continue;
     uint8_t out[255];
     int n = DecodeDataBytes(field, identity, out);

@@ -65,6 +65,16 @@ void ParseSendInit(const ShortStr& data) {
   }
 }
 
+void SettleSendParams() {
+  KermitParams& p = kermitParams;
+  if (p.theirEol == 0) p.theirEol = 13;
+  // Written as it is, such a prefix would end the packet on the line, or make a quoted
+  // control or an "&"-prefixed byte read as something else.
+  const uint8_t q = p.theirQuote;
+  const bool printable = (q >= 33 && q <= 62) || (q >= 96 && q <= 126);
+  if (!printable || (p.eighthBitQuoting && q == '&')) p.theirQuote = '#';
+}
+
 size_t BuildPacket(char type, int seq, const ShortStr& data, uint8_t* out) {
   const int n = data.size() > kKermitMaxPacket - 3 ? kKermitMaxPacket - 3 : data.size();
   size_t k = 0;

@@ -60,6 +60,11 @@ void MakeSendInitFor(int dataBits, ShortStr& data);
 void MakeSendInit(ShortStr& data);
 // Takes the partner's parameters from its Send-Init (or the acknowledgement of ours).
 void ParseSendInit(const ShortStr& data);
+// The sending side's reading of what ParseSendInit took: a terminator of 0 becomes CR, and
+// a QCTL that cannot prefix our data (0, a control or 8-bit character, one of the
+// characters a prefixed control becomes, or our 8th-bit "&" while that is in force)
+// becomes "#".
+void SettleSendParams();
 
 // Builds the whole packet, MARK to terminator, into out (room for kKermitMaxPacket + 3
 // bytes); returns its length. A data field longer than a packet can carry is cut.

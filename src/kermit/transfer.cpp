@@ -119,8 +119,7 @@ void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
     case 'Y':
       if (state == 'S' || state == 'I') {
         ParseSendInit(rdata);
-        if (kermitParams.theirEol == 0) kermitParams.theirEol = 13;
-        if (kermitParams.theirQuote == 0) kermitParams.theirQuote = '#';
+        SettleSendParams();
       }
       break;
     case 'E':

@@ -132,6 +132,34 @@ TEST_F(PacketTest, AShortSendInitKeepsStartValuesForMissingFields) {
   EXPECT_EQ(kermitParams.theirMaxLength, 40);
 }
 
+TEST_F(PacketTest, TheSendingSideRefusesAQctlThatCannotPrefixOurData) {
+  struct Case {
+    const char* theirs;
+    uint8_t quote, eol;
+  } cases[] = {
+      {"~/ @-!", '!', 13},          // a valid other prefix stays
+      {"~/ @ #", '#', 13},          // EOL 0 becomes CR
+      {"~/ @-\x0d", '#', 13},      // a CR would end the packet
+      {"~/ @-A", '#', 13},          // "#A" would read as ^A
+      {"~/ @-?", '#', 13},          // "#?" would read as DEL
+      {"~/ @-\xa3", '#', 13},      // not a 7-bit character
+      {"~/ @-&~", '#', 13},         // collides with our 8th-bit "&"
+      {"~/ @-&N", '&', 13},         // no 8th-bit prefixing: "&" is free
+  };
+  for (const auto& c : cases) {
+    kermitParams.eighthBitQuoting = false;
+    ParseSendInit(ShortStr(c.theirs));
+    SettleSendParams();
+    EXPECT_EQ(kermitParams.theirQuote, c.quote) << c.theirs;
+    EXPECT_EQ(kermitParams.theirEol, c.eol) << c.theirs;
+  }
+  // One file byte then adds at most three characters: "&" of 0xA6 is "&#&", not "&&&&".
+  ParseSendInit(ShortStr("~/ @-&~"));
+  SettleSendParams();
+  Quoting(true);
+  EXPECT_EQ(Encode({0xA6}), "&#&");
+}
+
 TEST_F(PacketTest, EncodingWithEighthBitPrefixing) {
   Quoting(true);
   EXPECT_EQ(Encode({0xC1}), "&A");

@@ -24,7 +24,9 @@
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "shell/conversion.h"
+#include "platform/keys.h"
 #include "shell/saved_state.h"
+#include "shell/ui.h"
 
 namespace {
 
@@ -263,6 +265,33 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
   EXPECT_EQ(savedState.nameList[103].str(), "F104.TXT");
   EXPECT_TRUE(fs::exists(dir / "F104.TXT"));
   EXPECT_FALSE(fs::exists(dir / "F105.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
+  savedState.nameListCount = 3;
+  savedState.nameList[0] = ShortStr("A.BIN");
+  savedState.nameList[1] = ShortStr("B.BIN");
+  savedState.nameList[2] = ShortStr("C.BIN");
+  savedState.nameListIndex = 1;
+  transferCounts = TransferCounts{3, 0, 0};
+  FinishFile(kKermitOk, true);
+  FinishFile(kKermitAborted, true);  // the notice waits for ESC, which the script gives
+  EXPECT_NE(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
+  EXPECT_EQ(lastKey, kKeyEsc);
+  FinishFile(kKermitOk, true);
+  EXPECT_EQ(int16_t(savedState.nameListCount), 1);
+  EXPECT_EQ(savedState.nameList[0].str(), "B.BIN");
+  EXPECT_EQ(transferCounts.transferred, 2);
+  EXPECT_EQ(transferCounts.failed, 1);
+  // ALT-X ends without the notice.
+  ClearToEol(1, 25);
+  FinishFile(kKermitAltX, true);
+  EXPECT_EQ(lastKey, kKeyAltX);
+  EXPECT_EQ(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
 }
 
 }  // namespace
