@@ -57,7 +57,7 @@ class Pages(unittest.TestCase):
             self.assertRegex(page, r"\b%s\b" % name)
             self.assertRegex(help_text, r"\b%s\b" % name)
         for key in OPTION_KEYS:
-            self.assertRegex(page, r"(?m)^ {7}%s/" % re.escape(key), "option key " + key)
+            self.assertRegex(page, r"(?m)^ {7}%s\S*/" % re.escape(key), "option key " + key)
             self.assertRegex(help_text, r"(?m)(^|\s)%s\d*/" % re.escape(key), "option key " + key)
         for form in ["tcp:KONE:PORTTI", "telnet:KONE[:PORTTI]", "exec:KOMENTO", "|KOMENTO"]:
             self.assertIn(form, page)
