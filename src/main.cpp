@@ -6,6 +6,7 @@
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/frontend.h"
 #include "platform/platform_options.h"
+#include "platform/sdl/sdl_frontend.h"
 #include "platform/tty.h"
 #include "serial/serial.h"
 #include "shell/program_exit.h"
@@ -61,10 +62,6 @@ int main(int argc, char** argv) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  if (platformOptions.display == "sdl") {
-    std::fputs("zanto: --display=sdl ei ole viel\u00e4 k\u00e4ytett\u00e4viss\u00e4; k\u00e4yt\u00e4 --display=tty\n", stderr);
-    return 2;
-  }
   if (!CheckLineSpecs(message)) {
     std::fprintf(stderr, "zanto: %s\n", message.c_str());
     return 2;
@@ -74,7 +71,7 @@ int main(int argc, char** argv) {
   InitShellUnit();
   InitDosfs();
 
-  frontend = TtyFrontend();
+  frontend = platformOptions.display == "sdl" ? SdlFrontend() : TtyFrontend();
   if (!frontend->Open()) return 2;
   StartUp(BuildDate(), "ZANTO", args);
   if (terminalType >= 0) TerminalMode(terminalType);

@@ -19,7 +19,6 @@ namespace {
 
 HostManagerState& m = hostManager;
 constexpr int kScreenCells = 2000;
-const char* const kGridFullText = "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.";
 
 bool Aborted() { return lastKey == kKeyAltX; }
 
@@ -322,5 +321,8 @@ HostStep TypeHostFile() {
   }
   InterruptHost();
   saved.Restore();
+  // The key that ended the display is no command of the manager (RETURN would choose the
+  // file); only ALT-X goes on out.
+  if (!Aborted()) lastKey = 0;
   return HostStep::kDispatch;
 }

@@ -16,12 +16,12 @@
 #include "shell/ui.h"
 
 HostManagerState hostManager;
+const char* const kGridFullText = "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.";
 
 namespace {
 
 constexpr std::string_view npos_view{};
 constexpr size_t npos = std::string_view::npos;
-const char* const kGridFullText = "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.";
 // More subdirectories than cells can never be shown; one more still marks the grid full.
 constexpr size_t kSubdirectoriesKept = kGridCols * kGridRows + 1;
 

@@ -48,6 +48,8 @@ struct HostManagerState {
   bool fromMainMenu = false;            // row 3 then shows the user's VAX command
 };
 extern HostManagerState hostManager;
+// Row 25 when names were left out.
+extern const char* const kGridFullText;
 
 // Lists savedState.hostMask in the host's current directory and draws the screen; the
 // cursor ends on the first cell. lastKey is ALT-X when a wait was ended by it.

@@ -64,6 +64,9 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
     transferFileName = local;
     KermitStatus status;
     SendOneFile(transferFile, remoteName, status);
+    // A file read for sending is closed as such; FinishFile closes what was written.
+    CloseBufferedRead(transferFile);
+    transferFileOpen = false;
     FinishFile(status, true);
   }
   return any;

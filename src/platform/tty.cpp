@@ -24,6 +24,7 @@
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
+#include "platform/paste.h"
 #include "platform/video_memory.h"
 #include "platform/wake.h"
 
@@ -123,6 +124,7 @@ struct Tty final : Frontend {
   // so an idle poll loop costs one system call a millisecond.
   uint64_t stdinEmptyAtMs = 0;
   KeyDecoder decoder;
+  PasteBrackets pasteBrackets;
   SCREEN* screen = nullptr;
   int waitSet = -1;  // epoll: stdin, the line's wake-up, the signal pipe
 
@@ -217,6 +219,7 @@ bool Tty::Open() {
   def_prog_mode();
 
   std::string restore;
+  restore += "\x1b[?2004l";  // bracketed paste off
   AppendCap(restore, "sgr0");
   AppendCap(restore, "cnorm");
   AppendCap(restore, "Se");
@@ -230,6 +233,9 @@ bool Tty::Open() {
     if (frontend) frontend->Close();
   });
 
+  // Pasted text comes bracketed, so it can be paced as a paste rather than typed at once.
+  std::fputs("\x1b[?2004h", stdout);
+  std::fflush(stdout);
   SetUpColours();
   clear();
   repaint = true;
@@ -241,6 +247,7 @@ bool Tty::Open() {
 void Tty::Close() {
   if (!open) return;
   open = false;
+  std::fputs("\x1b[?2004l", stdout);
   char* se = tigetstr(const_cast<char*>("Se"));
   if (se != nullptr && se != reinterpret_cast<char*>(-1)) putp(se);
   curs_set(1);
@@ -389,7 +396,10 @@ void Tty::ReadInput() {
       return;
     }
     uint64_t now = NowMs();
-    for (ssize_t i = 0; i < n; ++i) decoder.Feed(buf[i], now);
+    std::string keyBytes;
+    for (ssize_t i = 0; i < n; ++i) pasteBrackets.Feed(buf[i], keyBytes);
+    pasteBrackets.EndOfInput(keyBytes);
+    for (unsigned char c : keyBytes) decoder.Feed(c, now);
     if (size_t(n) < sizeof buf) return;
   }
 }
@@ -400,21 +410,25 @@ bool Tty::KeyWaiting() {
   uint64_t now = NowMs();
   if (now != stdinEmptyAtMs) ReadInput();
   decoder.Expire(now);
-  return decoder.HasKey();
+  return decoder.HasKey() || PasteKeyReady();
 }
 
 uint16_t Tty::ReadKey() {
   while (!KeyWaiting()) WaitForEvent(1000);
   if (quitRequested && !quitDelivered) {
     quitDelivered = true;
+    CancelPaste();
     return kKeyAltZ;
   }
-  return decoder.TakeKey();
+  if (!decoder.HasKey()) return TakePasteKey();
+  uint16_t key = decoder.TakeKey();
+  PasteSeesTypedKey(key);
+  return key;
 }
 
 void Tty::WaitForEvent(int ms) {
   Present(true);
-  if (decoder.HasKey() || (quitRequested && !quitDelivered)) return;
+  if (decoder.HasKey() || PasteKeyReady() || (quitRequested && !quitDelivered)) return;
   int wait = ms;
   int escWait = decoder.MsUntilExpiry(NowMs());
   if (escWait >= 0 && escWait < wait) wait = escWait;

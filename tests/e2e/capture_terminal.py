@@ -24,11 +24,16 @@ def wait_until(condition, message, timeout=10.0):
         time.sleep(0.02)
 
 
+# Every session, so that a failing test leaves no program running and no directory behind.
+SESSIONS = []
+
+
 class Session:
     """zanto on zanto-vmshost, in a working directory of its own with the host's disk in
     host/ beside it."""
 
     def __init__(self, workdir=None, options=()):
+        SESSIONS.append(self)
         self.workdir = workdir or tempfile.mkdtemp(prefix="zanto-capture-")
         self.root = os.path.join(self.workdir, "host")
         os.makedirs(self.root, exist_ok=True)
@@ -156,11 +161,49 @@ def test_send_file_goes_on_after_a_restart():
     s.remove()
 
 
+def test_host_prints_through_the_printer_controller_and_alt_d_dumps():
+    workdir = tempfile.mkdtemp(prefix="zanto-capture-")
+    printer = os.path.join(workdir, "printer.out")
+    s = Session(workdir=workdir, options=[f"--lpt1={printer}"])
+    s.host_file("REPORT.TXT", "before\n\x1b[5iFOR THE PRINTER\n\x1b[4iafter\n")
+    p = s.pane
+    s.at_dcl_prompt()
+    p.type("TYPE REPORT.TXT")
+    p.keys("Enter")
+    p.wait_for("after")
+    assert "FOR THE PRINTER" not in p.text(), "the printer controller's text is not shown"
+    printed = lambda: open(printer, "rb").read() if os.path.exists(printer) else b""  # noqa: E731
+    wait_until(lambda: printed() == b"FOR THE PRINTER\r\n", lambda: f"printer got {printed()!r}")
+    # ALT-O with the W key opens the capture file without writing; ALT-D dumps the screen.
+    p.keys("M-o")
+    p.wait_for(" Avaa (W/R) ?")
+    p.type("w")
+    p.wait_for("Tiedosto:  >")
+    p.type("SCREEN.TXT")
+    p.keys("Enter")
+    p.wait_for("Valitse: 1 = kaikki")
+    p.type("2")
+    p.wait_gone("Valitse")
+    rows = p.screen()[:24]
+    p.keys("M-d")
+    dump = lambda: open(s.path("SCREEN.TXT"), "rb").read()  # noqa: E731
+    wait_until(lambda: dump().count(b"\r\n") == 24, lambda: repr(dump()))
+    # The screen's characters, trailing blanks removed, in the PC's code page.
+    assert dump().decode("cp437").split("\r\n")[:24] == rows, (dump(), rows)
+    s.quit()
+    s.remove()
+
+
 def main():
-    for name, test in sorted(globals().items()):
-        if name.startswith("test_") and callable(test):
-            print(name, flush=True)
-            test()
+    try:
+        for name, test in sorted(globals().items()):
+            if name.startswith("test_") and callable(test):
+                print(name, flush=True)
+                test()
+    finally:
+        for s in SESSIONS:
+            s.pane.close()
+            s.remove()
     print("ok")
 
 

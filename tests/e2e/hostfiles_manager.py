@@ -109,6 +109,13 @@ def main():
             pane.keys("End")  # the last row is filled with copies of its last cell
             pane.wait_for("R e t u r n i l l a  alihakemistoon SOURCES")
 
+            # ALT-H: the help; the key that leaves it is the manager's next key.
+            pane.keys("Home", "M-h")
+            pane.wait_for("ALT-A = valitse kaikki tiedostot")
+            pane.keys("Right")
+            rows = wait_row(pane, 3, lambda r: r == "Tiedosto  DATA.BIN;1", "the file right of the first")
+            check(rows[5].startswith("CTRL.TXT;1") and rows[1] == "Hakemisto DUA0:[USER]", "screen back", pane)
+
             # RETURN into a subdirectory, ".." back.
             go_to(pane, "DOCS")
             pane.wait_for("R e t u r n i l l a  alihakemistoon DOCS")
@@ -139,8 +146,10 @@ def main():
             pane.keys("Home", "M-t")
             rows = pane.wait_for("[End Of File]")
             check(rows[0] == "BELLG HERE" and rows[1] == "CSI[X", "control characters shown", pane)
-            pane.keys("Space")
+            pane.keys("Enter")  # ends the display, and only that
+            listing_shown(pane)
             pane.wait_for("Tiedosto  CTRL.TXT;1")
+            check(pane.screen()[4] == "Vaihda hakemisto = RETURN", "still in the manager", pane)
 
             # Rename.
             go_to(pane, "NOTES.TXT;1")
@@ -229,6 +238,18 @@ def main():
             pane.type("\\")
             pane.keys("Enter")
             listing_shown(pane, "DUA0:[USER]")
+
+            # A directory renamed.
+            go_to(pane, "DOCS")
+            pane.keys("M-r")
+            pane.wait_for("Tiedoston uusi nimi DOCS")
+            pane.keys("Home")
+            pane.type("PAPERS")
+            pane.keys("Enter")
+            pane.wait_for("PAPERS")
+            listing_shown(pane)
+            check(os.path.isdir(os.path.join(root, "PAPERS")) and not os.path.exists(os.path.join(root, "DOCS")),
+                  "directory renamed on the host", pane)
 
             # The user's VAX command, then RETURN on a file: it runs in terminal mode.
             pane.keys("M-k")

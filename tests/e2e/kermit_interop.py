@@ -190,6 +190,7 @@ def test_silent_partner():
         took = time.monotonic() - start
         check(code == 1, f"a silent partner fails the transfer ({code})")
         check(8 <= took <= 30, f"after one time-out of about 10 s ({took:.1f} s)")
+        check(results(out).get("x.txt") == (0, False), f"reported as not succeeded ({out!r})")
 
 
 def test_stall_and_resume():

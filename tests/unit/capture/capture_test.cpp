@@ -59,7 +59,7 @@ TEST_F(CaptureTest, PrinterControllerBytesGoToModeOneOnly) {
 
 TEST_F(CaptureTest, AnswerThreeOpensAFileThatGetsNothing) {
   Script(Then(CaptureBy(kAltW, "THREE.TXT", '3'),
-              {{Always(), {}}, {HostSays("HELLO"), {}}, {Shows("HELLO"), {kKeyAltX}}}));
+              {{FlagIs(74, 'W'), {}}, {HostSays("HELLO"), {}}, {Shows("HELLO"), {kKeyAltX}}}));
   TerminalMode(0);
   EXPECT_TRUE(savedState.captureOpen && savedState.capturing);
   EXPECT_FALSE(savedState.captureAll || savedState.captureAsShown);
@@ -156,6 +156,37 @@ TEST_F(CaptureTest, AltWTogglesWritingAndAltCCloses) {
   TerminalMode(0);
   EXPECT_FALSE(savedState.captureOpen);
   EXPECT_EQ(Content("TOG.TXT"), "ON1ON2");
+}
+
+TEST_F(CaptureTest, AltXInTheNamePromptEndsTerminalModeExceptAfterAltO) {
+  // ALT-W's prompt: ALT-X ends the command and terminal mode.
+  Script({{Always(), {kAltW}}, {Shows("Tiedosto:  >"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(lastKey, kKeyAltX);
+  EXPECT_FALSE(savedState.captureOpen);
+  // ALT-O with the W key: ALT-X there ends only the command; the terminal goes on.
+  bool stillInTerminal = false;
+  Script({{Always(), {kAltO}},
+          {Shows(" Avaa (W/R) ?"), Typed("w")},
+          {Shows("Tiedosto:  >"), {kKeyAltX}},
+          {Gone("Tiedosto:"), Typed("z")},
+          {[&] { stillInTerminal = true; return true; }, {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_TRUE(stillInTerminal);
+  EXPECT_EQ(Sent(1), "z");
+}
+
+TEST_F(CaptureTest, AnotherKeyAtTheOpenAndClosePromptsIsInput) {
+  Script({{Always(), {kAltO}},
+          {Shows(" Avaa (W/R) ?"), Typed("x")},
+          {Gone(" Avaa"), {kAltC}},
+          {Shows(" Sulje (W/R) ?"), Typed("y")},
+          {Gone(" Sulje"), {kAltO}},
+          {Shows(" Avaa (W/R) ?"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(lastKey, kKeyAltX);
+  EXPECT_EQ(Sent(2), "xy");
+  EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // ALT-D and ALT-E: the screen, and the scrollback from the viewed line on, into the capture
 // file as lines of text.
+#include "terminal/dump.h"
+
 #include "capture_fixture.h"
 
 namespace {
@@ -82,6 +84,22 @@ TEST_F(DumpTest, ACommandKeyPressedDuringTheDumpIsCarriedOutNext) {
   CloseCaptureFile();
   EXPECT_EQ(Content("K.TXT").substr(0, 5), "ONE\r\n");
   EXPECT_TRUE(savedState.localMode);
+}
+
+TEST_F(DumpTest, AViewPastTheLiveScreenDumpsTheScreenInView) {
+  ASSERT_EQ(DosCreate("P.TXT", captureHandle), 0);
+  savedState.captureOpen = 1;
+  std::vector<uint8_t> line(kLineBytes, ' ');
+  for (int i = 0; i < 80; ++i) {
+    const uint16_t pos = uint16_t(i * kLineBytes);
+    line[0] = uint8_t('0' + i % 10);
+    RingWrite(pos, line.data(), kLineBytes);
+  }
+  // Thirty lines ahead of the live screen, as Ctrl-Right can leave the view.
+  DumpToCapture(uint16_t(30 * kLineBytes), 0);
+  std::string expected;
+  for (int i = 30; i < 54; ++i) expected += std::string(1, char('0' + i % 10)) + "\r\n";
+  EXPECT_EQ(Content("P.TXT"), expected);
 }
 
 }  // namespace

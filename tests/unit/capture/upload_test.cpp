@@ -164,6 +164,25 @@ TEST_F(UploadTest, SendFileGoesOnAtTheSameByteAfterARestart) {
   EXPECT_EQ(second, "CD\r");
 }
 
+TEST_F(UploadTest, CaptureFileGoesOnAtItsEndAfterARestart) {
+  stateFileName = "STATE.DAT";
+  homeDirectory.clear();
+  Script(Then(CaptureBy(kAltW, "KEPT.TXT", '1'),
+              {{FlagIs(74, 'W'), {}}, {HostSays("ONE"), {}}, {Shows("ONE"), {kKeyAltX}}}));
+  TerminalMode(0);
+  WriteStateFile();
+  CloseTerminalFiles();
+
+  InitShellUnit();
+  stateFileName = "STATE.DAT";
+  ASSERT_TRUE(ReadStateFile());
+  EXPECT_TRUE(savedState.captureOpen && savedState.capturing && savedState.captureAll);
+  Script({{FlagIs(74, 'W'), {}}, {HostSays("TWO"), {}}, {Shows("ONETWO"), {kKeyAltX}}});
+  TerminalMode(0);
+  CloseCaptureFile();
+  EXPECT_EQ(Content("KEPT.TXT"), "ONETWO");
+}
+
 TEST_F(UploadTest, RestartWithTheFilesGoneMarksThemClosed) {
   MakeFile("GONE.TXT", "x");
   savedState.sendOpen = 1;
@@ -177,6 +196,19 @@ TEST_F(UploadTest, RestartWithTheFilesGoneMarksThemClosed) {
   EXPECT_FALSE(savedState.captureOpen || savedState.capturing || savedState.captureAll);
   EXPECT_EQ(savedState.sendName.str(), "GONE.TXT") << "the names stay as defaults";
   EXPECT_EQ(pendingDosError, 0) << "nothing is left for a later notice";
+}
+
+TEST_F(UploadTest, KermitSendNamePromptKeepsTheName) {
+  savedState.kermitSendName = "OLD.TXT";
+  Script({{Shows("Valitse siirrett\x84v\x84 tiedosto >OLD.TXT"), Typed("NEW.TXT \r")}});
+  AskKermitSendName();
+  EXPECT_EQ(savedState.kermitSendName.str(), "NEW.TXT");
+  EXPECT_EQ(lastKey, kKeyEnter);
+  // An empty entry keeps the name; ALT-X is left for the caller.
+  Script({{Shows("Valitse siirrett\x84v\x84 tiedosto >NEW.TXT"), {kKeyAltX}}});
+  AskKermitSendName();
+  EXPECT_EQ(savedState.kermitSendName.str(), "NEW.TXT");
+  EXPECT_EQ(lastKey, kKeyAltX);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -225,3 +226,22 @@ class HostFilesTest : public ::testing::Test {
     return cell.erase(cell.find_last_not_of(' ') + 1);
   }
 };
+
+// Keys for a manager that runs: each step's keys are typed once its condition holds on
+// the screen (the manager drops keys typed while it reads the host).
+struct KeyStep {
+  std::function<bool()> ready;
+  std::vector<uint16_t> keys;
+};
+inline void RunKeySteps(HeadlessFrontend& screen, std::vector<KeyStep> steps) {
+  auto shared = std::make_shared<std::vector<KeyStep>>(std::move(steps));
+  auto next = std::make_shared<size_t>(0);
+  auto previous = screen.onScriptDry;
+  screen.onScriptDry = [&screen, shared, next, previous] {
+    if (*next < shared->size() && (*shared)[*next].ready()) {
+      for (uint16_t k : (*shared)[(*next)++].keys) screen.Press(k);
+      return;
+    }
+    previous();
+  };
+}

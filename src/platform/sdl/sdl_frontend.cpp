@@ -1,0 +1,826 @@
+#include "platform/sdl/sdl_frontend.h"
+
+#include <cstdio>
+
+#include "platform/frontend.h"
+
+#ifndef ZANTO_HAVE_SDL
+
+namespace {
+struct NoWindow final : Frontend {
+  bool Open() override {
+    std::fputs("zanto: t\xC3\xA4m\xC3\xA4 ZANTO on k\xC3\xA4\xC3\xA4nnetty ilman SDL:\xC3\xA4\xC3\xA4; "
+               "k\xC3\xA4yt\xC3\xA4 --display=tty\n", stderr);
+    return false;
+  }
+  void Close() override {}
+  bool KeyWaiting() override { return false; }
+  uint16_t ReadKey() override { return 0; }
+  void Present(bool) override {}
+  void WaitForEvent(int) override {}
+  void Bell() override {}
+};
+}  // namespace
+
+Frontend* SdlFrontend() {
+  static NoWindow none;
+  return &none;
+}
+
+#else
+
+#include <SDL.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/graphics/view.h"
+#include "platform/keys.h"
+#include "platform/paste.h"
+#include "platform/sdl/cell_font.h"
+#include "platform/sdl/screen_picture.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/video_memory.h"
+#include "platform/wake.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kPresentIntervalMs = 15;
+// The VGA's blink rates: the cursor every 16 frames, blinking characters every 32.
+constexpr int kCursorBlinkMs = 229;
+constexpr int kTextBlinkMs = 457;
+constexpr int kTextWidth = kScreenCols * kCellBaseWidth;
+constexpr int kTextHeight = kScreenRows * kCellBaseHeight;
+
+enum Request : int32_t { kRepaint = 1, kGraphicsOn, kGraphicsOff, kGraphicsChanged, kWarp, kBell, kStop };
+
+uint64_t NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec / 1000000);
+}
+
+char32_t FirstCodePoint(const char* s) {
+  std::string cp437 = Utf8ToCp437(s);
+  return cp437.empty() ? 0 : char32_t(uint8_t(cp437[0]));
+}
+
+// The largest whole scale at which a w x h picture fits into out x out.
+int FitScale(int outW, int outH, int w, int h) { return std::max(1, std::min(outW / w, outH / h)); }
+
+// What the main thread and the window's thread share; everything under lock.
+struct Shared {
+  std::mutex lock;
+  // From the main thread: the screen to show.
+  uint16_t cells[kScreenCells] = {};
+  int cursorX = 1, cursorY = 1, cursorTop = 12, cursorBottom = 13;
+  // From the window: what the user did.
+  std::deque<uint16_t> keys;
+  std::string pasted;
+  int closes = 0;  // the window's close button (or a signal SDL turned into a quit)
+  // The mouse in graphics mode, in raster pixels.
+  int mouseX = 0, mouseY = 0, mouseButtons = 0, pressedSinceRead = 0;
+  bool pointerInside = false;
+  int warpX = 0, warpY = 0;
+  uint64_t warpsAsked = 0, warpsDone = 0;
+  std::condition_variable warped;
+  // The window's start: 0 starting, 1 open, -1 failed with startError.
+  int startState = 0;
+  std::string startError;
+  std::condition_variable started;
+};
+
+struct Window {
+  Shared& shared;
+  int inputFd;  // written when the user did something; the main thread waits on it
+  uint32_t requestEvent = uint32_t(-1);
+  std::atomic<bool> repaintPending{false}, graphicsPending{false};
+
+  explicit Window(Shared& s, int fd) : shared(s), inputFd(fd) {}
+
+  void Push(Request r) {
+    SDL_Event e{};
+    e.type = requestEvent;
+    e.user.code = r;
+    SDL_PushEvent(&e);
+  }
+
+  // --- everything below runs on the window's thread ---
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* text = nullptr;
+  SDL_Texture* picture = nullptr;  // graphics mode
+  int pictureW = 0, pictureH = 0;
+  CellFont font;
+  int scale = 0;
+  std::vector<uint32_t> frame;
+  std::vector<uint32_t> pictureFrame;
+  uint16_t cells[kScreenCells] = {};
+  int cursorX = 1, cursorY = 1, cursorTop = 12, cursorBottom = 13;
+  // What each cell shows now, to paint only the cells whose look changed.
+  struct Drawn {
+    uint16_t cell = 0;
+    CellLook look;
+    bool valid = false;
+  };
+  Drawn drawn[kScreenCells];
+  bool graphics = false;
+  bool cursorOn = true, blinkHidden = false;
+  Clock::time_point nextCursorBlink, nextTextBlink;
+  // The mouse selection in text mode: cell indices, shown while active.
+  int selAnchor = 0, selEnd = 0;
+  bool selecting = false, selActive = false;
+  // ALT with keypad digits: the code so far, -1 when none is being typed.
+  int altCode = -1;
+  bool skipText = false;
+
+  void Answer(int state, const std::string& error = {}) {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.startState = state;
+    shared.startError = error;
+    shared.started.notify_all();
+  }
+
+  void Tell() {
+    uint64_t one = 1;
+    ssize_t r = write(inputFd, &one, sizeof one);
+    (void)r;
+  }
+
+  void AddKey(uint16_t key) {
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.keys.push_back(key);
+    }
+    if (selActive) {
+      selActive = false;
+      PaintText();
+    }
+    Tell();
+  }
+
+  void AddPaste(char* clip) {
+    if (clip && *clip) {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.pasted += clip;
+    }
+    SDL_free(clip);
+    Tell();
+  }
+
+  bool Open(std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    requestEvent = SDL_RegisterEvents(1);
+    SDL_Rect bounds{0, 0, 0, 0};
+    int s = 1;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0)
+      s = FitScale(bounds.w * 9 / 10, bounds.h * 9 / 10, kTextWidth, kTextHeight);
+    window = SDL_CreateWindow("ZANTO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              kTextWidth * s, kTextHeight * s, SDL_WINDOW_RESIZABLE);
+    if (!window || requestEvent == uint32_t(-1)) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window, kTextWidth, kTextHeight);
+    // The cells are drawn here at the window's own scale, so the renderer only copies them
+    // out: SDL's software renderer does that without a GL stack and its threads.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) {
+      error = SDL_GetError();
+      return false;
+    }
+    if (!Rescale(error)) return false;
+    SDL_StartTextInput();
+    return true;
+  }
+
+  void Close() {
+    if (picture) SDL_DestroyTexture(picture);
+    if (text) SDL_DestroyTexture(text);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    picture = text = nullptr, renderer = nullptr, window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  }
+
+  void OutputSize(int& w, int& h) {
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) SDL_GetWindowSize(window, &w, &h);
+  }
+
+  // The cells are drawn at the largest whole scale that fits the window, from glyphs made
+  // for that size: sharp at every size, never stretched.
+  bool Rescale(std::string& error) {
+    int w, h;
+    OutputSize(w, h);
+    int s = FitScale(w, h, kTextWidth, kTextHeight);
+    if (s == scale && text) return true;
+    CellFont made;
+    if (!LoadCellFont(s, made, error)) return false;
+    font = std::move(made);
+    scale = s;
+    if (text) SDL_DestroyTexture(text);
+    text = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                             kScreenCols * font.width, kScreenRows * font.height);
+    if (!text) {
+      error = SDL_GetError();
+      return false;
+    }
+    frame.assign(size_t(kScreenCols) * font.width * kScreenRows * font.height, kPcColours[0]);
+    for (Drawn& d : drawn) d.valid = false;
+    return true;
+  }
+
+  SDL_Rect TextArea() {
+    int w, h;
+    OutputSize(w, h);
+    int tw = kScreenCols * font.width, th = kScreenRows * font.height;
+    return SDL_Rect{(w - tw) / 2, (h - th) / 2, tw, th};
+  }
+
+  // The picture of graphics mode: the raster at a whole scale when the window is larger,
+  // else shrunk to fit with a pixel lit wherever any pixel under it is, so lines stay.
+  SDL_Rect PictureArea() {
+    int w, h;
+    OutputSize(w, h);
+    int pw, ph;
+    if (w >= kRasterWidth && h >= kRasterHeight) {
+      int k = FitScale(w, h, kRasterWidth, kRasterHeight);
+      pw = kRasterWidth * k, ph = kRasterHeight * k;
+    } else if (w * kRasterHeight < h * kRasterWidth) {
+      pw = w, ph = std::max(1, w * kRasterHeight / kRasterWidth);
+    } else {
+      ph = h, pw = std::max(1, h * kRasterWidth / kRasterHeight);
+    }
+    return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+  }
+
+  int CellAt(int x, int y) {
+    SDL_Rect a = TextArea();
+    int col = std::clamp((x - a.x) / std::max(1, font.width), 0, kScreenCols - 1);
+    int row = std::clamp((y - a.y) / std::max(1, font.height), 0, kScreenRows - 1);
+    return row * kScreenCols + col;
+  }
+
+  void RasterAt(int x, int y, int& rx, int& ry) {
+    SDL_Rect a = PictureArea();
+    rx = std::clamp(int(int64_t(x - a.x) * kRasterWidth / std::max(1, a.w)), 0, kRasterWidth - 1);
+    ry = std::clamp(int(int64_t(y - a.y) * kRasterHeight / std::max(1, a.h)), 0, kRasterHeight - 1);
+  }
+
+  bool AnyBlinking() const {
+    for (uint16_t c : cells)
+      if (c & 0x8000) return true;
+    return false;
+  }
+
+  void TakeScreen() {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    std::memcpy(cells, shared.cells, sizeof cells);
+    cursorX = shared.cursorX, cursorY = shared.cursorY;
+    cursorTop = shared.cursorTop, cursorBottom = shared.cursorBottom;
+  }
+
+  void PaintText() {
+    if (graphics) return;
+    const int stride = kScreenCols * font.width;
+    int from = 0, to = 0;
+    bool cursorShown = cursorOn && CursorRows(cursorTop, cursorBottom, font.height, from, to);
+    int cursorCell = (std::clamp(cursorY, 1, kScreenRows) - 1) * kScreenCols + std::clamp(cursorX, 1, kScreenCols) - 1;
+    int selFirst = std::min(selAnchor, selEnd), selLast = std::max(selAnchor, selEnd);
+    int firstRow = kScreenRows, lastRow = -1;
+    for (int i = 0; i < kScreenCells; ++i) {
+      CellLook look;
+      look.blinkHidden = blinkHidden && (cells[i] & 0x8000);
+      look.inverse = selActive && i >= selFirst && i <= selLast;
+      if (cursorShown && i == cursorCell) look.cursorFrom = from, look.cursorTo = to;
+      Drawn& d = drawn[i];
+      if (d.valid && d.cell == cells[i] && d.look.blinkHidden == look.blinkHidden &&
+          d.look.inverse == look.inverse && d.look.cursorFrom == look.cursorFrom &&
+          d.look.cursorTo == look.cursorTo)
+        continue;
+      PaintCell(font, cells[i], look, frame.data(), stride, (i % kScreenCols) * font.width,
+                (i / kScreenCols) * font.height);
+      d = Drawn{cells[i], look, true};
+      firstRow = std::min(firstRow, i / kScreenCols);
+      lastRow = std::max(lastRow, i / kScreenCols);
+    }
+    if (lastRow >= 0) {
+      SDL_Rect rows{0, firstRow * font.height, stride, (lastRow - firstRow + 1) * font.height};
+      SDL_UpdateTexture(text, &rows, &frame[size_t(rows.y) * stride], stride * 4);
+    }
+    Show();
+  }
+
+  void PaintPicture() {
+    if (!graphics) return;
+    SDL_Rect a = PictureArea();
+    bool shrink = a.w < kRasterWidth;
+    int tw = shrink ? a.w : kRasterWidth, th = shrink ? a.h : kRasterHeight;
+    if (!picture || pictureW != tw || pictureH != th) {
+      if (picture) SDL_DestroyTexture(picture);
+      picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+      pictureW = tw, pictureH = th;
+      if (!picture) return;
+    }
+    pictureFrame.assign(size_t(tw) * th, kPcColours[0]);
+    {
+      std::lock_guard<std::mutex> hold(RasterLock());
+      Raster& r = TheRaster();
+      r.TakeDirty();
+      for (int y = 0; y < th; ++y) {
+        int y1 = y * kRasterHeight / th, y2 = std::max(y1 + 1, (y + 1) * kRasterHeight / th);
+        for (int x = 0; x < tw; ++x) {
+          int x1 = x * kRasterWidth / tw, x2 = std::max(x1 + 1, (x + 1) * kRasterWidth / tw);
+          bool lit = false;
+          for (int sy = y1; sy < y2 && !lit; ++sy)
+            for (int sx = x1; sx < x2; ++sx)
+              if (r.pixels[sy][sx]) {
+                lit = true;
+                break;
+              }
+          if (lit) pictureFrame[size_t(y) * tw + x] = kPcColours[15];
+        }
+      }
+    }
+    SDL_UpdateTexture(picture, nullptr, pictureFrame.data(), tw * 4);
+    Show();
+  }
+
+  void Show() {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (graphics && picture) {
+      SDL_Rect a = PictureArea();
+      SDL_RenderCopy(renderer, picture, nullptr, &a);
+    } else if (!graphics) {
+      SDL_Rect a = TextArea();
+      SDL_RenderCopy(renderer, text, nullptr, &a);
+    }
+    SDL_RenderPresent(renderer);
+  }
+
+  void Repaint() {
+    if (graphics) PaintPicture();
+    else PaintText();
+  }
+
+  void Copy() {
+    std::string utf8 = SelectionText(cells, selAnchor, selEnd);
+    SDL_SetClipboardText(utf8.c_str());
+    SDL_SetPrimarySelectionText(utf8.c_str());
+  }
+
+  void Mouse(int x, int y, int buttons) {
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.pressedSinceRead |= buttons & ~shared.mouseButtons;
+      shared.mouseX = x, shared.mouseY = y, shared.mouseButtons = buttons;
+    }
+    Tell();
+  }
+
+  void Key(const SDL_KeyboardEvent& e) {
+    const SDL_Keysym& k = e.keysym;
+    KeyModifiers m = ModifiersOf(k.mod);
+    skipText = false;
+    if ((k.sym == SDLK_INSERT && m.shift && !m.ctrl && !m.alt) ||
+        (k.sym == SDLK_v && m.ctrl && m.shift)) {
+      AddPaste(SDL_GetClipboardText());
+      skipText = true;
+      return;
+    }
+    if (m.alt && KeypadDigit(k.sym) >= 0) {
+      altCode = (std::max(altCode, 0) * 10 + KeypadDigit(k.sym)) % 1000;
+      skipText = true;
+      return;
+    }
+    if (uint16_t word = BiosKeyOf(k.sym, m)) {
+      AddKey(word);
+      // X11 gives the characters of ALT and keypad keys as text as well: not typed twice.
+      skipText = true;
+    }
+  }
+
+  void KeyUp(const SDL_KeyboardEvent& e) {
+    if ((e.keysym.sym == SDLK_LALT || e.keysym.sym == SDLK_RALT) && altCode >= 0) {
+      AddKey(uint16_t(altCode & 0xFF));  // as the BIOS gives it: scan code 0
+      altCode = -1;
+    }
+  }
+
+  void Text(const char* utf8) {
+    if (skipText) {
+      skipText = false;
+      return;
+    }
+    // Control glyphs and characters CP437 lacks are not typed.
+    char32_t c = FirstCodePoint(utf8);
+    if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+  }
+
+  void Button(const SDL_MouseButtonEvent& e, bool down) {
+    if (graphics) {
+      int bit = e.button == SDL_BUTTON_LEFT ? 1 : e.button == SDL_BUTTON_RIGHT ? 2 : e.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+      int rx, ry, buttons;
+      RasterAt(e.x, e.y, rx, ry);
+      {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        buttons = down ? (shared.mouseButtons | bit) : (shared.mouseButtons & ~bit);
+      }
+      Mouse(rx, ry, buttons);
+      return;
+    }
+    if (e.button == SDL_BUTTON_MIDDLE && down) {
+      char* primary = SDL_GetPrimarySelectionText();
+      if (primary && *primary) return AddPaste(primary);
+      SDL_free(primary);
+      return AddPaste(SDL_GetClipboardText());
+    }
+    if (e.button != SDL_BUTTON_LEFT) return;
+    if (down) {
+      selAnchor = selEnd = CellAt(e.x, e.y);
+      selecting = true;
+      if (selActive) {
+        selActive = false;
+        PaintText();
+      }
+    } else if (selecting) {
+      selecting = false;
+      if (selActive) Copy();
+    }
+  }
+
+  void Motion(const SDL_MouseMotionEvent& e) {
+    if (graphics) {
+      int rx, ry;
+      RasterAt(e.x, e.y, rx, ry);
+      int b = (e.state & SDL_BUTTON_LMASK ? 1 : 0) | (e.state & SDL_BUTTON_RMASK ? 2 : 0) |
+              (e.state & SDL_BUTTON_MMASK ? 4 : 0);
+      Mouse(rx, ry, b);
+      return;
+    }
+    if (!selecting) return;
+    int cell = CellAt(e.x, e.y);
+    if (cell == selEnd && selActive) return;
+    selEnd = cell;
+    selActive = selActive || selEnd != selAnchor;
+    PaintText();
+  }
+
+  void Warp() {
+    int x, y;
+    uint64_t asked;
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      x = shared.warpX, y = shared.warpY, asked = shared.warpsAsked;
+    }
+    SDL_Rect a = PictureArea();
+    SDL_WarpMouseInWindow(window, a.x + x * a.w / kRasterWidth, a.y + y * a.h / kRasterHeight);
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.warpsDone = asked;
+    }
+    shared.warped.notify_all();
+  }
+
+  void Closed() {
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      ++shared.closes;
+    }
+    Tell();
+  }
+
+  // The next blink: the cursor's while it shows, the characters' while any blinks.
+  int MsToNextBlink(Clock::time_point now) {
+    Clock::time_point next = Clock::time_point::max();
+    if (!graphics && cursorTop <= cursorBottom) next = std::min(next, nextCursorBlink);
+    if (!graphics && AnyBlinking()) next = std::min(next, nextTextBlink);
+    if (next == Clock::time_point::max()) return -1;
+    return int(std::max<int64_t>(0, std::chrono::duration_cast<milliseconds>(next - now).count()));
+  }
+
+  void Blink(Clock::time_point now) {
+    bool changed = false;
+    if (now >= nextCursorBlink) {
+      cursorOn = !cursorOn;
+      nextCursorBlink = now + milliseconds(kCursorBlinkMs);
+      changed = true;
+    }
+    if (now >= nextTextBlink) {
+      blinkHidden = !blinkHidden;
+      nextTextBlink = now + milliseconds(kTextBlinkMs);
+      changed = true;
+    }
+    if (changed) PaintText();
+  }
+
+  void Run() {
+    std::string error;
+    if (!Open(error)) {
+      Close();
+      Answer(-1, error);
+      return;
+    }
+    Answer(1);
+    nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
+    nextTextBlink = Clock::now() + milliseconds(kTextBlinkMs);
+    for (;;) {
+      SDL_Event e;
+      int wait = MsToNextBlink(Clock::now());
+      bool got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
+      if (!got) {
+        Blink(Clock::now());
+        continue;
+      }
+      if (e.type == requestEvent) {
+        switch (e.user.code) {
+          case kRepaint:
+            repaintPending = false;
+            TakeScreen();
+            // A moved cursor shows at once, as the PC's does.
+            cursorOn = true;
+            nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
+            PaintText();
+            break;
+          case kGraphicsOn: graphics = true; selecting = selActive = false; PaintPicture(); break;
+          case kGraphicsOff:
+            graphics = false;
+            for (Drawn& d : drawn) d.valid = false;
+            PaintText();
+            break;
+          case kGraphicsChanged: graphicsPending = false; PaintPicture(); break;
+          case kWarp: Warp(); break;
+          case kBell: SDL_FlashWindow(window, SDL_FLASH_BRIEFLY); break;
+          case kStop: Close(); return;
+        }
+        continue;
+      }
+      switch (e.type) {
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              if (!Rescale(error)) std::fprintf(stderr, "zanto: %s\n", error.c_str());
+              Repaint();
+              break;
+            case SDL_WINDOWEVENT_EXPOSED: Show(); break;
+            case SDL_WINDOWEVENT_ENTER:
+            case SDL_WINDOWEVENT_LEAVE: {
+              std::lock_guard<std::mutex> hold(shared.lock);
+              shared.pointerInside = e.window.event == SDL_WINDOWEVENT_ENTER;
+              break;
+            }
+            case SDL_WINDOWEVENT_CLOSE: Closed(); break;
+            default: break;
+          }
+          break;
+        case SDL_QUIT: Closed(); break;
+        case SDL_KEYDOWN: Key(e.key); break;
+        case SDL_KEYUP: KeyUp(e.key); break;
+        case SDL_TEXTINPUT: Text(e.text.text); break;
+        case SDL_MOUSEBUTTONDOWN: Button(e.button, true); break;
+        case SDL_MOUSEBUTTONUP: Button(e.button, false); break;
+        case SDL_MOUSEMOTION: Motion(e.motion); break;
+        default: break;
+      }
+    }
+  }
+};
+
+// The graphics library's view of this window: the picture takes the window's place while
+// graphics mode shows; the window's keys reach the program through the frontend anyway.
+struct PictureView : RasterView {
+  Window& w;
+  explicit PictureView(Window& window) : w(window) {}
+  bool Show() override {
+    w.Push(kGraphicsOn);
+    return true;
+  }
+  void Hide() override { w.Push(kGraphicsOff); }
+  void Changed() override {
+    if (!w.graphicsPending.exchange(true)) w.Push(kGraphicsChanged);
+  }
+  bool HasMouse() override { return true; }
+  void ReadMouse(int& x, int& y, int& buttons) override {
+    std::lock_guard<std::mutex> hold(w.shared.lock);
+    x = w.shared.mouseX, y = w.shared.mouseY;
+    buttons = w.shared.mouseButtons | w.shared.pressedSinceRead;
+    w.shared.pressedSinceRead = 0;
+  }
+  void WarpMouse(int x, int y) override {
+    {
+      std::lock_guard<std::mutex> hold(w.shared.lock);
+      // Only while the pointer is in the window: it is never taken from another one.
+      if (!w.shared.pointerInside) return;
+      w.shared.mouseX = w.shared.warpX = x, w.shared.mouseY = w.shared.warpY = y;
+      ++w.shared.warpsAsked;
+    }
+    w.Push(kWarp);
+    // Until the server has it, so a later move of the user's is not undone by it.
+    std::unique_lock<std::mutex> hold(w.shared.lock);
+    w.shared.warped.wait_for(hold, std::chrono::seconds(1),
+                             [this] { return w.shared.warpsDone >= w.shared.warpsAsked; });
+  }
+};
+
+struct Sdl final : Frontend {
+  Shared shared;
+  int inputFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  Window win{shared, inputFd};
+  std::thread thread;
+  bool open = false;
+  int waitSet = -1;
+  std::deque<uint16_t> keys;  // taken from the window, not yet read
+  int quitsToDeliver = 0;
+  uint64_t lastPresentMs = 0;
+  int sentCursorX = -1, sentCursorY = -1, sentTop = -1, sentBottom = -1;
+
+  bool Open() override;
+  void Close() override;
+  bool KeyWaiting() override;
+  uint16_t ReadKey() override;
+  void Present(bool force) override;
+  void WaitForEvent(int ms) override;
+  void Bell() override {
+    if (open) win.Push(kBell);
+  }
+
+  void TakeNews();
+  bool Ready() const { return quitsToDeliver > 0 || !keys.empty() || PasteKeyReady(); }
+};
+
+Sdl* theWindow = nullptr;
+
+std::unique_ptr<RasterView> MakePictureView() {
+  if (!theWindow || !theWindow->open) return nullptr;
+  return std::make_unique<PictureView>(theWindow->win);
+}
+
+bool Sdl::Open() {
+  if (open) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!(x && *x) && !(wl && *wl) && !(driver && *driver)) {
+    std::fputs("zanto: --display=sdl tarvitsee n\xC3\xA4yt\xC3\xB6n, mutta DISPLAY ja WAYLAND_DISPLAY "
+               "puuttuvat\n", stderr);
+    return false;
+  }
+  if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
+  // A window of a terminal program: the compositor may not be turned off for it.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (inputFd < 0) {
+    std::fprintf(stderr, "zanto: %s\n", std::strerror(errno));
+    return false;
+  }
+  thread = std::thread([this] { win.Run(); });
+  {
+    std::unique_lock<std::mutex> hold(shared.lock);
+    shared.started.wait(hold, [this] { return shared.startState != 0; });
+  }
+  if (shared.startState < 0) {
+    thread.join();
+    std::fprintf(stderr, "zanto: ikkunaa ei voi avata: %s\n", shared.startError.c_str());
+    return false;
+  }
+  waitSet = epoll_create1(EPOLL_CLOEXEC);
+  for (int fd : {WakeFd(), inputFd}) {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = fd;
+    epoll_ctl(waitSet, EPOLL_CTL_ADD, fd, &e);
+  }
+  open = true;
+  theWindow = this;
+  UseFrontendWindow(MakePictureView);
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    // The window's thread must be gone before the program's statics are.
+    std::atexit([] {
+      if (theWindow) theWindow->Close();
+    });
+  }
+  Present(true);
+  return true;
+}
+
+void Sdl::Close() {
+  // SDL ends the process from the window's thread when the X server drops the window: that
+  // thread cannot wait for itself.
+  if (!open || std::this_thread::get_id() == thread.get_id()) return;
+  open = false;
+  win.Push(kStop);
+  thread.join();
+  if (waitSet >= 0) close(waitSet);
+  waitSet = -1;
+}
+
+void Sdl::TakeNews() {
+  uint64_t v;
+  ssize_t r = read(inputFd, &v, sizeof v);
+  (void)r;
+  std::string pasted;
+  {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    keys.insert(keys.end(), shared.keys.begin(), shared.keys.end());
+    shared.keys.clear();
+    pasted.swap(shared.pasted);
+    quitsToDeliver += shared.closes;
+    shared.closes = 0;
+  }
+  if (!pasted.empty()) PasteText(pasted);
+}
+
+bool Sdl::KeyWaiting() {
+  if (!open) return false;
+  Present(false);
+  TakeNews();
+  return Ready();
+}
+
+uint16_t Sdl::ReadKey() {
+  while (!KeyWaiting()) WaitForEvent(1000);
+  uint16_t key;
+  if (quitsToDeliver > 0) {
+    // Closing the window ends the program as ALT-Z does, its state written.
+    --quitsToDeliver;
+    key = kKeyAltZ;
+  } else if (!keys.empty()) {
+    key = keys.front();
+    keys.pop_front();
+  } else {
+    return TakePasteKey();
+  }
+  PasteSeesTypedKey(key);
+  return key;
+}
+
+void Sdl::Present(bool force) {
+  if (!open) return;
+  bool cellsChanged = videoMemory.dirtyEnd > videoMemory.dirtyStart;
+  bool cursorChanged = videoMemory.cursorX != sentCursorX || videoMemory.cursorY != sentCursorY ||
+                       videoMemory.cursorTop != sentTop || videoMemory.cursorBottom != sentBottom;
+  if (!cellsChanged && !cursorChanged) return;
+  uint64_t now = NowMs();
+  if (!force && now - lastPresentMs < kPresentIntervalMs) return;
+  lastPresentMs = now;
+  {
+    std::lock_guard<std::mutex> hold(shared.lock);
+    if (cellsChanged) {
+      int start = std::clamp(videoMemory.dirtyStart, 0, kScreenCells);
+      int end = std::clamp(videoMemory.dirtyEnd, start, kScreenCells);
+      std::memcpy(shared.cells + start, videoMemory.cells + start, size_t(end - start) * 2);
+    }
+    shared.cursorX = sentCursorX = videoMemory.cursorX;
+    shared.cursorY = sentCursorY = videoMemory.cursorY;
+    shared.cursorTop = sentTop = videoMemory.cursorTop;
+    shared.cursorBottom = sentBottom = videoMemory.cursorBottom;
+  }
+  videoMemory.dirtyStart = videoMemory.dirtyEnd = 0;
+  if (!win.repaintPending.exchange(true)) win.Push(kRepaint);
+}
+
+void Sdl::WaitForEvent(int ms) {
+  if (!open) return;
+  Present(true);
+  TakeNews();
+  if (Ready()) return;
+  epoll_event events[2];
+  int ready = epoll_wait(waitSet, events, 2, ms);
+  for (int i = 0; i < ready; ++i)
+    if (events[i].data.fd == WakeFd()) DrainWake();
+  TakeNews();
+}
+
+}  // namespace
+
+Frontend* SdlFrontend() {
+  static Sdl sdl;
+  return &sdl;
+}
+
+#endif

@@ -1,0 +1,297 @@
+// The transactions over a kernel pty against a partner played by the test: the cases a
+// well-behaved C-Kermit never shows (a NAK that acknowledges, repeated packets, the 104th
+// recorded file).
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kermit/commands.h"
+#include "kermit/packet.h"
+#include "kermit/scripted.h"
+#include "kermit/transfer.h"
+#include "localfiles/file_ops.h"
+#include "shell/conversion.h"
+#include "platform/keys.h"
+#include "shell/saved_state.h"
+#include "shell/ui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Packet(char type, int seq, const std::string& data) {
+  std::string body;
+  body += char(data.size() + 35);
+  body += char(seq + 32);
+  body += type;
+  body += data;
+  uint16_t sum = 0;
+  for (unsigned char c : body) sum = uint16_t(sum + c);
+  return "\x01" + body + char(KermitCheck(sum) + 32) + "\r";
+}
+
+const std::string kPartnerInit = "~* @-#Y";
+
+// The partner on the pty's master side: every packet we send is logged as type and
+// number and answered with what the script returns.
+struct Partner {
+  using Script = std::function<std::vector<std::string>(char type, int seq, const std::string& data)>;
+  int master = -1;
+  std::string slave;
+  Script script;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  std::mutex lock;
+  std::vector<std::string> log;
+
+  Partner() {
+    int s = -1;
+    char name[128];
+    if (openpty(&master, &s, name, nullptr, nullptr) == 0) {
+      slave = name;
+      close(s);
+    }
+  }
+  void Start(Script s) {
+    script = std::move(s);
+    thread = std::thread([this] { Run(); });
+  }
+  // Ends the partner: what its script gathered may be looked at afterwards.
+  void Stop() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  ~Partner() {
+    Stop();
+    if (master >= 0) close(master);
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> g(lock);
+    return log;
+  }
+  void Run() {
+    std::string in;
+    while (!stop) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) continue;
+      in.append(buf, size_t(n));
+      for (;;) {
+        size_t start = in.find('\x01');
+        if (start == std::string::npos) {
+          in.clear();
+          break;
+        }
+        in.erase(0, start);
+        if (in.size() < 2) break;
+        size_t whole = size_t(uint8_t(in[1]) - 32) + 3;  // MARK, LEN .. CHECK, EOL
+        if (in.size() < whole) break;
+        const char type = in[3];
+        const int seq = uint8_t(in[2]) - 32;
+        const std::string data = in.substr(4, whole - 4 - 2);
+        in.erase(0, whole);
+        {
+          std::lock_guard<std::mutex> g(lock);
+          log.push_back(std::string(1, type) + std::to_string(seq));
+        }
+        for (const std::string& answer : script(type, seq, data)) {
+          ssize_t w = write(master, answer.data(), answer.size());
+          (void)w;
+        }
+      }
+    }
+  }
+};
+
+class TransferTest : public ::testing::Test {
+ protected:
+  HeadlessFrontend display;
+  Partner partner;
+  fs::path dir;
+  fs::path oldDir;
+
+  void SetUp() override {
+    oldDir = fs::current_path();
+    dir = fs::temp_directory_path() / ("zanto-kermit-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    ScriptedLine line;
+    line.line = partner.slave;
+    StartScriptedTransfers(display, line);
+    BuildTransferTable(ShortStr(), ShortStr());
+    KermitInitParams();
+    kermitParams.eighthBitQuoting = false;
+  }
+  void TearDown() override {
+    StopScriptedTransfers();
+    fs::current_path(oldDir);
+    fs::remove_all(dir);
+    fileResultReport = nullptr;
+    recordReceivedNames = false;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream f(dir / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  void Write(const std::string& name, const std::string& data) {
+    std::ofstream(dir / name, std::ios::binary) << data;
+  }
+  KermitStatus Send(const std::string& name) {
+    bool failed = false;
+    OpenBufferedRead(transferFile, ShortStr(name), failed);
+    EXPECT_FALSE(failed);
+    KermitStatus status = 99;
+    SendOneFile(transferFile, ShortStr(name), status);
+    CloseBufferedRead(transferFile);
+    return status;
+  }
+};
+
+std::string Decoded(const std::string& field) {
+  uint8_t identity[256], out[255];
+  for (int i = 0; i < 256; i++) identity[i] = uint8_t(i);
+  int n = DecodeDataBytes(ShortStr(field), identity, out);
+  return std::string(reinterpret_cast<char*>(out), size_t(n));
+}
+
+TEST_F(TransferTest, ANakForTheNextPacketAcknowledgesEvenAcrossSixtyThreeToZero) {
+  const std::string data(86 * 70, 'K');  // 70 data packets: the numbers wrap
+  Write("WRAP.BIN", data);
+  std::string got;
+  partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
+    if (type == 'S') return {Packet('Y', seq, kPartnerInit)};
+    if (type == 'D') {
+      got += Decoded(field);
+      return {Packet('N', (seq + 1) % 64, "")};
+    }
+    return {Packet('Y', seq, "")};
+  });
+  EXPECT_EQ(Send("WRAP.BIN"), kKermitOk);
+  partner.Stop();
+  EXPECT_EQ(got, data);
+  int dataPackets = 0;
+  for (const std::string& p : partner.Log()) dataPackets += p[0] == 'D';
+  EXPECT_EQ(dataPackets, 70) << "each data packet went once";
+}
+
+TEST_F(TransferTest, AnEmptyFileHasNoDataPacket) {
+  Write("EMPTY.BIN", "");
+  partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
+    return {Packet('Y', seq, type == 'S' ? kPartnerInit : "")};
+  });
+  EXPECT_EQ(Send("EMPTY.BIN"), kKermitOk);
+  EXPECT_EQ(partner.Log(), (std::vector<std::string>{"S0", "F1", "Z2", "B3"}));
+}
+
+TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
+  Write("E.BIN", "abc");
+  partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
+    if (type == 'S') return {Packet('Y', seq, kPartnerInit)};
+    return {Packet('E', seq, "Disk full")};
+  });
+  EXPECT_EQ(Send("E.BIN"), kKermitAborted);
+  EXPECT_EQ(ScreenRow(24).substr(0, 9), "Disk full");
+  EXPECT_EQ(ScreenRow(23).substr(0, 6), "VIRHE:");
+}
+
+TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
+  ShortStr ours;
+  MakeSendInit(ours);
+  std::vector<std::string> acks;
+  int sendInits = 0, dataAt2 = 0;
+  partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
+    if (type == 'I') return {Packet('Y', 0, kPartnerInit)};
+    if (type == 'R') return {Packet('S', 0, kPartnerInit)};
+    if (type != 'Y') return {};
+    acks.push_back(std::to_string(seq) + ":" + field);
+    // Our acknowledgement of the Send-Init is answered by the Send-Init once more, the
+    // first data packet comes twice, then the rest.
+    if (seq == 0) return {++sendInits == 1 ? Packet('S', 0, kPartnerInit) : Packet('F', 1, "TWICE.TXT")};
+    if (seq == 1) return {Packet('D', 2, "abc")};
+    if (seq == 2) return {++dataAt2 == 1 ? Packet('D', 2, "abc") : Packet('D', 3, "def")};
+    if (seq == 3) return {Packet('Z', 4, "")};
+    if (seq == 4) return {Packet('B', 5, "")};
+    return {};
+  });
+  KermitStatus status = 99;
+  ReceiveFromServer('I', ShortStr("TWICE.TXT"), ShortStr("*.*"), status);
+  partner.Stop();
+  EXPECT_EQ(status, kKermitOk);
+  EXPECT_EQ(Read("TWICE.TXT"), "abcdef");
+  ASSERT_GE(acks.size(), 3u);
+  EXPECT_EQ(acks[0], "0:" + ours.str());
+  EXPECT_EQ(acks[1], "0:" + ours.str()) << "the repeated Send-Init is acknowledged with ours again";
+  EXPECT_EQ(std::count(acks.begin(), acks.end(), "2:"), 2) << "the repeated data packet, twice";
+}
+
+TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
+  recordReceivedNames = true;
+  savedState.nameListCount = 0;
+  int files = 0;
+  partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
+    if (type == 'I') return {Packet('Y', 0, kPartnerInit)};
+    if (type == 'R') return {Packet('S', 0, kPartnerInit)};
+    if (type != 'Y') return {};
+    // After the Send-Init: a file header, then its end, file after file.
+    const int next = (seq + 1) % 64;
+    if (seq % 2 == 0) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%03d.TXT", ++files);
+      return {Packet('F', next, name)};
+    }
+    return {Packet('Z', next, "")};
+  });
+  KermitStatus status = 99;
+  ReceiveFromServer('I', ShortStr("*.TXT"), ShortStr("*.*"), status);
+  partner.Stop();
+  EXPECT_EQ(status, kKermitAborted);
+  EXPECT_EQ(int16_t(savedState.nameListCount), 104);
+  EXPECT_EQ(savedState.nameList[103].str(), "F104.TXT");
+  EXPECT_TRUE(fs::exists(dir / "F104.TXT"));
+  EXPECT_FALSE(fs::exists(dir / "F105.TXT"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
+  savedState.nameListCount = 3;
+  savedState.nameList[0] = ShortStr("A.BIN");
+  savedState.nameList[1] = ShortStr("B.BIN");
+  savedState.nameList[2] = ShortStr("C.BIN");
+  savedState.nameListIndex = 1;
+  transferCounts = TransferCounts{3, 0, 0};
+  FinishFile(kKermitOk, true);
+  FinishFile(kKermitAborted, true);  // the notice waits for ESC, which the script gives
+  EXPECT_NE(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
+  EXPECT_EQ(lastKey, kKeyEsc);
+  FinishFile(kKermitOk, true);
+  EXPECT_EQ(int16_t(savedState.nameListCount), 1);
+  EXPECT_EQ(savedState.nameList[0].str(), "B.BIN");
+  EXPECT_EQ(transferCounts.transferred, 2);
+  EXPECT_EQ(transferCounts.failed, 1);
+  // ALT-X ends without the notice.
+  ClearToEol(1, 25);
+  FinishFile(kKermitAltX, true);
+  EXPECT_EQ(lastKey, kKeyAltX);
+  EXPECT_EQ(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
+}
+
+}  // namespace
