@@ -234,7 +234,8 @@ bool Tty::Open() {
   });
 
   // Pasted text comes bracketed, so it can be paced as a paste rather than typed at once.
-  putp("\x1b[?2004h");
+  std::fputs("\x1b[?2004h", stdout);
+  std::fflush(stdout);
   SetUpColours();
   clear();
   repaint = true;
@@ -246,7 +247,7 @@ bool Tty::Open() {
 void Tty::Close() {
   if (!open) return;
   open = false;
-  putp("\x1b[?2004l");
+  std::fputs("\x1b[?2004l", stdout);
   char* se = tigetstr(const_cast<char*>("Se"));
   if (se != nullptr && se != reinterpret_cast<char*>(-1)) putp(se);
   curs_set(1);

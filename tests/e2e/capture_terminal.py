@@ -24,11 +24,16 @@ def wait_until(condition, message, timeout=10.0):
         time.sleep(0.02)
 
 
+# Every session, so that a failing test leaves no program running and no directory behind.
+SESSIONS = []
+
+
 class Session:
     """zanto on zanto-vmshost, in a working directory of its own with the host's disk in
     host/ beside it."""
 
     def __init__(self, workdir=None, options=()):
+        SESSIONS.append(self)
         self.workdir = workdir or tempfile.mkdtemp(prefix="zanto-capture-")
         self.root = os.path.join(self.workdir, "host")
         os.makedirs(self.root, exist_ok=True)
@@ -190,10 +195,15 @@ def test_host_prints_through_the_printer_controller_and_alt_d_dumps():
 
 
 def main():
-    for name, test in sorted(globals().items()):
-        if name.startswith("test_") and callable(test):
-            print(name, flush=True)
-            test()
+    try:
+        for name, test in sorted(globals().items()):
+            if name.startswith("test_") and callable(test):
+                print(name, flush=True)
+                test()
+    finally:
+        for s in SESSIONS:
+            s.pane.close()
+            s.remove()
     print("ok")
 
 

@@ -109,6 +109,13 @@ def main():
             pane.keys("End")  # the last row is filled with copies of its last cell
             pane.wait_for("R e t u r n i l l a  alihakemistoon SOURCES")
 
+            # ALT-H: the help; the key that leaves it is the manager's next key.
+            pane.keys("Home", "M-h")
+            pane.wait_for("ALT-A = valitse kaikki tiedostot")
+            pane.keys("Right")
+            rows = wait_row(pane, 3, lambda r: r == "Tiedosto  DATA.BIN;1", "the file right of the first")
+            check(rows[5].startswith("CTRL.TXT;1") and rows[1] == "Hakemisto DUA0:[USER]", "screen back", pane)
+
             # RETURN into a subdirectory, ".." back.
             go_to(pane, "DOCS")
             pane.wait_for("R e t u r n i l l a  alihakemistoon DOCS")

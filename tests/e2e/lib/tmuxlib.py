@@ -6,6 +6,7 @@ Waits poll the screen until a condition holds; nothing sleeps for a fixed time.
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
@@ -77,14 +78,22 @@ class Pane:
     def exit_status(self, timeout=10.0):
         """Waits for the program to end; returns its exit status."""
         deadline = time.monotonic() + timeout
-        while not os.path.exists(self.statusfile) or not open(self.statusfile).read().strip():
+        while not self._status():
             if time.monotonic() > deadline:
                 raise Timeout(f"program still running; screen:\n{self.text()}")
             time.sleep(0.02)
-        return int(open(self.statusfile).read().strip())
+        return int(self._status())
+
+    def _status(self):
+        try:
+            with open(self.statusfile) as f:
+                return f.read().strip()
+        except FileNotFoundError:
+            return ""
 
     def close(self):
         self._tmux("kill-server", check=False)
+        shutil.rmtree(self.tmpdir, ignore_errors=True)
 
     def __enter__(self):
         return self

@@ -59,7 +59,7 @@ TEST_F(CaptureTest, PrinterControllerBytesGoToModeOneOnly) {
 
 TEST_F(CaptureTest, AnswerThreeOpensAFileThatGetsNothing) {
   Script(Then(CaptureBy(kAltW, "THREE.TXT", '3'),
-              {{Always(), {}}, {HostSays("HELLO"), {}}, {Shows("HELLO"), {kKeyAltX}}}));
+              {{FlagIs(74, 'W'), {}}, {HostSays("HELLO"), {}}, {Shows("HELLO"), {kKeyAltX}}}));
   TerminalMode(0);
   EXPECT_TRUE(savedState.captureOpen && savedState.capturing);
   EXPECT_FALSE(savedState.captureAll || savedState.captureAsShown);

@@ -198,4 +198,17 @@ TEST_F(UploadTest, RestartWithTheFilesGoneMarksThemClosed) {
   EXPECT_EQ(pendingDosError, 0) << "nothing is left for a later notice";
 }
 
+TEST_F(UploadTest, KermitSendNamePromptKeepsTheName) {
+  savedState.kermitSendName = "OLD.TXT";
+  Script({{Shows("Valitse siirrett\x84v\x84 tiedosto >OLD.TXT"), Typed("NEW.TXT \r")}});
+  AskKermitSendName();
+  EXPECT_EQ(savedState.kermitSendName.str(), "NEW.TXT");
+  EXPECT_EQ(lastKey, kKeyEnter);
+  // An empty entry keeps the name; ALT-X is left for the caller.
+  Script({{Shows("Valitse siirrett\x84v\x84 tiedosto >NEW.TXT"), {kKeyAltX}}});
+  AskKermitSendName();
+  EXPECT_EQ(savedState.kermitSendName.str(), "NEW.TXT");
+  EXPECT_EQ(lastKey, kKeyAltX);
+}
+
 }  // namespace

@@ -134,6 +134,21 @@ TEST_F(HostFilesTest, LongNamesSpanColumnsAndTheTwentiethRowIsNeverUsed) {
   EXPECT_EQ(Row(3), "Tiedosto  B.C;1");
 }
 
+TEST_F(HostFilesTest, MoreSubdirectoriesThanTheGridHoldsFillItAndNoMore) {
+  std::vector<std::string> names = {"ONLY.TXT;1"};
+  for (int i = 0; i < 500; ++i) names.push_back("D" + std::to_string(i) + ".DIR;1");
+  Directory(Listing("DUA0:[USER.TOP]", names));
+  ListHostDirectory();
+  ASSERT_NE(lastKey, kKeyAltX) << Dump();
+  EXPECT_TRUE(hostManager.gridFull);
+  EXPECT_EQ(GridText(1, 1), "ONLY.TXT;1");
+  EXPECT_EQ(GridText(2, 1), "\\");
+  EXPECT_EQ(GridText(3, 1), "..");
+  EXPECT_EQ(GridText(4, 1), "D0");
+  EXPECT_EQ(GridText(4, 19), "D72");  // 76 cells: a file, "\\", ".." and 73 directories
+  EXPECT_EQ(Row(25), kGridFullText);
+}
+
 TEST_F(HostFilesTest, OddLinesAreCutAndFilteredNeverFollowed) {
   std::string wide = "WIDE;1" + std::string(400, 'X');  // a line longer than any buffer
   std::string noisy = "\x01N\xFFO\x9bI, S Y.T\x7fXT;1";   // bytes outside the host's set drop out

@@ -9,7 +9,7 @@
 
 namespace {
 
-const uint16_t kAltD = 0x2000, kAltV = 0x2F00;
+const uint16_t kAltA = 0x1E00, kAltD = 0x2000, kAltI = 0x1700, kAltS = 0x1F00, kAltV = 0x2F00;
 
 class ManagerTest : public HostFilesTest {
  protected:
@@ -96,6 +96,39 @@ TEST_F(ManagerTest, AltQInTheTypedQuestionOpensTheManagerOnlyOnAVaxHost) {
   EXPECT_EQ(name.str(), "x.dat");
   EXPECT_FALSE(useRequestedName);
   EXPECT_EQ(host.Commands().size(), before);  // the host was never asked
+}
+
+TEST_F(ManagerTest, AltAMarksEveryFileAltIRemovesTheMarksAltSAsksForSizes) {
+  RunKeySteps(screen, {{Listed("DUA0:[USER]"), {kAltA}},
+                       {[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBrightUnderline; },
+                        {kKeyEnter}}});
+  ShortStr name;
+  HostFileManager(name, ShortStr(""), ' ');
+  EXPECT_EQ(name.str(), "A.TXT;1");
+  ASSERT_EQ(savedState.nameListCount, 2);
+  EXPECT_EQ(NameListEntry(1).str(), "A.TXT;1");
+  EXPECT_EQ(NameListEntry(2).str(), "B.TXT;1");
+
+  BlankVideoMemory();  // the steps below must not take the last run's screen for the next
+  RunKeySteps(screen, {{[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBrightUnderline; },
+                        {kAltI}},
+                       {[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBright; }, {kAltS}},
+                       {[] { return Listed("DUA0:[USER]")() && !Row(25).empty(); }, {kKeyAltX}}});
+  HostFileManager(name, ShortStr(""), ' ');
+  EXPECT_EQ(savedState.nameListCount, 0);
+  EXPECT_EQ(savedState.showDetails, 1);
+  std::vector<std::string> commands = host.Commands();
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2], "DIRECTORY/columns=1/width=filename=1/size/date *.*;*");
+}
+
+TEST_F(ManagerTest, NamesReadFromAFileArePickedOnTheLocalFileListScreen) {
+  RunKeySteps(screen, {{[] { return Row(3).rfind("Valitse tiedosto josta nimet ker\x84t\x84\x84n. >", 0) == 0; },
+                        {kKeyAltX}}});
+  ShortStr name;
+  AskHostName(name, ShortStr("Haettavan tiedoston nimi?  "), ' ', 0, 2);
+  EXPECT_EQ(lastKey, kKeyAltX);
+  EXPECT_TRUE(host.Commands().empty());  // the host was never asked
 }
 
 }  // namespace
