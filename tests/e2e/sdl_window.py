@@ -6,6 +6,8 @@ read back from Xvfb's frame buffer file.
   meet across cells, the banner on row 25.
 - The main menu: every text at its place, the same glyph wherever the same character
   stands and a different one for every other character, "Valitse:" bright, the rows grey.
+- The window opens at the largest whole scale the display has room for; resized, it shows
+  the cells at the largest whole scale that fits, centred.
 - ALT-X leads from terminal mode to the main menu; closing the window ends the program as
   ALT-Z does (end message, exit 0, state file written); at the next start ALT-Z ends it."""
 import os
@@ -50,12 +52,11 @@ def start(x11, tmp, host):
                             stderr=subprocess.PIPE, text=True)
 
 
-def cursor_only(cell):
-    """A blank cell, or one that only the underline cursor marks."""
+def cursor_only(cell, scale):
+    """A blank cell, or one that only the underline cursor (scan lines 12-13 of 14) marks."""
     if blank(cell):
         return True
-    width = len(cell) // 16
-    return len(set(cell[:13 * width])) == 1
+    return len(set(cell[:12 * 16 * scale // 14 * 9 * scale])) == 1
 
 
 def terminal_screen(win):
@@ -97,7 +98,7 @@ def main_menu(win, terminal_shot):
         for row, text in MAIN_MENU_ROWS.items():
             for col in range(1, 81):
                 ch = text[col - 1] if col <= len(text) else " "
-                if (ch == " ") != cursor_only(win.cell(shot, col, row)):
+                if (ch == " ") != cursor_only(win.cell(shot, col, row), win.scale):
                     return None
         return shot
     shot = wait(shows_menu, "the main menu's texts at their places")
@@ -114,7 +115,7 @@ def main_menu(win, terminal_shot):
         shapes[ch] = common
     assert len(set(shapes.values())) == len(shapes), "two characters drawn alike"
     # The banner's letters in terminal mode were these same glyphs.
-    for i, ch in enumerate(TERMINAL_BANNER):
+    for i, ch in enumerate(TERMINAL_BANNER if terminal_shot else ""):
         if ch in shapes:
             assert ink_mask(win.cell(terminal_shot, 26 + i, 25)) == shapes[ch], ch
     bg, ink = colours(win.cell(shot, 1, 3))
@@ -127,7 +128,7 @@ def main_menu(win, terminal_shot):
 def main():
     no_display()
     # Beside the build, not in a crowded /tmp: the start-up reads the working directory's parents.
-    with tempfile.TemporaryDirectory(prefix="zanto-sdl-", dir=build) as tmp, Xvfb(tmp) as x11:
+    with tempfile.TemporaryDirectory(prefix="zanto-sdl-", dir=build) as tmp, Xvfb(tmp, "1600x1200x24") as x11:
         host = os.path.join(tmp, "host.py")
         with open(host, "w") as f:
             f.write(HOST)
@@ -140,6 +141,18 @@ def main():
             terminal_shot = terminal_screen(win)
             x11.xdotool("key", "--window", win.id, "alt+x")
             kinds = main_menu(win, terminal_shot)
+            # The window opened at the largest whole scale the display has room for (1440 x 800
+            # on 1600 x 1200); made smaller, it shows the cells at scale 1, centred, from glyphs
+            # made for that size.
+            assert (win.w, win.h, win.scale) == (1440, 800, 2), vars(win)
+            x11.xdotool("windowsize", "--sync", win.id, "760", "430")
+            small = wait(lambda: (lambda w: w if w.w == 760 else None)(Window(x11)), "the smaller window")
+            assert small.scale == 1 and (small.left - small.x, small.top - small.y) == (20, 15), vars(small)
+            small_shot = wait(lambda: (lambda s: s if blank(small.cell(s, 1, 2)) and not blank(small.cell(s, 1, 3)) else None)(small.shot()),
+                              "the menu at scale 1")
+            assert main_menu(small, None) == kinds
+            assert 4 * len(small.cell(small_shot, 1, 3)) == len(win.cell(terminal_shot, 1, 3))
+            win = small
             win.close_request()
             out, err = program.communicate(timeout=20)
         finally:
@@ -165,7 +178,7 @@ def main():
                 program.kill()
         assert program.returncode == 0 and END_MESSAGE in out, (program.returncode, out, err)
         assert os.path.getmtime(state) > 0, "ALT-Z writes the state file too"
-    print(f"sdl window: scale {win.scale}, {kinds} distinct glyphs in their places, the state file written at both ends")
+    print(f"sdl window: scales 2 and 1, {kinds} distinct glyphs in their places, the state file written at both ends")
 
 
 main()
