@@ -95,7 +95,6 @@ class KermitFromTheMenus(unittest.TestCase):
             z.pane.keys("Enter")
             wait_file(os.path.join(self.host, "T.TXT"), b"eka rivi {|\ntoka\n")
 
-    @unittest.skip("the VMS host's Kermit relay does not yet find a requested NAME;VERSION")
     def test_receive_picked_in_the_host_file_manager(self):
         write(os.path.join(self.host, "PICKED.BIN"), os.urandom(30000))
         with self.run_zanto() as z:  # names picked: the host file manager on a VAX host

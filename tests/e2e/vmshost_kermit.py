@@ -81,6 +81,69 @@ def run_client(host, work, commands):
         os.close(client_slave)
 
 
+def client_name(vms_name):
+    """A remote name in a C-Kermit script: its command parser makes "[" a ":", its escape
+    for the character keeps it."""
+    return vms_name.replace("[", "\\{91}")
+
+
+def requests_by_vms_names(checks):
+    """A client asks for files by their VMS names, as the host file manager gives them: each
+    brings the file it names inside the volume, and nothing outside it."""
+    outer = make_volume({"SECRET.BIN": b"outside the volume\n",
+                         "VOL/PLAIN.BIN": b"plain, written without a version\n",
+                         "VOL/lower.txt": b"a name in lower case\n",
+                         "VOL/SUB/DEEP.BIN;1": b"deep, version 1\n",
+                         "VOL/SUB/DEEP.BIN;2": b"deep, version 2\n"})
+    root = os.path.join(outer, "VOL")
+    os.symlink(os.path.join(outer, "SECRET.BIN"), os.path.join(root, "LINK.BIN"))
+    wanted = {"A1": ("[.SUB]DEEP.BIN", b"deep, version 2\n"),
+              "A2": ("DUA0:[USER.SUB]DEEP.BIN;1", b"deep, version 1\n"),
+              "A3": ("PLAIN.BIN;1", b"plain, written without a version\n"),
+              "A4": ("LOWER.TXT;1", b"a name in lower case\n"),
+              "A5": ("<USER.SUB>DEEP.BIN;2", b"deep, version 2\n")}
+    refused = {"R1": "[-]SECRET.BIN", "R2": "LINK.BIN;1", "R3": "../SECRET.BIN", "R4": "[.SUB]DEEP.BIN;3"}
+    try:
+        for block_check in (1, 3):  # the program's check, and the one C-Kermit agrees on itself
+            with Host(BUILD, root) as host:
+                host.login()
+                start_server(host, checks)
+                work = tempfile.mkdtemp(prefix="vmshost-client-")
+                script = f"set block-check {block_check}\n"
+                for i, (local, (remote, _)) in enumerate(wanted.items()):
+                    script += f"get /as-name:{local} {client_name(remote)}\nif fail exit {10 + i}\n"
+                for i, (local, remote) in enumerate(refused.items()):
+                    script += f"get /as-name:{local} {client_name(remote)}\nif success exit {20 + i}\n"
+                client = run_client(host, work, script)
+                checks.equal(f"requests by VMS names (block check {block_check}): client exit status",
+                             client.returncode, 0)
+                for local, (remote, data) in wanted.items():
+                    path = os.path.join(work, local)
+                    got = open(path, "rb").read() if os.path.exists(path) else None
+                    checks.equal(f"{remote} (block check {block_check})", got, data)
+                for local, remote in refused.items():
+                    path = os.path.join(work, local)
+                    got = open(path, "rb").read() if os.path.exists(path) else b""
+                    checks.true(f"{remote} brings nothing from outside", b"outside" not in got)
+                remove_volume(work)
+        # C-Kermit started in a subdirectory: a name above it is still inside the volume.
+        with Host(BUILD, root) as host:
+            host.login()
+            host.command("SET DEFAULT [.SUB]")
+            start_server(host, checks)
+            work = tempfile.mkdtemp(prefix="vmshost-client-")
+            client = run_client(host, work, f"get /as-name:UP {client_name('[-]PLAIN.BIN;1')}\nif fail exit 1\n"
+                                            "get /as-name:HERE {DEEP.BIN;1}\nif fail exit 2\n")
+            checks.equal("requests from a subdirectory: client exit status", client.returncode, 0)
+            for local, data in (("UP", b"plain, written without a version\n"), ("HERE", b"deep, version 1\n")):
+                path = os.path.join(work, local)
+                checks.equal(f"{local} from a subdirectory", open(path, "rb").read() if os.path.exists(path) else None,
+                             data)
+            remove_volume(work)
+    finally:
+        remove_volume(outer)
+
+
 def main():
     checks = Checks()
     root = make_volume({"DATA.BIN;1": BINARY, "TEXT.TXT;1": b"one\ntwo\n", "SUB/X.TXT;1": b"x\n"})
@@ -180,6 +243,7 @@ def main():
                         {"UP.BIN;1", "UP.BIN;2", "UP.BIN;3"} <= set(os.listdir(root)))
             with open(os.path.join(root, "UP.BIN;2"), "rb") as f:
                 checks.equal("in their order", f.read(), b"the second UP.BIN\n")
+        requests_by_vms_names(checks)
         # The same through a line of 38400 bits a second: the transfer takes its time.
         with Host(BUILD, root, ["--baud", "38400"]) as host:
             host.login()

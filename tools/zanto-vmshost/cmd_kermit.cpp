@@ -9,6 +9,7 @@
 // - SET FILE NAMING UNTRANSLATED becomes SET FILE NAMES LITERAL, and the program typing
 //   it gets only a new prompt back; SERVER's answer ends with its line that ends in a
 //   period (kermit_relay_edits.h);
+// - a request for a file by its VMS name goes on as the path of the file it means;
 // - C-Kermit takes no notice of CTRL-Y or SIGTERM: CTRL-Y here closes its pty (a hang-up)
 //   and kills it if that is not enough.
 // XON/XOFF and CTRL-Y from the line stay the host's, as on VMS; all other bytes pass.
@@ -55,11 +56,49 @@ std::string FindOnPath(const std::string& program) {
 // C-Kermit's -C list separates its commands by commas; braces keep a path together.
 bool Braceable(const std::string& path) { return path.find_first_of("{}") == std::string::npos; }
 
+std::vector<std::string> Components(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string_view::npos) slash = path.size();
+    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// The path of the one file `vmsName` means, from C-Kermit's directory. Relative, so that
+// nothing of where the volume stands on the disk has to pass C-Kermit's name matching;
+// the specification cannot name a place above [USER], and the volume lists no links.
+bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::string& kermitDisk,
+                   std::string_view vmsName, std::string& path) {
+  FileSpec spec;
+  std::string error, diskDir;
+  if (!ParseFileSpec(vmsName, kermitDir, false, spec, error) || !spec.hasName) return false;
+  if (!FindDirectory(volume, spec.directory, diskDir)) return false;
+  std::vector<HostFile> files = SelectFiles(ListDirectory(diskDir), spec, VersionDefault::Newest);
+  if (files.size() != 1 || files[0].isDirectory) return false;
+  if (kermitDisk.compare(0, volume.root.size(), volume.root) != 0 ||
+      diskDir.compare(0, volume.root.size(), volume.root) != 0)
+    return false;
+  std::vector<std::string> from = Components(std::string_view(kermitDisk).substr(volume.root.size()));
+  std::vector<std::string> to = Components(std::string_view(diskDir).substr(volume.root.size()));
+  size_t common = 0;
+  while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
+  path.clear();
+  for (size_t i = common; i < from.size(); ++i) path += "../";
+  for (size_t i = common; i < to.size(); ++i) path += to[i] + "/";
+  path += files[0].diskPath.substr(files[0].diskPath.rfind('/') + 1);
+  return true;
+}
+
 struct KermitRelay : RunningCommand {
   pid_t pid = -1;
   int master = -1;
   int pidFd = -1;
   std::string toKermit;
+  KermitRequestFilter requestFilter;
   KermitCommandFilter typedFilter;
   KermitAnswerFilter answerFilter;
   char lastOut = '\n';
@@ -121,14 +160,17 @@ struct KermitRelay : RunningCommand {
   }
 
   bool TakesInput() const override { return true; }
-  size_t PendingInput() const override { return toKermit.size(); }
+  size_t PendingInput() const override { return toKermit.size() + requestFilter.packet.size(); }
 
   void Input(Session& session, uint8_t byte) override {
-    std::string echo;
-    switch (typedFilter.Typed(byte, toKermit, echo)) {
-      case TypedLine::NamingReplaced: answerFilter.Await(AwaitedAnswer::NewPrompt); break;
-      case TypedLine::ServerStarted: answerFilter.Await(AwaitedAnswer::ServerReady); break;
-      case TypedLine::Passed: break;
+    std::string passed, echo;
+    requestFilter.Typed(byte, passed);
+    for (char c : passed) {
+      switch (typedFilter.Typed(static_cast<uint8_t>(c), toKermit, echo)) {
+        case TypedLine::NamingReplaced: answerFilter.Await(AwaitedAnswer::NewPrompt); break;
+        case TypedLine::ServerStarted: answerFilter.Await(AwaitedAnswer::ServerReady); break;
+        case TypedLine::Passed: break;
+      }
     }
     Show(session, echo);
   }
@@ -200,6 +242,10 @@ void KermitCommand(Session& session, const CommandLine& command) {
   relay->pid = pid;
   relay->master = master;
   relay->pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  relay->requestFilter.translate = [volume = session.volume, dir = session.current, diskDir](
+                                       std::string_view vmsName, std::string& path) {
+    return RequestedPath(volume, dir, diskDir, vmsName, path);
+  };
   session.running = std::move(relay);
 }
 

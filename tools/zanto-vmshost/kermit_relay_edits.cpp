@@ -1,5 +1,6 @@
 #include "kermit_relay_edits.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace vmshost {
@@ -104,6 +105,94 @@ TypedLine KermitCommandFilter::Typed(uint8_t byte, std::string& toKermit, std::s
   held.clear();
   atLineStart = false;
   return TypedLine::Passed;
+}
+
+namespace {
+
+constexpr uint8_t kMark = 0x01;
+constexpr uint8_t kQuote = '#';
+constexpr size_t kLongestLen = 94;  // the longest LEN a normal packet can write
+
+// The block check of the given type (1, 2 or 3) over LEN to the end of the data.
+std::string BlockCheck(int type, std::string_view counted) {
+  auto put = [](unsigned x) { return static_cast<char>(32 + (x & 0x3F)); };
+  if (type == 3) {  // CRC-CCITT as Kermit computes it, low bit first
+    unsigned crc = 0;
+    for (char c : counted) {
+      crc ^= static_cast<uint8_t>(c);
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0x8408 : crc >> 1;
+    }
+    return {put((crc >> 12) & 0x0F), put(crc >> 6), put(crc)};
+  }
+  unsigned sum = 0;
+  for (char c : counted) sum += static_cast<uint8_t>(c);
+  if (type == 2) return {put(sum >> 6), put(sum)};
+  return {put(sum + ((sum & 0xC0) >> 6))};
+}
+
+// Our program's requests carry the single-character check; a client that agreed on
+// another in its Initialize exchange uses that one. The check's length is not written in
+// the packet, so each that fits is tried, and the name must then mean a file.
+bool Request(const std::string& packet, int type, std::string& name) {
+  size_t len = static_cast<uint8_t>(packet[1]) - 32u;
+  size_t checkSize = static_cast<size_t>(type);
+  if (packet.size() != len + 2 || packet[3] != 'R' || len < 2 + checkSize) return false;
+  std::string_view counted(packet.data() + 1, packet.size() - 1 - checkSize);
+  if (packet.compare(packet.size() - checkSize, checkSize, BlockCheck(type, counted)) != 0) return false;
+  name = packet.substr(4, len - 2 - checkSize);
+  // A prefixed character is nothing a VMS name holds.
+  return !name.empty() && name.find(static_cast<char>(kQuote)) == std::string::npos;
+}
+
+bool Plain(const std::string& path) {
+  return !path.empty() && path.size() + 2 + 3 <= kLongestLen &&
+         std::all_of(path.begin(), path.end(), [](char c) { return c > 0x20 && c < 0x7F && c != kQuote; });
+}
+
+}  // namespace
+
+void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
+  if (byte == kMark) {
+    out += packet;  // a mark within a packet begins the next one
+    packet.assign(1, static_cast<char>(byte));
+    return;
+  }
+  if (packet.empty()) {
+    out += static_cast<char>(byte);
+    return;
+  }
+  // Between the mark and the check only printable characters stand.
+  bool printable = byte >= 0x20 && byte < 0x7F;
+  if (!printable) {
+    out += packet;
+    out += static_cast<char>(byte);
+    packet.clear();
+    return;
+  }
+  packet += static_cast<char>(byte);
+  size_t len = static_cast<uint8_t>(packet[1]) - 32u;
+  if (len < 3 || len > kLongestLen) {  // an extended header or no packet: not a request
+    out += packet;
+    packet.clear();
+    return;
+  }
+  if (packet.size() < len + 2) return;
+  for (int type = 1; type <= 3 && translate; ++type) {
+    std::string name, path;
+    if (!Request(packet, type, name) || !translate(name, path) || !Plain(path)) continue;
+    std::string rebuilt;
+    rebuilt += static_cast<char>(32 + 2 + path.size() + static_cast<size_t>(type));
+    rebuilt += packet[2];
+    rebuilt += 'R';
+    rebuilt += path;
+    out += static_cast<char>(kMark);
+    out += rebuilt;
+    out += BlockCheck(type, rebuilt);
+    packet.clear();
+    return;
+  }
+  out += packet;
+  packet.clear();
 }
 
 void KermitAnswerFilter::Await(AwaitedAnswer answer) {

@@ -13,9 +13,17 @@
 // READY TO SERVE...", whose carriage returns break the program's first packet on any line
 // slower than a pty. Those two lines are left out, so the server's answer ends as a VMS
 // Kermit's does.
+//
+// Requested: the program asks the server for a host file by its VMS name, as the host file
+// manager shows it (NAME.TYPE;3, [.SUB]NAME.TYPE, DUA0:[USER.SUB]NAME.TYPE;2). C-Kermit
+// looks a requested name up as a path of its own, and none of those is one. The relay knows
+// the volume: a request (an R packet) whose name means one file of it goes on with that
+// file's path, relative to C-Kermit's directory; every other packet, and a name that means
+// no single file (wildcards, a file that is not there), goes on as it came.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +43,15 @@ struct KermitCommandFilter {
   // One typed byte: appends what goes to C-Kermit and what we echo ourselves; says when a
   // line ends that changes what C-Kermit will answer.
   TypedLine Typed(uint8_t byte, std::string& toKermit, std::string& echo);
+};
+
+struct KermitRequestFilter {
+  // The path C-Kermit is to be given for a VMS name; false to leave the name as it is.
+  std::function<bool(std::string_view vmsName, std::string& path)> translate;
+  std::string packet;  // from a mark on, until the packet is whole or cannot be one
+
+  // One byte from the line in; what goes on towards C-Kermit out.
+  void Typed(uint8_t byte, std::string& out);
 };
 
 enum class AwaitedAnswer { None, NewPrompt, ServerReady };
