@@ -100,6 +100,8 @@ def main():
                         for x in range(win.x, win.x + win.w) if shot.pixel(x, y) & 0x808080}
             wait(lambda: lit() == expected, "the plot in the window, shrunk from zanto-replay's picture", 30)
 
+            # The pointer in the picture's corner first (Xvfb starts it near the centre).
+            x11.xdotool("mousemove", "--sync", str(win.x + ax + 20), str(win.y + ay + 20))
             x11.xdotool("key", "--window", win.id, "g")
             wait(lambda: lit() != expected, "the crosshair")
             cx, cy = win.x + ax + pw // 2, win.y + ay + ph // 2
@@ -119,7 +121,7 @@ def main():
             wait(lambda: len(lit()) < 50, "the picture to go")
             x11.xdotool("key", "--window", win.id, "alt+x")
             wait(lambda: not blank(win.cell(win.shot(), 1, 3)), "the main menu in the window")
-            x11.xdotool("key", "--window", win.id, "alt+z")
+            x11.last_key(win.id, "alt+z")
             out, err = program.communicate(timeout=20)
         finally:
             if program.poll() is None:

@@ -171,7 +171,7 @@ def main():
             wait(lambda: not blank(win.cell(win.shot(), 27, 25)), "terminal mode again")
             x11.xdotool("key", "--window", win.id, "alt+x")
             main_menu(win, terminal_shot)
-            x11.xdotool("key", "--window", win.id, "alt+z")
+            x11.last_key(win.id, "alt+z")
             out, err = program.communicate(timeout=20)
         finally:
             if program.poll() is None:

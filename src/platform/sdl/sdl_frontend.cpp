@@ -125,9 +125,10 @@ struct Window {
 
   // --- everything below runs on the window's thread ---
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* text = nullptr;
-  SDL_Texture* picture = nullptr;  // graphics mode
+  // The cells and the picture are drawn here at the window's own size and go to the window
+  // surface as they are: only the rows that changed travel to the X server.
+  SDL_Surface* text = nullptr;     // wraps frame
+  SDL_Surface* picture = nullptr;  // wraps pictureFrame, graphics mode
   int pictureW = 0, pictureH = 0;
   CellFont font;
   int scale = 0;
@@ -203,11 +204,7 @@ struct Window {
       return false;
     }
     SDL_SetWindowMinimumSize(window, kTextWidth, kTextHeight);
-    // The cells are drawn here at the window's own scale, so the renderer only copies them
-    // out: SDL's software renderer does that without a GL stack and its threads.
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) {
+    if (!SDL_GetWindowSurface(window)) {
       error = SDL_GetError();
       return false;
     }
@@ -217,17 +214,18 @@ struct Window {
   }
 
   void Close() {
-    if (picture) SDL_DestroyTexture(picture);
-    if (text) SDL_DestroyTexture(text);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    if (picture) SDL_FreeSurface(picture);
+    if (text) SDL_FreeSurface(text);
     if (window) SDL_DestroyWindow(window);
-    picture = text = nullptr, renderer = nullptr, window = nullptr;
+    picture = text = nullptr, window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void OutputSize(int& w, int& h) {
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) SDL_GetWindowSize(window, &w, &h);
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (out) w = out->w, h = out->h;
+    else SDL_GetWindowSize(window, &w, &h);
   }
 
   // The cells are drawn at the largest whole scale that fits the window, from glyphs made
@@ -241,14 +239,14 @@ struct Window {
     if (!LoadCellFont(s, made, error)) return false;
     font = std::move(made);
     scale = s;
-    if (text) SDL_DestroyTexture(text);
-    text = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                             kScreenCols * font.width, kScreenRows * font.height);
+    if (text) SDL_FreeSurface(text);
+    const int tw = kScreenCols * font.width, th = kScreenRows * font.height;
+    frame.assign(size_t(tw) * th, kPcColours[0]);
+    text = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), tw, th, 32, tw * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!text) {
       error = SDL_GetError();
       return false;
     }
-    frame.assign(size_t(kScreenCols) * font.width * kScreenRows * font.height, kPcColours[0]);
     for (Drawn& d : drawn) d.valid = false;
     return true;
   }
@@ -327,11 +325,13 @@ struct Window {
       firstRow = std::min(firstRow, i / kScreenCols);
       lastRow = std::max(lastRow, i / kScreenCols);
     }
-    if (lastRow >= 0) {
-      SDL_Rect rows{0, firstRow * font.height, stride, (lastRow - firstRow + 1) * font.height};
-      SDL_UpdateTexture(text, &rows, &frame[size_t(rows.y) * stride], stride * 4);
-    }
-    Show();
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (lastRow < 0 || !out) return;
+    SDL_Rect rows{0, firstRow * font.height, stride, (lastRow - firstRow + 1) * font.height};
+    SDL_Rect a = TextArea();
+    SDL_Rect dst{a.x, a.y + rows.y, rows.w, rows.h};
+    SDL_BlitSurface(text, &rows, out, &dst);
+    SDL_UpdateWindowSurfaceRects(window, &dst, 1);
   }
 
   void PaintPicture() {
@@ -340,12 +340,14 @@ struct Window {
     bool shrink = a.w < kRasterWidth;
     int tw = shrink ? a.w : kRasterWidth, th = shrink ? a.h : kRasterHeight;
     if (!picture || pictureW != tw || pictureH != th) {
-      if (picture) SDL_DestroyTexture(picture);
-      picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+      if (picture) SDL_FreeSurface(picture);
+      pictureFrame.assign(size_t(tw) * th, kPcColours[0]);
+      picture = SDL_CreateRGBSurfaceWithFormatFrom(pictureFrame.data(), tw, th, 32, tw * 4,
+                                                   SDL_PIXELFORMAT_ARGB8888);
       pictureW = tw, pictureH = th;
       if (!picture) return;
     }
-    pictureFrame.assign(size_t(tw) * th, kPcColours[0]);
+    std::fill(pictureFrame.begin(), pictureFrame.end(), kPcColours[0]);
     {
       std::lock_guard<std::mutex> hold(RasterLock());
       Raster& r = TheRaster();
@@ -365,21 +367,23 @@ struct Window {
         }
       }
     }
-    SDL_UpdateTexture(picture, nullptr, pictureFrame.data(), tw * 4);
     Show();
   }
 
+  // The whole window anew: after a resize, an expose, a change of mode, a new picture.
   void Show() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (!out) return;
+    SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     if (graphics && picture) {
       SDL_Rect a = PictureArea();
-      SDL_RenderCopy(renderer, picture, nullptr, &a);
-    } else if (!graphics) {
+      if (a.w == picture->w) SDL_BlitSurface(picture, nullptr, out, &a);
+      else SDL_BlitScaled(picture, nullptr, out, &a);
+    } else if (!graphics && text) {
       SDL_Rect a = TextArea();
-      SDL_RenderCopy(renderer, text, nullptr, &a);
+      SDL_BlitSurface(text, nullptr, out, &a);
     }
-    SDL_RenderPresent(renderer);
+    SDL_UpdateWindowSurface(window);
   }
 
   void Repaint() {
@@ -546,6 +550,7 @@ struct Window {
       return;
     }
     Answer(1);
+    Show();
     nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
     nextTextBlink = Clock::now() + milliseconds(kTextBlinkMs);
     for (;;) {
@@ -569,8 +574,8 @@ struct Window {
           case kGraphicsOn: graphics = true; selecting = selActive = false; PaintPicture(); break;
           case kGraphicsOff:
             graphics = false;
-            for (Drawn& d : drawn) d.valid = false;
             PaintText();
+            Show();
             break;
           case kGraphicsChanged: graphicsPending = false; PaintPicture(); break;
           case kWarp: Warp(); break;
@@ -585,8 +590,9 @@ struct Window {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
               if (!Rescale(error)) std::fprintf(stderr, "zanto: %s\n", error.c_str());
               Repaint();
+              Show();
               break;
-            case SDL_WINDOWEVENT_EXPOSED: Show(); break;
+            case SDL_WINDOWEVENT_EXPOSED: SDL_UpdateWindowSurface(window); break;
             case SDL_WINDOWEVENT_ENTER:
             case SDL_WINDOWEVENT_LEAVE: {
               std::lock_guard<std::mutex> hold(shared.lock);
@@ -690,6 +696,9 @@ bool Sdl::Open() {
     return false;
   }
   if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
+  // The window's surface in plain memory, shared with the X server: no GL stack and its
+  // threads for what is a copy of rows.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A window of a terminal program: the compositor may not be turned off for it.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (inputFd < 0) {
