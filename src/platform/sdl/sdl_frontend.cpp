@@ -82,11 +82,6 @@ uint64_t NowMs() {
   return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec / 1000000);
 }
 
-char32_t FirstCodePoint(const char* s) {
-  std::string cp437 = Utf8ToCp437(s);
-  return cp437.empty() ? 0 : char32_t(uint8_t(cp437[0]));
-}
-
 // The largest whole scale at which a w x h picture fits into out x out.
 int FitScale(int outW, int outH, int w, int h) { return std::max(1, std::min(outW / w, outH / h)); }
 
@@ -477,9 +472,10 @@ struct Window {
       skipText = false;
       return;
     }
-    // Control glyphs and characters CP437 lacks are not typed.
-    char32_t c = FirstCodePoint(utf8);
-    if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+    // An input method may give several characters at once. Control glyphs and characters
+    // CP437 lacks are not typed.
+    for (unsigned char c : Utf8ToCp437(utf8))
+      if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
   }
 
   void Button(const SDL_MouseButtonEvent& e, bool down) {
