@@ -14,7 +14,8 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 1800
-SHORT_FUZZ_SECONDS ?= 20
+# 16 fuzz targets: about 5 minutes of fuzzing in all for make test
+SHORT_FUZZ_SECONDS ?= 18
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 

@@ -3,7 +3,7 @@ read back from Xvfb's frame buffer file.
 - Without a display: one line and exit status 2.
 - Terminal mode: the host's renditions in the PC's colours (bold bright white, underline
   blue, reverse black on grey), blink that comes and goes, DEC line drawing as lines that
-  meet across cells, the banner on row 25.
+  meet across cells, the banner on row 25; the host's bell with and without sound.
 - The main menu: every text at its place, the same glyph wherever the same character
   stands and a different one for every other character, "Valitse:" bright, the rows grey.
 - The window opens at the largest whole scale the display has room for; resized, it shows
@@ -26,7 +26,7 @@ zanto = os.path.join(build, "zanto")
 HOST = r'''
 import os, sys, tty
 tty.setraw(0)
-os.write(1, b"\x1b[1mH\x1b[0m \x1b[4mU\x1b[0m \x1b[7mR\x1b[0m \x1b[5mB\x1b[0m N\r\n"
+os.write(1, b"\x07\x1b[1mH\x1b[0m \x1b[4mU\x1b[0m \x1b[7mR\x1b[0m \x1b[5mB\x1b[0m N\r\n"
             b"\x1b(0lqk\r\nx x\r\nmqj\x1b(B")
 while os.read(0, 1024):
     pass
@@ -46,9 +46,9 @@ def no_display():
     assert run.returncode == 2 and "DISPLAY" in run.stderr, run
 
 
-def start(x11, tmp, host):
+def start(x11, tmp, host, **env):
     return subprocess.Popen([zanto, "--display=sdl", f"--com1=exec:python3 {host}", "t2/TILA.DAT"], cwd=tmp,
-                            env=x11.env(HOME=tmp, ZANTO=""), stdout=subprocess.PIPE,
+                            env=x11.env(HOME=tmp, ZANTO="", **env), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
 
@@ -165,7 +165,9 @@ def main():
         os.utime(state, (0, 0))
 
         # The next start, from the state file: ALT-X to the main menu, ALT-Z ends the program.
-        program = start(x11, tmp, host)
+        # The host's bell sounds this time (SDL's silent audio driver), the first time it had
+        # no sound and flashed the window.
+        program = start(x11, tmp, host, SDL_AUDIODRIVER="dummy")
         try:
             win = Window(x11)
             wait(lambda: not blank(win.cell(win.shot(), 27, 25)), "terminal mode again")

@@ -70,17 +70,16 @@ constexpr int kTextBlinkMs = 457;
 constexpr int kTextWidth = kScreenCols * kCellBaseWidth;
 constexpr int kTextHeight = kScreenRows * kCellBaseHeight;
 
-enum Request : int32_t { kRepaint = 1, kGraphicsOn, kGraphicsOff, kGraphicsChanged, kWarp, kBell, kStop };
+enum Request : int32_t { kRepaint = 1, kGraphicsOn, kGraphicsOff, kGraphicsChanged, kWarp, kTone, kStop };
+
+// The PC speaker's bell: the tone the BIOS gives for BEL.
+constexpr int kBellHz = 896, kBellMs = 150;
+constexpr int kSampleRate = 22050;
 
 uint64_t NowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec / 1000000);
-}
-
-char32_t FirstCodePoint(const char* s) {
-  std::string cp437 = Utf8ToCp437(s);
-  return cp437.empty() ? 0 : char32_t(uint8_t(cp437[0]));
 }
 
 // The largest whole scale at which a w x h picture fits into out x out.
@@ -116,10 +115,11 @@ struct Window {
 
   explicit Window(Shared& s, int fd) : shared(s), inputFd(fd) {}
 
-  void Push(Request r) {
+  void Push(Request r, int value = 0) {
     SDL_Event e{};
     e.type = requestEvent;
     e.user.code = r;
+    e.user.windowID = uint32_t(value);
     SDL_PushEvent(&e);
   }
 
@@ -149,6 +149,8 @@ struct Window {
   // The mouse selection in text mode: cell indices, shown while active.
   int selAnchor = 0, selEnd = 0;
   bool selecting = false, selActive = false;
+  SDL_AudioDeviceID audio = 0;
+  bool audioTried = false;
   // ALT with keypad digits: the code so far, -1 when none is being typed.
   int altCode = -1;
   bool skipText = false;
@@ -213,7 +215,37 @@ struct Window {
     return true;
   }
 
+  // A square wave like the speaker's; without sound the window asks for attention instead.
+  void Tone(int hz, int ms) {
+    if (!audioTried) {
+      audioTried = true;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (audio) SDL_PauseAudioDevice(audio, 0);
+      }
+    }
+    if (!audio) {
+      SDL_FlashWindow(window, SDL_FLASH_BRIEFLY);
+      return;
+    }
+    // A tone already sounding is not lengthened by bells that pile up behind it.
+    if (SDL_GetQueuedAudioSize(audio) > 0) return;
+    hz = std::clamp(hz, 20, 10000);
+    std::vector<int16_t> wave(size_t(kSampleRate) * std::clamp(ms, 1, 2000) / 1000);
+    for (size_t i = 0; i < wave.size(); ++i)
+      wave[i] = (i * 2 * size_t(hz) / kSampleRate) % 2 ? 6000 : -6000;
+    SDL_QueueAudio(audio, wave.data(), uint32_t(wave.size() * sizeof(int16_t)));
+  }
+
   void Close() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    if (audioTried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio = 0;
     if (picture) SDL_FreeSurface(picture);
     if (text) SDL_FreeSurface(text);
     if (window) SDL_DestroyWindow(window);
@@ -440,9 +472,10 @@ struct Window {
       skipText = false;
       return;
     }
-    // Control glyphs and characters CP437 lacks are not typed.
-    char32_t c = FirstCodePoint(utf8);
-    if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+    // An input method may give several characters at once. Control glyphs and characters
+    // CP437 lacks are not typed.
+    for (unsigned char c : Utf8ToCp437(utf8))
+      if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
   }
 
   void Button(const SDL_MouseButtonEvent& e, bool down) {
@@ -579,7 +612,7 @@ struct Window {
             break;
           case kGraphicsChanged: graphicsPending = false; PaintPicture(); break;
           case kWarp: Warp(); break;
-          case kBell: SDL_FlashWindow(window, SDL_FLASH_BRIEFLY); break;
+          case kTone: Tone(int(e.user.windowID >> 16), int(e.user.windowID & 0xFFFF)); break;
           case kStop: Close(); return;
         }
         continue;
@@ -670,8 +703,9 @@ struct Sdl final : Frontend {
   uint16_t ReadKey() override;
   void Present(bool force) override;
   void WaitForEvent(int ms) override;
-  void Bell() override {
-    if (open) win.Push(kBell);
+  void Bell() override { Tone(kBellHz, kBellMs); }
+  void Tone(int hz, int ms) override {
+    if (open) win.Push(kTone, std::clamp(hz, 0, 0x7FFF) << 16 | std::clamp(ms, 0, 0xFFFF));
   }
 
   void TakeNews();
