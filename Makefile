@@ -5,22 +5,29 @@
 #   make run    build and start zanto on the simulated VMS host
 #   make bench  run the benchmarks
 #   make fuzz   long fuzz runs (FUZZ_SECONDS each target, default 1800)
+#   make install    install into PREFIX (default /usr/local), under DESTDIR if given
+#   make uninstall  remove what the last install put there (its manifest in the build dir)
+#   make screenshots  the README's pictures in docs/, from the real programs
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 1800
-SHORT_FUZZ_SECONDS ?= 20
+# 16 fuzz targets: about 5 minutes of fuzzing in all for make test
+SHORT_FUZZ_SECONDS ?= 18
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
 DEB_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core \
-  tmux ckermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux
+  tmux ckermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux \
+  man-db groff-base console-setup-linux
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build test run bench fuzz asan fuzz-build clean
+.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall screenshots
 
 all: build
 
@@ -60,6 +67,26 @@ bench: build
 
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ZANTO_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz --output-on-failure
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The manifest lists the files without DESTDIR. The demo tree's names carry ";" (which
+# the manifest cannot hold), so share/zanto goes as a whole; it is ours alone.
+uninstall:
+	@manifest=$(BUILD)/install_manifest.txt; \
+	if [ ! -f $$manifest ]; then echo "uninstall: no $$manifest (nothing installed from $(BUILD))"; exit 1; fi; \
+	while IFS= read -r f || [ -n "$$f" ]; do \
+	  if [ -n "$$f" ] && { [ -f "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; }; then \
+	    rm -f -- "$(DESTDIR)$$f" && echo "removed $(DESTDIR)$$f"; fi; \
+	done < $$manifest; \
+	root="$(DESTDIR)$(PREFIX)"; \
+	rm -rf -- "$$root/share/zanto"; \
+	for d in lib/zanto share/doc/zanto; do rmdir -- "$$root/$$d" 2>/dev/null || true; done; \
+	rm -f $$manifest
+
+screenshots: build
+	tools/screenshots/make-screenshots.sh $(BUILD) docs
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

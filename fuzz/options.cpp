@@ -5,17 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "settings_check.h"
 #include "shell/options.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
-
-namespace {
-bool OneOf(long v, std::initializer_list<long> accepted) {
-  for (long a : accepted)
-    if (v == a) return true;
-  return false;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitShellUnit();
@@ -27,15 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ParseOptionString(ShortStr(rest.substr(0, end)));
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
-  const SavedState& s = savedState;
-  if (!OneOf(s.lineSpeed, {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200}) ||
-      !OneOf(s.dataBits, {7, 8}) || !OneOf(s.stopBits, {1, 2}) ||
-      std::string_view("MSNEO").find(char(s.parity)) == std::string_view::npos ||
-      !OneOf(noLocalEcho, {0, 1}) || !OneOf(s.usAscii, {0, 1}) ||
-      !OneOf(s.scrollMode, {0, 1, 2, 256, 257, 258}) || s.conversionMode < '0' ||
-      s.conversionMode > '5' || screensToKeep > 17 || !OneOf(s.serialPort, {1, 2, 3, 4}) ||
-      !OneOf(s.nameSource, {0, 1, 2}) || !OneOf(s.hostType, {0, 1}) || homeDirectory.empty() ||
-      (homeDirectory.view().back() != '\\' && homeDirectory.view().back() != ':'))
-    std::abort();
+  if (!SettingsValid()) std::abort();
   return 0;
 }

@@ -42,7 +42,10 @@ constexpr const char* kUsage =
     "  h/HAKEMISTO kotihakemisto   +/ZANTO.OPT optiotiedosto   N/0 nimien l\u00e4hde (0-2)\n"
     "  -/; katkaisumerkit          U/MASKI varmuuskopion nimi (tai ?)\n"
     "\n"
-    "Ymp\u00e4rist\u00f6muuttujat: ZANTO, ZANTO_COM1 ... ZANTO_COM4, ZANTO_LPT1, ZANTO_DISPLAY\n";
+    "Ymp\u00e4rist\u00f6muuttujat: ZANTO, ZANTO_COM1 ... ZANTO_COM4, ZANTO_LPT1, ZANTO_DISPLAY,\n"
+    "  ZANTO_GRAPHICS=window|terminal|memory|none (vektorigrafiikan n\u00e4ytt\u00f6)\n"
+    "\n"
+    "Tarkemmin: man zanto\n";
 
 }  // namespace
 

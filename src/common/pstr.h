@@ -30,13 +30,14 @@ struct PStr {
   std::string str() const { return std::string(view()); }
   void Assign(std::string_view s) {
     len = uint8_t(s.size() > size_t(N) ? N : s.size());
-    std::memcpy(ch, s.data(), len);
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (len != 0) std::memcpy(ch, s.data(), len);
   }
   // Appends as much of s as fits; returns false when something was cut.
   bool Append(std::string_view s) {
     size_t room = size_t(N) - size_t(size());
     size_t n = s.size() < room ? s.size() : room;
-    std::memcpy(ch + size(), s.data(), n);
+    if (n != 0) std::memcpy(ch + size(), s.data(), n);
     len = uint8_t(size() + n);
     return n == s.size();
   }

@@ -106,7 +106,15 @@ struct Reader {
     if (held.empty()) return;
     std::lock_guard<std::mutex> g(driver.storeLock);
     if (FlushPending()) {
-      held.clear();  // read before the flush
+      // Read before the flush was seen: the data goes, but the host's XON or XOFF among
+      // it still counts, or an XON coming just after a flush would hold us for ever.
+      uint8_t mask = driver.rxMask;
+      for (uint8_t raw : held) {
+        uint8_t b = raw & mask;
+        if (b == kXoff) *driver.xoff = 1;
+        if (b == kXon) *driver.xoff = 0;
+      }
+      held.clear();
       return;
     }
     uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);

@@ -256,10 +256,12 @@ void ShowFileFlags() {
   else
     WriteTextAt(73, 25, uiAttributes.attrNormal, " ", 0);
   const bool capturing = savedState.captureOpen && savedState.capturing;
-  if (capturing && savedState.captureAll)
-    WriteTextAt(74, 25, uiAttributes.attrReverse, "W", 0);
-  else if (capturing && savedState.captureAsShown)
+  // "w" only for capturing as shown; a file opened with neither mode still shows "W",
+  // so the user sees that writing is on even though nothing goes into it.
+  if (capturing && savedState.captureAsShown)
     WriteTextAt(74, 25, uiAttributes.attrReverse, "w", 0);
+  else if (capturing)
+    WriteTextAt(74, 25, uiAttributes.attrReverse, "W", 0);
   else
     WriteTextAt(74, 25, uiAttributes.attrNormal, " ", 0);
   ReadScreen(ts.statusSave, kScreenCols, 1, 25);

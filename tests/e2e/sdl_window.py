@@ -3,9 +3,12 @@ read back from Xvfb's frame buffer file.
 - Without a display: one line and exit status 2.
 - Terminal mode: the host's renditions in the PC's colours (bold bright white, underline
   blue, reverse black on grey), blink that comes and goes, DEC line drawing as lines that
-  meet across cells, the banner on row 25.
+  meet across cells, the banner on row 25; the host's bell with and without sound.
 - The main menu: every text at its place, the same glyph wherever the same character
   stands and a different one for every other character, "Valitse:" bright, the rows grey.
+- The window opens at the largest whole scale the display has room for; resized, it shows
+  the cells at the largest whole scale that fits, centred.
+- Keys typed into the window reach the host: text, Ctrl, Enter, a function key.
 - ALT-X leads from terminal mode to the main menu; closing the window ends the program as
   ALT-Z does (end message, exit 0, state file written); at the next start ALT-Z ends it."""
 import os
@@ -24,10 +27,17 @@ zanto = os.path.join(build, "zanto")
 HOST = r'''
 import os, sys, tty
 tty.setraw(0)
-os.write(1, b"\x1b[1mH\x1b[0m \x1b[4mU\x1b[0m \x1b[7mR\x1b[0m \x1b[5mB\x1b[0m N\r\n"
+os.write(1, b"\x07\x1b[1mH\x1b[0m \x1b[4mU\x1b[0m \x1b[7mR\x1b[0m \x1b[5mB\x1b[0m N\r\n"
             b"\x1b(0lqk\r\nx x\r\nmqj\x1b(B")
-while os.read(0, 1024):
-    pass
+typed = b""
+while True:
+    data = os.read(0, 1024)
+    if not data:
+        break
+    typed += data.replace(b"\x11", b"").replace(b"\x13", b"")
+    with open(sys.argv[1] + ".tmp", "wb") as f:
+        f.write(typed)
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 '''
 
 
@@ -44,18 +54,17 @@ def no_display():
     assert run.returncode == 2 and "DISPLAY" in run.stderr, run
 
 
-def start(x11, tmp, host):
-    return subprocess.Popen([zanto, "--display=sdl", f"--com1=exec:python3 {host}", "t2/TILA.DAT"], cwd=tmp,
-                            env=x11.env(HOME=tmp, ZANTO=""), stdout=subprocess.PIPE,
+def start(x11, tmp, host, **env):
+    return subprocess.Popen([zanto, "--display=sdl", f"--com1=exec:python3 {host} {tmp}/typed", "t2/TILA.DAT"], cwd=tmp,
+                            env=x11.env(HOME=tmp, ZANTO="", **env), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
 
-def cursor_only(cell):
-    """A blank cell, or one that only the underline cursor marks."""
+def cursor_only(cell, scale):
+    """A blank cell, or one that only the underline cursor (scan lines 12-13 of 14) marks."""
     if blank(cell):
         return True
-    width = len(cell) // 16
-    return len(set(cell[:13 * width])) == 1
+    return len(set(cell[:12 * 16 * scale // 14 * 9 * scale])) == 1
 
 
 def terminal_screen(win):
@@ -97,7 +106,7 @@ def main_menu(win, terminal_shot):
         for row, text in MAIN_MENU_ROWS.items():
             for col in range(1, 81):
                 ch = text[col - 1] if col <= len(text) else " "
-                if (ch == " ") != cursor_only(win.cell(shot, col, row)):
+                if (ch == " ") != cursor_only(win.cell(shot, col, row), win.scale):
                     return None
         return shot
     shot = wait(shows_menu, "the main menu's texts at their places")
@@ -114,7 +123,7 @@ def main_menu(win, terminal_shot):
         shapes[ch] = common
     assert len(set(shapes.values())) == len(shapes), "two characters drawn alike"
     # The banner's letters in terminal mode were these same glyphs.
-    for i, ch in enumerate(TERMINAL_BANNER):
+    for i, ch in enumerate(TERMINAL_BANNER if terminal_shot else ""):
         if ch in shapes:
             assert ink_mask(win.cell(terminal_shot, 26 + i, 25)) == shapes[ch], ch
     bg, ink = colours(win.cell(shot, 1, 3))
@@ -127,7 +136,7 @@ def main_menu(win, terminal_shot):
 def main():
     no_display()
     # Beside the build, not in a crowded /tmp: the start-up reads the working directory's parents.
-    with tempfile.TemporaryDirectory(prefix="zanto-sdl-", dir=build) as tmp, Xvfb(tmp) as x11:
+    with tempfile.TemporaryDirectory(prefix="zanto-sdl-", dir=build) as tmp, Xvfb(tmp, "1600x1200x24") as x11:
         host = os.path.join(tmp, "host.py")
         with open(host, "w") as f:
             f.write(HOST)
@@ -138,8 +147,28 @@ def main():
             wait(lambda: not blank(win.cell(win.shot(), 2, 25)), "the notice")
             x11.xdotool("key", "--window", win.id, "x")
             terminal_shot = terminal_screen(win)
+            # Keys typed into the window reach the host as from the PC's keyboard: text in
+            # CP437 (a-umlaut 84h, as the tty frontend gives it), Ctrl-A, Enter, F1 by KBD.ZNT.
+            x11.xdotool("type", "--window", win.id, "A\u00e4")
+            x11.xdotool("key", "--window", win.id, "ctrl+a", "Return", "F1")
+            typed = os.path.join(tmp, "typed")
+            got = wait(lambda: os.path.exists(typed) and len(open(typed, "rb").read()) >= 7 and open(typed, "rb").read(),
+                       "the typed keys at the host")
+            assert got == b"A\x84\x01\r\x1bOP", got
             x11.xdotool("key", "--window", win.id, "alt+x")
             kinds = main_menu(win, terminal_shot)
+            # The window opened at the largest whole scale the display has room for (1440 x 800
+            # on 1600 x 1200); made smaller, it shows the cells at scale 1, centred, from glyphs
+            # made for that size.
+            assert (win.w, win.h, win.scale) == (1440, 800, 2), vars(win)
+            x11.xdotool("windowsize", "--sync", win.id, "760", "430")
+            small = wait(lambda: (lambda w: w if w.w == 760 else None)(Window(x11)), "the smaller window")
+            assert small.scale == 1 and (small.left - small.x, small.top - small.y) == (20, 15), vars(small)
+            small_shot = wait(lambda: (lambda s: s if blank(small.cell(s, 1, 2)) and not blank(small.cell(s, 1, 3)) else None)(small.shot()),
+                              "the menu at scale 1")
+            assert main_menu(small, None) == kinds
+            assert 4 * len(small.cell(small_shot, 1, 3)) == len(win.cell(terminal_shot, 1, 3))
+            win = small
             win.close_request()
             out, err = program.communicate(timeout=20)
         finally:
@@ -152,20 +181,22 @@ def main():
         os.utime(state, (0, 0))
 
         # The next start, from the state file: ALT-X to the main menu, ALT-Z ends the program.
-        program = start(x11, tmp, host)
+        # The host's bell sounds this time (SDL's silent audio driver), the first time it had
+        # no sound and flashed the window.
+        program = start(x11, tmp, host, SDL_AUDIODRIVER="dummy")
         try:
             win = Window(x11)
             wait(lambda: not blank(win.cell(win.shot(), 27, 25)), "terminal mode again")
             x11.xdotool("key", "--window", win.id, "alt+x")
             main_menu(win, terminal_shot)
-            x11.xdotool("key", "--window", win.id, "alt+z")
+            x11.last_key(win.id, "alt+z")
             out, err = program.communicate(timeout=20)
         finally:
             if program.poll() is None:
                 program.kill()
         assert program.returncode == 0 and END_MESSAGE in out, (program.returncode, out, err)
         assert os.path.getmtime(state) > 0, "ALT-Z writes the state file too"
-    print(f"sdl window: scale {win.scale}, {kinds} distinct glyphs in their places, the state file written at both ends")
+    print(f"sdl window: scales 2 and 1, {kinds} distinct glyphs in their places, the state file written at both ends")
 
 
 main()

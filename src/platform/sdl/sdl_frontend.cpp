@@ -70,17 +70,16 @@ constexpr int kTextBlinkMs = 457;
 constexpr int kTextWidth = kScreenCols * kCellBaseWidth;
 constexpr int kTextHeight = kScreenRows * kCellBaseHeight;
 
-enum Request : int32_t { kRepaint = 1, kGraphicsOn, kGraphicsOff, kGraphicsChanged, kWarp, kBell, kStop };
+enum Request : int32_t { kRepaint = 1, kGraphicsOn, kGraphicsOff, kGraphicsChanged, kWarp, kTone, kStop };
+
+// The PC speaker's bell: the tone the BIOS gives for BEL.
+constexpr int kBellHz = 896, kBellMs = 150;
+constexpr int kSampleRate = 22050;
 
 uint64_t NowMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return uint64_t(t.tv_sec) * 1000 + uint64_t(t.tv_nsec / 1000000);
-}
-
-char32_t FirstCodePoint(const char* s) {
-  std::string cp437 = Utf8ToCp437(s);
-  return cp437.empty() ? 0 : char32_t(uint8_t(cp437[0]));
 }
 
 // The largest whole scale at which a w x h picture fits into out x out.
@@ -116,18 +115,20 @@ struct Window {
 
   explicit Window(Shared& s, int fd) : shared(s), inputFd(fd) {}
 
-  void Push(Request r) {
+  void Push(Request r, int value = 0) {
     SDL_Event e{};
     e.type = requestEvent;
     e.user.code = r;
+    e.user.windowID = uint32_t(value);
     SDL_PushEvent(&e);
   }
 
   // --- everything below runs on the window's thread ---
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* text = nullptr;
-  SDL_Texture* picture = nullptr;  // graphics mode
+  // The cells and the picture are drawn here at the window's own size and go to the window
+  // surface as they are: only the rows that changed travel to the X server.
+  SDL_Surface* text = nullptr;     // wraps frame
+  SDL_Surface* picture = nullptr;  // wraps pictureFrame, graphics mode
   int pictureW = 0, pictureH = 0;
   CellFont font;
   int scale = 0;
@@ -148,6 +149,8 @@ struct Window {
   // The mouse selection in text mode: cell indices, shown while active.
   int selAnchor = 0, selEnd = 0;
   bool selecting = false, selActive = false;
+  SDL_AudioDeviceID audio = 0;
+  bool audioTried = false;
   // ALT with keypad digits: the code so far, -1 when none is being typed.
   int altCode = -1;
   bool skipText = false;
@@ -203,11 +206,7 @@ struct Window {
       return false;
     }
     SDL_SetWindowMinimumSize(window, kTextWidth, kTextHeight);
-    // The cells are drawn here at the window's own scale, so the renderer only copies them
-    // out: SDL's software renderer does that without a GL stack and its threads.
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) {
+    if (!SDL_GetWindowSurface(window)) {
       error = SDL_GetError();
       return false;
     }
@@ -216,18 +215,49 @@ struct Window {
     return true;
   }
 
+  // A square wave like the speaker's; without sound the window asks for attention instead.
+  void Tone(int hz, int ms) {
+    if (!audioTried) {
+      audioTried = true;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{};
+        want.freq = kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (audio) SDL_PauseAudioDevice(audio, 0);
+      }
+    }
+    if (!audio) {
+      SDL_FlashWindow(window, SDL_FLASH_BRIEFLY);
+      return;
+    }
+    // A tone already sounding is not lengthened by bells that pile up behind it.
+    if (SDL_GetQueuedAudioSize(audio) > 0) return;
+    hz = std::clamp(hz, 20, 10000);
+    std::vector<int16_t> wave(size_t(kSampleRate) * std::clamp(ms, 1, 2000) / 1000);
+    for (size_t i = 0; i < wave.size(); ++i)
+      wave[i] = (i * 2 * size_t(hz) / kSampleRate) % 2 ? 6000 : -6000;
+    SDL_QueueAudio(audio, wave.data(), uint32_t(wave.size() * sizeof(int16_t)));
+  }
+
   void Close() {
-    if (picture) SDL_DestroyTexture(picture);
-    if (text) SDL_DestroyTexture(text);
-    if (renderer) SDL_DestroyRenderer(renderer);
+    if (audio) SDL_CloseAudioDevice(audio);
+    if (audioTried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio = 0;
+    if (picture) SDL_FreeSurface(picture);
+    if (text) SDL_FreeSurface(text);
     if (window) SDL_DestroyWindow(window);
-    picture = text = nullptr, renderer = nullptr, window = nullptr;
+    picture = text = nullptr, window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   }
 
   void OutputSize(int& w, int& h) {
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) SDL_GetWindowSize(window, &w, &h);
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (out) w = out->w, h = out->h;
+    else SDL_GetWindowSize(window, &w, &h);
   }
 
   // The cells are drawn at the largest whole scale that fits the window, from glyphs made
@@ -241,14 +271,14 @@ struct Window {
     if (!LoadCellFont(s, made, error)) return false;
     font = std::move(made);
     scale = s;
-    if (text) SDL_DestroyTexture(text);
-    text = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                             kScreenCols * font.width, kScreenRows * font.height);
+    if (text) SDL_FreeSurface(text);
+    const int tw = kScreenCols * font.width, th = kScreenRows * font.height;
+    frame.assign(size_t(tw) * th, kPcColours[0]);
+    text = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), tw, th, 32, tw * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!text) {
       error = SDL_GetError();
       return false;
     }
-    frame.assign(size_t(kScreenCols) * font.width * kScreenRows * font.height, kPcColours[0]);
     for (Drawn& d : drawn) d.valid = false;
     return true;
   }
@@ -327,11 +357,13 @@ struct Window {
       firstRow = std::min(firstRow, i / kScreenCols);
       lastRow = std::max(lastRow, i / kScreenCols);
     }
-    if (lastRow >= 0) {
-      SDL_Rect rows{0, firstRow * font.height, stride, (lastRow - firstRow + 1) * font.height};
-      SDL_UpdateTexture(text, &rows, &frame[size_t(rows.y) * stride], stride * 4);
-    }
-    Show();
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (lastRow < 0 || !out) return;
+    SDL_Rect rows{0, firstRow * font.height, stride, (lastRow - firstRow + 1) * font.height};
+    SDL_Rect a = TextArea();
+    SDL_Rect dst{a.x, a.y + rows.y, rows.w, rows.h};
+    SDL_BlitSurface(text, &rows, out, &dst);
+    SDL_UpdateWindowSurfaceRects(window, &dst, 1);
   }
 
   void PaintPicture() {
@@ -340,12 +372,14 @@ struct Window {
     bool shrink = a.w < kRasterWidth;
     int tw = shrink ? a.w : kRasterWidth, th = shrink ? a.h : kRasterHeight;
     if (!picture || pictureW != tw || pictureH != th) {
-      if (picture) SDL_DestroyTexture(picture);
-      picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+      if (picture) SDL_FreeSurface(picture);
+      pictureFrame.assign(size_t(tw) * th, kPcColours[0]);
+      picture = SDL_CreateRGBSurfaceWithFormatFrom(pictureFrame.data(), tw, th, 32, tw * 4,
+                                                   SDL_PIXELFORMAT_ARGB8888);
       pictureW = tw, pictureH = th;
       if (!picture) return;
     }
-    pictureFrame.assign(size_t(tw) * th, kPcColours[0]);
+    std::fill(pictureFrame.begin(), pictureFrame.end(), kPcColours[0]);
     {
       std::lock_guard<std::mutex> hold(RasterLock());
       Raster& r = TheRaster();
@@ -365,21 +399,23 @@ struct Window {
         }
       }
     }
-    SDL_UpdateTexture(picture, nullptr, pictureFrame.data(), tw * 4);
     Show();
   }
 
+  // The whole window anew: after a resize, an expose, a change of mode, a new picture.
   void Show() {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_Surface* out = SDL_GetWindowSurface(window);
+    if (!out) return;
+    SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     if (graphics && picture) {
       SDL_Rect a = PictureArea();
-      SDL_RenderCopy(renderer, picture, nullptr, &a);
-    } else if (!graphics) {
+      if (a.w == picture->w) SDL_BlitSurface(picture, nullptr, out, &a);
+      else SDL_BlitScaled(picture, nullptr, out, &a);
+    } else if (!graphics && text) {
       SDL_Rect a = TextArea();
-      SDL_RenderCopy(renderer, text, nullptr, &a);
+      SDL_BlitSurface(text, nullptr, out, &a);
     }
-    SDL_RenderPresent(renderer);
+    SDL_UpdateWindowSurface(window);
   }
 
   void Repaint() {
@@ -436,9 +472,10 @@ struct Window {
       skipText = false;
       return;
     }
-    // Control glyphs and characters CP437 lacks are not typed.
-    char32_t c = FirstCodePoint(utf8);
-    if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+    // An input method may give several characters at once. Control glyphs and characters
+    // CP437 lacks are not typed.
+    for (unsigned char c : Utf8ToCp437(utf8))
+      if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
   }
 
   void Button(const SDL_MouseButtonEvent& e, bool down) {
@@ -546,6 +583,7 @@ struct Window {
       return;
     }
     Answer(1);
+    Show();
     nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
     nextTextBlink = Clock::now() + milliseconds(kTextBlinkMs);
     for (;;) {
@@ -569,12 +607,12 @@ struct Window {
           case kGraphicsOn: graphics = true; selecting = selActive = false; PaintPicture(); break;
           case kGraphicsOff:
             graphics = false;
-            for (Drawn& d : drawn) d.valid = false;
             PaintText();
+            Show();
             break;
           case kGraphicsChanged: graphicsPending = false; PaintPicture(); break;
           case kWarp: Warp(); break;
-          case kBell: SDL_FlashWindow(window, SDL_FLASH_BRIEFLY); break;
+          case kTone: Tone(int(e.user.windowID >> 16), int(e.user.windowID & 0xFFFF)); break;
           case kStop: Close(); return;
         }
         continue;
@@ -585,8 +623,9 @@ struct Window {
             case SDL_WINDOWEVENT_SIZE_CHANGED:
               if (!Rescale(error)) std::fprintf(stderr, "zanto: %s\n", error.c_str());
               Repaint();
+              Show();
               break;
-            case SDL_WINDOWEVENT_EXPOSED: Show(); break;
+            case SDL_WINDOWEVENT_EXPOSED: SDL_UpdateWindowSurface(window); break;
             case SDL_WINDOWEVENT_ENTER:
             case SDL_WINDOWEVENT_LEAVE: {
               std::lock_guard<std::mutex> hold(shared.lock);
@@ -664,8 +703,9 @@ struct Sdl final : Frontend {
   uint16_t ReadKey() override;
   void Present(bool force) override;
   void WaitForEvent(int ms) override;
-  void Bell() override {
-    if (open) win.Push(kBell);
+  void Bell() override { Tone(kBellHz, kBellMs); }
+  void Tone(int hz, int ms) override {
+    if (open) win.Push(kTone, std::clamp(hz, 0, 0x7FFF) << 16 | std::clamp(ms, 0, 0xFFFF));
   }
 
   void TakeNews();
@@ -690,6 +730,9 @@ bool Sdl::Open() {
     return false;
   }
   if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
+  // The window's surface in plain memory, shared with the X server: no GL stack and its
+  // threads for what is a copy of rows.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A window of a terminal program: the compositor may not be turned off for it.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (inputFd < 0) {

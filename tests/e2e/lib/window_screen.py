@@ -47,8 +47,14 @@ class Xvfb:
         return env
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.env(), check=True,
-                              capture_output=True, text=True).stdout
+        run = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True)
+        assert run.returncode == 0, f"xdotool {' '.join(args)}: {run.stderr.strip()}"
+        return run.stdout
+
+    def last_key(self, window, key):
+        """A key that ends the program: its window may be gone before the key's release is
+        sent, which xdotool reports as an error."""
+        subprocess.run(["xdotool", "key", "--window", window, key], env=self.env(), capture_output=True)
 
     def close(self):
         self.server.terminate()

@@ -59,7 +59,7 @@ TEST_F(CaptureTest, PrinterControllerBytesGoToModeOneOnly) {
 
 TEST_F(CaptureTest, AnswerThreeOpensAFileThatGetsNothing) {
   Script(Then(CaptureBy(kAltW, "THREE.TXT", '3'),
-              {{Always(), {}}, {HostSays("HELLO"), {}}, {Shows("HELLO"), {kKeyAltX}}}));
+              {{FlagIs(74, 'W'), {}}, {HostSays("HELLO"), {}}, {Shows("HELLO"), {kKeyAltX}}}));
   TerminalMode(0);
   EXPECT_TRUE(savedState.captureOpen && savedState.capturing);
   EXPECT_FALSE(savedState.captureAll || savedState.captureAsShown);
@@ -72,9 +72,11 @@ TEST_F(CaptureTest, ExistingFileIsAppendedToOrOverwritten) {
   struct Case {
     char answer;
     std::string expected;
-  } cases[] = {{'1', "OLD\r\nNEW"}, {'2', "NEW"}, {'3', "NEW"}};
+  } cases[] = {{'1', "OLD\r\nNEW1"}, {'2', "NEW2"}, {'3', "NEW3"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
+    // Each round's text is its own: the last round's is still on the screen.
+    const std::string text = std::string("NEW") + c.answer;
     MakeFile("OLD.TXT", "OLD\r\n");
     savedState.captureName.clear();
     // ALT-O with the W key opens without writing; ALT-W then switches writing on.
@@ -88,8 +90,8 @@ TEST_F(CaptureTest, ExistingFileIsAppendedToOrOverwritten) {
             {[] { return savedState.captureOpen && !savedState.capturing && Flag(74) == ' '; },
              {kAltW}},
             {FlagIs(74, 'W'), {}},
-            {HostSays("NEW"), {}},
-            {Shows("NEW"), {kKeyAltX}}});
+            {HostSays(text), {}},
+            {Shows(text), {kKeyAltX}}});
     TerminalMode(0);
     CloseCaptureFile();
     EXPECT_EQ(Content("OLD.TXT"), c.expected);

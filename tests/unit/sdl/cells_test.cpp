@@ -125,7 +125,9 @@ TEST(CellFont, EveryCp437ByteHasAGlyphOfItsOwn) {
       // No two are the same, but for the bullet (07h) and the bullet operator (F9h), which
       // the font draws alike at the smaller sizes.
       for (auto& [other, glyph] : seen)
-        if (!(ch == 0xF9 && other == 0x07)) EXPECT_NE(g, glyph) << std::hex << ch << " and " << other;
+        if (!(ch == 0xF9 && other == 0x07)) {
+          EXPECT_NE(g, glyph) << std::hex << ch << " and " << other;
+        }
       seen.emplace_back(ch, g);
     }
   }

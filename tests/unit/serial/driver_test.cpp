@@ -230,6 +230,21 @@ TEST_F(DriverTest, AFlushAlsoDropsWhatWaitedBehindAFullRing) {
   EXPECT_EQ(hostXoff, 1);  // the XOFF among the dropped bytes still counted
 }
 
+TEST_F(DriverTest, AnXonComingRightAfterAFlushStillCounts) {
+  // The XON may be read before the reader has seen the flush; it must not be lost with
+  // the flushed bytes, or a command waiting for it would wait for ever.
+  for (int round = 0; round < 200; ++round) {
+    host.Write("\x13");
+    ASSERT_TRUE(WaitUntil([] { return hostXoff == 1; })) << "round " << round;
+    SerialFlushInput();
+    host.Write("\x11");
+    ASSERT_TRUE(WaitUntil([] { return hostXoff == 0; }, 1000)) << "round " << round;
+    uint8_t b;
+    while (SerialTakeByte(b)) {
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,89 @@
+// A file of names from disk: lines of a name and an optional template, up to the first
+// empty line. Whatever its bytes, every name and template taken is one word without its
+// separators or line ends, no more names come than the file has lines, the list ends, and
+// the file is closed again (no descriptor left behind).
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "kermit/commands.h"
+#include "localfiles/dosfs/dosfs.h"
+#include "platform/platform_options.h"
+#include "shell/saved_state.h"
+
+namespace {
+
+std::string sandbox;
+
+void Check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "file of names invariant broken: %s\n", what);
+  std::abort();
+}
+
+void SetUpOnce() {
+  char tmpl[] = "/tmp/zanto-fuzz-namefile-XXXXXX";
+  if (!mkdtemp(tmpl)) std::abort();
+  sandbox = tmpl;
+  platformOptions.drives = {{'D', sandbox}};
+  InitDosfs();
+  if (DosSetDrive(4)) std::abort();
+  std::atexit([] {
+    unlink((sandbox + "/NAMES.LST").c_str());
+    rmdir(sandbox.c_str());
+  });
+}
+
+int OpenDescriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d)) n++;
+    closedir(d);
+  }
+  return n;
+}
+
+bool OneWord(const ShortStr& s) {
+  return !s.empty() && s.view().find_first_of(" ,;\r\n") == std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool ready = (SetUpOnce(), true);
+  (void)ready;
+  const std::string path = sandbox + "/NAMES.LST";
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Check(fd >= 0 && write(fd, data, size) == ssize_t(size), "fixture written");
+  close(fd);
+  size_t lines = 1;
+  for (size_t i = 0; i < size; i++) lines += data[i] == '\n';
+
+  const int descriptors = OpenDescriptors();
+  savedState.nameSource = 2;
+  savedState.nameListCount = 7;
+  ShortStr name, templ;
+  bool failed = true;
+  OpenNameFile(ShortStr("NAMES.LST"), name, templ, failed);
+  Check(!failed, "the file opens");
+  Check(savedState.nameListCount == 0, "the file replaces NameList");
+  size_t taken = 0;
+  for (bool done = name.empty(); !done;) {
+    Check(OneWord(name) && OneWord(templ), "name and template are single words");
+    Check(++taken <= lines, "no more names than lines");
+    NextNameFromFile(name, templ, done);
+  }
+  NextNameFromFile(name, templ, failed);
+  Check(failed, "an ended list stays ended");
+  CloseNameFile();
+  TakeDosError();
+  Check(OpenDescriptors() == descriptors, "the file is closed");
+  return 0;
+}
