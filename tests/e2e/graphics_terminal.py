@@ -5,33 +5,21 @@ move the crosshair and end GIN, and the reports reach the host; ALT-I gives the 
 screen back. The host's next GS starts graphics mode again on a cleared picture, and ALT-X
 in its GIN ends terminal mode without a report."""
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from gin_host import HOST_LINE, make_plot  # noqa: E402
 from tmuxlib import Pane  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 
-HOST = r'''
-import os, sys, tty
-tty.setraw(0)
+HOST = HOST_LINE + r'''
 plot = open(sys.argv[1], "rb").read()
 # The plot, then a short line in the empty top-left corner as the sign that all of it is
 # drawn; US leaves the alpha cursor there, where GIN starts.
 os.write(1, plot + b"\x1d\x38\x6b\x20\x40\x38\x6b\x20\x54\x1f")
-
-
-def byte():
-    while True:
-        b = os.read(0, 1)
-        if not b:
-            sys.exit(1)
-        if b not in (b"\x11", b"\x13"):  # the terminal's flow control
-            return b
-
 
 for n in range(2):
     while byte() != b"g":  # typed in terminal mode: now ask for GIN
@@ -51,12 +39,6 @@ while True:
     with open(sys.argv[2], "ab") as f:
         f.write(b)
 '''
-
-PLOT = """set terminal tek40xx
-set output '{out}'
-set xrange [-10:10]
-plot sin(x) lt 1
-"""
 
 
 def braille_cells(rows):
@@ -92,7 +74,7 @@ def gin(pane, key):
 def main():
     with tempfile.TemporaryDirectory(prefix="zanto-graphics-") as tmp:
         plot = os.path.join(tmp, "plot.tek")
-        subprocess.run(["gnuplot"], input=PLOT.format(out=plot), text=True, check=True)
+        make_plot(plot)
         host = os.path.join(tmp, "host.py")
         with open(host, "w") as f:
             f.write(HOST)

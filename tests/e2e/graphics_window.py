@@ -10,61 +10,19 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from gin_host import GIN_ONCE, make_plot  # noqa: E402
 from picture import drawn_pixels  # noqa: E402
 from tmuxlib import Pane  # noqa: E402
+from window_screen import wait  # noqa: E402
 from xwd import bright_pixels  # noqa: E402
 
 build = os.path.abspath(sys.argv[1])
 
-HOST = r'''
-import os, sys, tty
-tty.setraw(0)
-os.write(1, open(sys.argv[1], "rb").read())
-
-
-def byte():
-    while True:
-        b = os.read(0, 1)
-        if not b:
-            sys.exit(1)
-        if b not in (b"\x11", b"\x13"):  # the terminal's flow control
-            return b
-
-
-while byte() != b"g":  # typed in terminal mode: now ask for GIN
-    pass
-os.write(1, b"\x1b\x1a")
-report = b"".join(byte() for _ in range(6))
-with open(sys.argv[2], "wb") as f:
-    f.write(report)
-while os.read(0, 1024):
-    pass
-'''
-
-PLOT = """set terminal tek40xx
-set output '{out}'
-set xrange [-10:10]
-plot sin(x) lt 1
-"""
-
-
-def wait(condition, what, timeout=15):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("waited for " + what)
-        time.sleep(0.05)
-
-
 def zanto_in_a_window(tmp, display, screen):
     plot = os.path.join(tmp, "plot.tek")
-    subprocess.run(["gnuplot"], input=PLOT.format(out=plot), text=True, check=True)
+    make_plot(plot)
     # The bytes after the plot draw a mark in the empty top-left corner, the sign that the
     # whole plot is drawn; US leaves the alpha cursor there, where GIN starts.
     with open(plot, "ab") as f:
@@ -86,7 +44,7 @@ def zanto_in_a_window(tmp, display, screen):
 
     host = os.path.join(tmp, "host.py")
     with open(host, "w") as f:
-        f.write(HOST)
+        f.write(GIN_ONCE)
     report = os.path.join(tmp, "report")
     env = {"HOME": tmp, "DISPLAY": ":" + display, "WAYLAND_DISPLAY": ""}
     line = f"--com1=exec:python3 {host} {plot} {report}"

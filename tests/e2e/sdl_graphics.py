@@ -9,44 +9,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from gin_host import GIN_ONCE, make_plot  # noqa: E402
 from picture import drawn_pixels  # noqa: E402
 from window_screen import Window, Xvfb, blank, wait  # noqa: E402
 
 build = os.path.abspath(sys.argv[1])
 RASTER_W, RASTER_H = 1024, 780
-
-HOST = r'''
-import os, sys, tty
-tty.setraw(0)
-os.write(1, open(sys.argv[1], "rb").read())
-
-
-def byte():
-    while True:
-        b = os.read(0, 1)
-        if not b:
-            sys.exit(1)
-        if b not in (b"\x11", b"\x13"):
-            return b
-
-
-while byte() != b"g":
-    pass
-os.write(1, b"\x1b\x1a")
-report = b"".join(byte() for _ in range(6))
-with open(sys.argv[2] + ".tmp", "wb") as f:
-    f.write(report)
-os.rename(sys.argv[2] + ".tmp", sys.argv[2])
-while os.read(0, 1024):
-    pass
-'''
-
-PLOT = """set terminal tek40xx
-set output '{out}'
-set xrange [-10:10]
-plot sin(x) lt 1
-"""
-
 
 def picture_area(w, h):
     """Where the window shows the raster, as the frontend places it."""
@@ -75,7 +43,7 @@ def shrunk(points, pw, ph):
 def main():
     with tempfile.TemporaryDirectory(prefix="zanto-sdl-graphics-", dir=build) as tmp, Xvfb(tmp) as x11:
         plot = os.path.join(tmp, "plot.tek")
-        subprocess.run(["gnuplot"], input=PLOT.format(out=plot), text=True, check=True)
+        make_plot(plot)
         png = os.path.join(tmp, "expected.png")
         subprocess.run([os.path.join(build, "zanto-replay"), "--png", png, plot], check=True,
                        capture_output=True, timeout=60)
@@ -83,7 +51,7 @@ def main():
         assert size == (RASTER_W, RASTER_H) and picture, size
         host = os.path.join(tmp, "host.py")
         with open(host, "w") as f:
-            f.write(HOST)
+            f.write(GIN_ONCE)
         report = os.path.join(tmp, "report")
         program = subprocess.Popen(
             [os.path.join(build, "zanto"), "--display=sdl", f"--com1=exec:python3 {host} {plot} {report}"],
