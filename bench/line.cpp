@@ -174,6 +174,33 @@ void BM_SendByteOverTcp(benchmark::State& state) {
   state.counters["errors"] = double(errors);
 }
 
+// The same bytes handed to SerialSendBytes a Kermit packet (96 bytes) at a time, as the
+// packet sender and SendText send.
+void BM_SendPacketsOverTcp(benchmark::State& state) {
+  constexpr size_t kPacket = 96;
+  Loopback net;
+  platformOptions.com[0] = "tcp:127.0.0.1:" + std::to_string(net.port);
+  SerialInstall(1);
+  net.Accept();
+  SerialSetLine(19200, 8, 1, 'N');
+  while (!SerialLineUp()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  size_t errors = 0;
+  for (auto _ : state) {
+    std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
+    uint8_t packet[kPacket];
+    for (size_t done = 0; done < kPerIteration;) {
+      size_t n = std::min(kPacket, kPerIteration - done);
+      for (size_t i = 0; i < n; ++i) packet[i] = Pattern(done + i);
+      SerialSendBytes(packet, n);
+      done += n;
+    }
+    reader.join();
+  }
+  SerialUninstall();
+  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
+  state.counters["errors"] = double(errors);
+}
+
 // The anchor: the same bytes written straight into a connected socket in blocks.
 void BM_WriteStraightToTcp_Anchor(benchmark::State& state) {
   Loopback net;
@@ -275,6 +302,7 @@ void BM_IdleOpenLine(benchmark::State& state) {
 BENCHMARK(BM_ThroughTheRing)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_StraightFromThePty_Anchor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_SendByteOverTcp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SendPacketsOverTcp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_WriteStraightToTcp_Anchor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_EchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_EchoRoundTrip_Anchor)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -15,13 +15,21 @@ void ClearFlags(int start, int end) {
   if (unsaved.flags_in_use && end > start) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
 }
 
-// Cells [start, end) become copies of cell, four at a time.
+// Cells [start, end) become copies of cell, eight to a store. Erased spans have every
+// length, so the last eight cells are stored ending at end, over the block before if need
+// be (both hold the same cell): a loop of a few blocks and no cell-by-cell tail, whose
+// varying count the branch predictor cannot follow.
 void FillCells(int start, int end, uint16_t cell) {
   uint16_t* to = unsaved.shadow_screen + start;
-  int n = end - start, i = 0;
-  uint64_t four = cell * 0x0001000100010001ull;
-  for (; i + 4 <= n; i += 4) std::memcpy(to + i, &four, sizeof four);
-  for (; i < n; ++i) to[i] = cell;
+  int n = end - start;
+  uint16_t eight[8];
+  for (uint16_t& c : eight) c = cell;
+  if (n < 8) {
+    for (int i = 0; i < n; ++i) to[i] = cell;
+    return;
+  }
+  for (int i = 0; i < n - 8; i += 8) std::memcpy(to + i, eight, sizeof eight);
+  std::memcpy(to + n - 8, eight, sizeof eight);
 }
 
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.

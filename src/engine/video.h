@@ -38,7 +38,12 @@
 // span, and the cursor moved after it.
 [[gnu::always_inline]] inline void ShowPrintedCell(int cell) {
   videoMemory.cells[cell] = unsaved.shadow_screen[cell];
-  videoMemory.MarkDirty(cell, 1);
+  // Text mostly lands inside the changed range already (the frontend has not presented
+  // since): then only the generation moves, and only a cell outside widens the range.
+  if (cell >= videoMemory.dirtyStart && cell < videoMemory.dirtyEnd)
+    ++videoMemory.generation;
+  else
+    videoMemory.MarkDirty(cell, 1);
   videoMemory.cursorX = work.kursori_x;
   videoMemory.cursorY = work.kursori_y;
   unsaved.cursor_dirty = 0;

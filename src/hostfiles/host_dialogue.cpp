@@ -78,7 +78,7 @@ void ReadHostLine(ShortStr& line, const CharSet& allowed, uint8_t& last) {
 void SendHostCommand(const ShortStr& command) {
   lastKey = 0;
   SerialFlushInput();
-  for (int i = 1; i <= command.size(); ++i) SerialSendByte(command[i]);
+  SerialSendBytes(reinterpret_cast<const uint8_t*>(command.view().data()), size_t(command.size()));
   uint8_t b;
   do {
     WaitHostByte(b);

@@ -1,5 +1,5 @@
 // The Kermit packet layer: one packet format with the single-character checksum, control
-// prefixing, optional 8th-bit prefixing and a fixed Send-Init. Packets go out byte by byte
+// prefixing, optional 8th-bit prefixing and a fixed Send-Init. Packets go out whole
 // through the serial driver and come in from its receive ring; while waiting for a byte the
 // keyboard is polled, so ALT-X stops a transfer at any point.
 #pragma once

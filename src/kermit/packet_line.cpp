@@ -119,7 +119,7 @@ void SendPacket(char type, int16_t seq, const ShortStr& data) {
   FeedString(ShortStr(std::string_view(&type, 1)));
   uint8_t wire[kKermitMaxPacket + 3];
   const size_t n = BuildPacket(type, seq, data, wire);
-  for (size_t i = 0; i < n; i++) SerialSendByte(wire[i]);
+  SerialSendBytes(wire, n);
 }
 
 void FillDataField(BufferedFile& f, ShortStr& data, bool& failed) {

@@ -8,7 +8,7 @@
 #include "shell/ui.h"
 
 void SendText(const ShortStr& s) {
-  for (int i = 1; i <= s.size(); ++i) SerialSendByte(s[i]);
+  SerialSendBytes(reinterpret_cast<const uint8_t*>(s.view().data()), size_t(s.size()));
 }
 
 void WaitForXon(uint16_t& lastKey) {

@@ -224,6 +224,32 @@ void SerialSendByte(uint8_t byte) {
   Enqueue(TransmitForm(driver.lc, driver.hasUart, byte));
 }
 
+void SerialSendBytes(const uint8_t* bytes, size_t count) {
+  if (!driver.installed) return;
+  std::unique_lock<std::mutex> g(driver.txLock);
+  size_t done = 0;
+  while (done < count) {
+    if (driver.txCount >= driver.txLimit) {
+      // The thread must know of what is queued before we wait for it to take some.
+      g.unlock();
+      if (!driver.txSignalled.exchange(true)) Signal();
+      g.lock();
+      if (driver.txCount >= driver.txLimit && !WaitForTxRoom(g)) return;
+    }
+    if (driver.state != LineState::Up) return;
+    const size_t take = std::min(count - done, driver.txLimit - driver.txCount);
+    for (size_t i = 0; i < take; ++i) {
+      const uint8_t byte = bytes[done + i];
+      if (byte == kXon) xonPending = false;
+      driver.txQueue[(driver.txHead + driver.txCount) % kTxCapacity] = TransmitForm(driver.lc, driver.hasUart, byte);
+      ++driver.txCount;
+    }
+    done += take;
+  }
+  g.unlock();
+  if (!driver.txSignalled.exchange(true)) Signal();
+}
+
 void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
   LineControl lc = MakeLineControl(speed, dataBits, stopBits, parity);
   {

@@ -5,6 +5,7 @@
 // down drops what is sent (SerialLineUp and SerialLineNews tell the caller).
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -47,6 +48,11 @@ void SerialUninstall();
 bool SerialInstalled();
 
 void SerialSendByte(uint8_t byte);
+// The same for count bytes at once, as SerialSendByte would send them one after the other
+// (each made into its line form, XON clearing xonPending, the driver's own XOFF and XON
+// free to go between any two of them), but handed to the line in one go: a packet or a
+// command costs the writer one wake-up, not several.
+void SerialSendBytes(const uint8_t* bytes, size_t count);
 // Speed 50..19200 baud, data bits 5..8, stop bits 1..2, parity N, E, O, M or S (any case;
 // another letter means E). M and S run 8 bits without parity and force the eighth bit.
 void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity);

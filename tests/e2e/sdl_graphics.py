@@ -105,8 +105,9 @@ def main():
             x11.xdotool("key", "--window", win.id, "g")
             wait(lambda: lit() != expected, "the crosshair")
             cx, cy = win.x + ax + pw // 2, win.y + ay + ph // 2
-            x11.xdotool("mousemove", "--sync", str(cx), str(cy))
+            # Seen before the move: the crosshair may follow the pointer before we look.
             before = lit()
+            x11.xdotool("mousemove", "--sync", str(cx), str(cy))
             wait(lambda: lit() != before, "the crosshair at the pointer")
             x11.xdotool("click", "1")
             got = wait(lambda: os.path.exists(report) and open(report, "rb").read(), "the GIN report")

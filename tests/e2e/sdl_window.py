@@ -8,6 +8,7 @@ read back from Xvfb's frame buffer file.
   stands and a different one for every other character, "Valitse:" bright, the rows grey.
 - The window opens at the largest whole scale the display has room for; resized, it shows
   the cells at the largest whole scale that fits, centred.
+- Keys typed into the window reach the host: text, Ctrl, Enter, a function key.
 - ALT-X leads from terminal mode to the main menu; closing the window ends the program as
   ALT-Z does (end message, exit 0, state file written); at the next start ALT-Z ends it."""
 import os
@@ -28,8 +29,15 @@ import os, sys, tty
 tty.setraw(0)
 os.write(1, b"\x07\x1b[1mH\x1b[0m \x1b[4mU\x1b[0m \x1b[7mR\x1b[0m \x1b[5mB\x1b[0m N\r\n"
             b"\x1b(0lqk\r\nx x\r\nmqj\x1b(B")
-while os.read(0, 1024):
-    pass
+typed = b""
+while True:
+    data = os.read(0, 1024)
+    if not data:
+        break
+    typed += data.replace(b"\x11", b"").replace(b"\x13", b"")
+    with open(sys.argv[1] + ".tmp", "wb") as f:
+        f.write(typed)
+    os.rename(sys.argv[1] + ".tmp", sys.argv[1])
 '''
 
 
@@ -47,7 +55,7 @@ def no_display():
 
 
 def start(x11, tmp, host, **env):
-    return subprocess.Popen([zanto, "--display=sdl", f"--com1=exec:python3 {host}", "t2/TILA.DAT"], cwd=tmp,
+    return subprocess.Popen([zanto, "--display=sdl", f"--com1=exec:python3 {host} {tmp}/typed", "t2/TILA.DAT"], cwd=tmp,
                             env=x11.env(HOME=tmp, ZANTO="", **env), stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, text=True)
 
@@ -139,6 +147,14 @@ def main():
             wait(lambda: not blank(win.cell(win.shot(), 2, 25)), "the notice")
             x11.xdotool("key", "--window", win.id, "x")
             terminal_shot = terminal_screen(win)
+            # Keys typed into the window reach the host as from the PC's keyboard: text in
+            # CP437 (a-umlaut 84h, as the tty frontend gives it), Ctrl-A, Enter, F1 by KBD.ZNT.
+            x11.xdotool("type", "--window", win.id, "A\u00e4")
+            x11.xdotool("key", "--window", win.id, "ctrl+a", "Return", "F1")
+            typed = os.path.join(tmp, "typed")
+            got = wait(lambda: os.path.exists(typed) and len(open(typed, "rb").read()) >= 7 and open(typed, "rb").read(),
+                       "the typed keys at the host")
+            assert got == b"A\x84\x01\r\x1bOP", got
             x11.xdotool("key", "--window", win.id, "alt+x")
             kinds = main_menu(win, terminal_shot)
             # The window opened at the largest whole scale the display has room for (1440 x 800

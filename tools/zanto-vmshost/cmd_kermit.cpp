@@ -141,6 +141,10 @@ struct KermitRelay : RunningCommand {
       char buffer[4096];
       ssize_t got = read(master, buffer, sizeof buffer);
       if (got > 0) {
+        // On a 7-bit line C-Kermit makes its parity itself once told SET PARITY; the line
+        // makes it again, and the answers are read here as the seven bits they are.
+        if (session.line->parity != 'N')
+          for (ssize_t i = 0; i < got; ++i) buffer[i] &= 0x7F;
         Show(session, answerFilter.Pass(std::string_view(buffer, static_cast<size_t>(got))));
         readMore = Queued(*session.line) < kQueueHigh;
         continue;

@@ -10,6 +10,19 @@ namespace vmshost {
 
 namespace {
 constexpr size_t kCompactAt = 64 * 1024;
+constexpr size_t kParityChunk = 16 * 1024;
+}
+
+uint8_t WithParity(char parity, uint8_t byte) {
+  uint8_t low = byte & 0x7F;
+  bool odd = __builtin_parity(low);
+  switch (parity) {
+    case 'E': return odd ? low | 0x80 : low;
+    case 'O': return odd ? low : low | 0x80;
+    case 'M': return low | 0x80;
+    case 'S': return low;
+    default: return byte;
+  }
 }
 
 void OpenLine(Line& line, int in, int out, long baud) {
@@ -71,6 +84,8 @@ size_t ReadLine(Line& line, uint8_t* buffer, size_t size) {
   ssize_t got = read(line.in, buffer, allowed);
   if (got > 0) {
     line.receive.Spend(static_cast<size_t>(got));
+    if (line.parity != 'N')
+      for (ssize_t i = 0; i < got; ++i) buffer[i] &= 0x7F;
     return static_cast<size_t>(got);
   }
   if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) line.hungUp = true;
@@ -81,7 +96,15 @@ void FlushLine(Line& line) {
   while (Queued(line) > 0 && !line.xoff && !line.hungUp) {
     size_t allowed = std::min(Queued(line), line.transmit.Allowed());
     if (allowed == 0) break;
-    ssize_t put = write(line.out, line.queue.data() + line.head, allowed);
+    const char* bytes = line.queue.data() + line.head;
+    if (line.parity != 'N') {
+      allowed = std::min(allowed, kParityChunk);
+      line.wire.resize(allowed);
+      for (size_t i = 0; i < allowed; ++i)
+        line.wire[i] = static_cast<char>(WithParity(line.parity, static_cast<uint8_t>(bytes[i])));
+      bytes = line.wire.data();
+    }
+    ssize_t put = write(line.out, bytes, allowed);
     if (put <= 0) {
       if (put < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) line.hungUp = true;
       break;

@@ -1,5 +1,8 @@
 // The host's end of the terminal line: raw mode, the line speed in both directions,
 // XON/XOFF from the terminal, and the queue of output waiting to go out.
+// A line of 7 data bits with parity (E, O, M or S) is what a host's terminal port set so
+// reads: the eighth bit of what arrives is the terminal's parity and is dropped, and what
+// leaves gets the parity bit in its place, whatever the command that wrote it put there.
 #pragma once
 
 #include <poll.h>
@@ -28,7 +31,12 @@ struct Line {
   bool xoff = false;       // the terminal asked us to stop sending
   bool hungUp = false;     // the terminal side has gone
   char lastSent = '\n';    // the last byte that moved the terminal's cursor
+  char parity = 'N';       // N: 8 data bits; E, O, M, S: 7 data bits and that parity
+  std::string wire;        // output with its parity bits, as it is written
 };
+
+// The byte with the eighth bit the line's parity makes of its low seven.
+uint8_t WithParity(char parity, uint8_t byte);
 
 void OpenLine(Line& line, int in, int out, long baud);
 void RestoreLine(Line& line);

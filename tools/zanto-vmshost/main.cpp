@@ -18,10 +18,12 @@
 namespace {
 
 const char kUsage[] =
-    "usage: zanto-vmshost [--root DIR] [--baud N] [--quota BLOCKS] [--brackets angle]\n"
+    "usage: zanto-vmshost [--root DIR] [--baud N] [--parity E|O|M|S|N] [--quota BLOCKS]\n"
+    "                     [--brackets angle]\n"
     "  A VMS-like host on standard input and output (a terminal; raw mode is set here).\n"
     "  --root DIR       the directory that is DUA0:[USER] (default: a fresh copy of the demo tree)\n"
     "  --baud N         pace both directions at N bits a second, 10 bits a byte\n"
+    "  --parity P       7 data bits with even, odd, mark or space parity (default N: 8 bits)\n"
     "  --quota BLOCKS   the disk quota SHOW QUOTA reports (default 10000)\n"
     "  --brackets angle write directories as <USER.SUB> instead of [USER.SUB]\n";
 
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   std::string root;
   long baud = 0;
   long quota = 10000;
+  char parity = 'N';
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
     std::string value;
@@ -71,6 +74,11 @@ int main(int argc, char** argv) {
       root = value;
     } else if (word == "--baud") {
       if (!ParseNumber(value.c_str(), 50, 10000000, baud)) return Usage("--baud takes 50 to 10000000");
+    } else if (word == "--parity") {
+      std::string letter = vmshost::UpperCase(value);
+      if (letter.size() != 1 || std::string("EOMSN").find(letter[0]) == std::string::npos)
+        return Usage("--parity takes E, O, M, S or N");
+      parity = letter[0];
     } else if (word == "--quota") {
       if (!ParseNumber(value.c_str(), 0, 2000000000, quota)) return Usage("--quota takes 0 to 2000000000");
     } else if (word == "--brackets") {
@@ -102,6 +110,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   vmshost::Line line;
   vmshost::OpenLine(line, STDIN_FILENO, STDOUT_FILENO, baud);
+  line.parity = parity;
   activeLine = &line;
   for (int s : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) signal(s, OnSignal);
 

@@ -206,10 +206,16 @@ uint16_t ListDirectory(const std::string& hostDir, std::vector<DirItem>& items) 
       needAlias.push_back(i);
     }
   }
+  // Forms whose first alias is the same have the same alias for every number, so their
+  // search goes on from the number last given: the ones below it are taken and stay
+  // taken. Starting again from 1 made a directory of many like names (thousands of log
+  // files, say) quadratic to list.
+  std::map<std::string, int> nextNumber;
   for (size_t i : needAlias) {
     std::string form = convertible[i] ? dosForms[i] : PartialDosForm(names[i]);
     std::string alias;
-    for (int n = 1;; ++n) {
+    int& n = nextNumber.try_emplace(MakeAlias(form, 1), 1).first->second;
+    for (;; ++n) {
       alias = MakeAlias(form, n);
       if (!taken.count(alias)) break;
     }

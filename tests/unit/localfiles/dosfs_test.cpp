@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <ctime>
+#include <set>
 #include <vector>
 
 #include "dosfs_fixture.h"
@@ -39,6 +40,25 @@ TEST(DosTime, PacksLocalTimeAndClampsOldDates) {
   EXPECT_EQ(packed & 0xFFFF, uint32_t(10 << 11 | 52 << 5 | 18));
   EXPECT_EQ(UnpackDosTime(packed), t - 1);  // two-second steps
   EXPECT_EQ(PackDosTime(0), uint32_t(1 << 5 | 1) << 16);  // 1970 becomes 1.1.1980
+}
+
+TEST_F(DosfsTest, ManyLikeNamesGetNumbersInTurnAcrossTheSuffixLengths) {
+  // Different long names with the same alias base, and among them one already in use.
+  MakeHostFile("RUNLOG~3.TXT", "taken");
+  for (int i = 0; i < 120; ++i) MakeHostFile("runlog-" + std::to_string(1000 + i) + ".txt", "");
+  std::vector<std::string> names;
+  DosSearch s;
+  for (uint16_t e = DosFindFirst("*.TXT", 0, s); e == 0; e = DosFindNext(s))
+    names.push_back(s.entry.name.str());
+  ASSERT_EQ(names.size(), 121u);
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  for (const char* alias : {"RUNLOG~1.TXT", "RUNLOG~2.TXT", "RUNLOG~3.TXT", "RUNLOG~9.TXT",
+                            "RUNLO~10.TXT", "RUNLO~99.TXT", "RUNL~100.TXT", "RUNL~121.TXT"})
+    EXPECT_TRUE(unique.count(alias)) << alias;
+  EXPECT_FALSE(unique.count("RUNL~122.TXT"));
+  EXPECT_EQ(ReadAll("RUNLOG~3.TXT"), "taken");
+  EXPECT_EQ(ReadAll("RUNLOG~4.TXT"), "") << "the numbered alias after the one in use";
 }
 
 TEST_F(DosfsTest, ListsHostNamesAsDosNamesAndAliasesMapBack) {

@@ -246,3 +246,62 @@ TEST_F(DriverTest, AnXonComingRightAfterAFlushStillCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Letters only: nothing in them is flow control, so every XON or XOFF on the wire is the
+// driver's own.
+std::string Letters(size_t count) {
+  std::string s(count, '\0');
+  for (size_t i = 0; i < count; ++i) s[i] = char('A' + i % 26);
+  return s;
+}
+
+TEST_F(DriverTest, ABlockFarBeyondTheQueueArrivesWholeAndInOrder) {
+  const std::string block = Letters(300000);  // the queue holds 4096, a pty's UART less
+  std::string got;
+  std::thread host_reads([&] { got = host.ReadBytes(block.size(), 20000); });
+  SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+  host_reads.join();
+  EXPECT_EQ(got.size(), block.size());
+  EXPECT_TRUE(got == block) << "first difference at "
+                            << std::mismatch(got.begin(), got.end(), block.begin()).first - got.begin();
+}
+
+TEST_F(DriverTest, TheDriversXoffGoesInAmongTheBytesOfABlock) {
+  const std::string block = Letters(200000);
+  std::string got;
+  std::thread host_side([&] {
+    got = host.ReadBytes(1000, 10000);
+    host.Write(std::string(1990, 'a'));  // the ring fills while the block is on its way
+    got += host.Read(20000, [&](const std::string& s) { return got.size() + s.size() >= block.size() + 11; });
+  });
+  SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+  host_side.join();
+  size_t firstXoff = got.find('\x13');
+  ASSERT_NE(firstXoff, std::string::npos);
+  // Not held back until the block had gone: a byte at a time, as each would have gone.
+  EXPECT_LT(firstXoff, block.size() - 1000);
+  EXPECT_EQ(Count(got, '\x13'), 11u);
+  std::string data = got;
+  data.erase(std::remove(data.begin(), data.end(), '\x13'), data.end());
+  EXPECT_TRUE(data == block);
+}
+
+TEST_F(DriverTest, ABlockIsMadeByteByByteAsSerialSendByteMakesIt) {
+  host.Write(std::string(1990, 'a'));
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
+  EXPECT_EQ(Count(host.ReadBytes(11) + host.Read(100), '\x13'), 11u);
+  ASSERT_TRUE(xonPending);
+  SerialSetLine(9600, 7, 1, 'M');  // the eighth bit forced in software, even on a UART
+  const uint8_t block[] = {0x41, 0x11, 0x00, 0xC1};
+  SerialSendBytes(block, sizeof block);
+  EXPECT_FALSE(xonPending);  // the XON among them is the program's XON
+  EXPECT_EQ(host.ReadBytes(4), "\xC1\x91\x80\xC1");
+  SerialFlushInput();
+  EXPECT_EQ(host.Read(300), "");  // and the tick sends none of its own
+  SerialSendBytes(block, 0);
+  EXPECT_EQ(host.Read(100), "");
+}
+
+}  // namespace

@@ -83,6 +83,23 @@ TEST(ExecLine, ACommandThatReadsNothingCannotHoldTheProgram) {
   SerialUninstall();
 }
 
+TEST(ExecLine, NorCanOneBlockThatItNeverTakes) {
+  SerialSetLine(9600, 8, 1, 'N');
+  InstallOn("exec:stty raw -echo; echo READY; exec sleep 30");
+  TakeUntil("READY");
+  const std::string block(200000, 'a');
+  auto start = std::chrono::steady_clock::now();
+  SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  ShortStr news;
+  ASSERT_TRUE(SerialLineNews(news));
+  EXPECT_NE(news.str().find("ei ota vastaan"), std::string::npos) << news.str();
+  start = std::chrono::steady_clock::now();
+  SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));  // stalled: dropped at once
+  SerialUninstall();
+}
+
 }  // namespace
 
 namespace {

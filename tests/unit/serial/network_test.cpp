@@ -154,6 +154,9 @@ TEST(TcpLine, RawBytesAndSevenBitParityInSoftware) {
   EXPECT_EQ(TakeAll(1), "\x41");
   SerialSendByte('C');  // 43h has three ones: the parity bit is set
   EXPECT_EQ(server.Receive(1), "\xC3");
+  const uint8_t block[] = {'A', 'C', 0xC3, '\r'};  // one by one: each its own parity bit
+  SerialSendBytes(block, sizeof block);
+  EXPECT_EQ(server.Receive(4), "\x41\xC3\xC3\x8D");
   SerialUninstall();
 }
 
