@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/file_ops.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "serial/serial.h"
@@ -78,10 +79,8 @@ void ReadStartDirectory() {
 }
 
 void ChangeToStartDirectory() {
-  if (DosChangeDirectory(startDirectory) != kDosOk) {
-    bool failed;
-    IOErrorNotice(failed);
-  }
+  bool failed;
+  ChangeDirectory(startDirectory, failed);  // and its drive: back from another drive too
   TakeDosError();
 }
 

@@ -17,6 +17,10 @@ BANNER = "Pääte-emulointi.  (APUA = ALT-H)"
 PROMPT = r"(?m)^\$$"
 
 
+# Every session made, to be closed and its directory removed however its test ended.
+SESSIONS = []
+
+
 class Session:
     """A fresh working directory with zanto on a host line."""
 
@@ -27,6 +31,7 @@ class Session:
             os.makedirs(root, exist_ok=True)
             line = f"exec:{VMSHOST} --root {root}"
         self.pane = Pane([ZANTO, f"--com1={line}", *options], cwd=self.workdir)
+        SESSIONS.append(self)
 
     def row(self, y):
         rows = self.pane.screen()
@@ -203,10 +208,15 @@ def test_state_file_across_two_runs():
 
 
 def main():
-    for name, test in sorted(globals().items()):
-        if name.startswith("test_") and callable(test):
-            print(name, flush=True)
-            test()
+    try:
+        for name, test in sorted(globals().items()):
+            if name.startswith("test_") and callable(test):
+                print(name, flush=True)
+                test()
+    finally:
+        for s in SESSIONS:
+            s.pane.close()
+            shutil.rmtree(s.workdir, ignore_errors=True)
     print("ok")
 
 

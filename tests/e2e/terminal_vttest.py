@@ -8,6 +8,7 @@ alignment fill (ESC # 8) and no 132-column mode, tmux's captured screen shows DE
 drawing as plain letters, and tmux answers vttest as a VT100, so vttest offers it fewer
 character-set tests."""
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -141,6 +142,7 @@ def main():
     finally:
         ours.close()
         theirs.close()
+        shutil.rmtree(workdir, ignore_errors=True)
     print("ok")
 
 

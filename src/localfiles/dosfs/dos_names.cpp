@@ -1,10 +1,12 @@
 // How host names become DOS names and back: CP437 <-> UTF-8, 8.3 validity, aliases.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
-#include <set>
+#include <ctime>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "localfiles/names.h"
@@ -68,24 +70,35 @@ bool CharFitsName(unsigned char c) {
 }
 
 // Aliases given in this run: host directory -> host name -> alias.
-std::map<std::string, std::map<std::string, std::string>> aliasMemory;
+std::unordered_map<std::string, std::unordered_map<std::string, std::string>> aliasMemory;
 
-// The alias NAME~N.EXT built from what of the host name DOS can show.
-std::string MakeAlias(std::string_view dosForm, int n) {
-  std::string clean;
+// What of a host name an alias NAME~N.EXT shows, in upper case.
+struct AliasStem {
+  std::string base;       // every character DOS can show, before the last dot
+  std::string extension;  // at most 3 of them after it
+  // Aliases of stems that agree here differ only in N: the suffix leaves at most 6 of base.
+  std::string Family() const { return base.substr(0, 6) + "." + extension; }
+};
+
+AliasStem StemOf(std::string_view dosForm) {
   size_t lastDot = dosForm.rfind('.');
   if (lastDot == 0) lastDot = std::string_view::npos;  // a leading dot only hides the file
-  std::string base, extension;
+  AliasStem stem;
   for (size_t i = 0; i < dosForm.size(); ++i) {
     unsigned char c = dosForm[i];
     if (!CharFitsName(c)) continue;
-    (lastDot != std::string_view::npos && i > lastDot ? extension : base) += char(c);
+    (lastDot != std::string_view::npos && i > lastDot ? stem.extension : stem.base) += char(c);
   }
+  stem.base = UpperDos(stem.base);
+  stem.extension = UpperDos(stem.extension).substr(0, 3);
+  return stem;
+}
+
+std::string MakeAlias(const AliasStem& stem, int n) {
   std::string suffix = "~" + std::to_string(n);
-  base = UpperDos(base).substr(0, 8 - suffix.size());
+  std::string base = stem.base.substr(0, 8 - suffix.size());
   if (base.empty()) base = "_";
-  extension = UpperDos(extension).substr(0, 3);
-  return base + suffix + (extension.empty() ? "" : "." + extension);
+  return base + suffix + (stem.extension.empty() ? "" : "." + stem.extension);
 }
 
 // What of a host name without a CP437 form the alias can keep: the other characters
@@ -164,33 +177,54 @@ bool ComponentIsSafe(std::string_view component) {
   return component == ".." || component.find("..") == std::string_view::npos;
 }
 
-uint16_t ListDirectory(const std::string& hostDir, std::vector<DirItem>& items) {
-  items.clear();
-  DIR* dir = opendir(hostDir.c_str());
-  if (!dir) return FromErrno(errno, true);
-  std::vector<std::string> names;
-  while (dirent* e = readdir(dir)) {
-    std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
+namespace {
 
+// A directory's listing as read, with what tells whether the directory changed since.
+struct KeptListing {
+  std::shared_ptr<const DirListing> listing;
+  struct stat read;
+  uint64_t lastUse = 0;
+};
+std::unordered_map<std::string, KeptListing> keptListings;
+uint64_t listingUses = 0;
+// Enough for the directories of the paths in use; a listing of 10,000 names is about a
+// megabyte.
+constexpr size_t kKeptListings = 16;
+// File systems step their time stamps by up to this much (FAT by 2 s), with a second more
+// for a file server's clock: a change within a step of the reading may leave the time
+// stamps as they were.
+constexpr int64_t kTimeStampStepSeconds = 3;
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Unchanged(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_nlink == b.st_nlink && SameTime(a.st_mtim, b.st_mtim) &&
+         SameTime(a.st_ctim, b.st_ctim);
+}
+
+// Gives the names their DOS names, in one pass over them. names: sorted, without "." and
+// "..".
+std::shared_ptr<const DirListing> MakeListing(const std::string& hostDir,
+                                              std::vector<std::string> names) {
   // A valid 8.3 name is shown upper-cased, unless another name upper-cases the same: then
   // the one already in upper case (or else the first) keeps it and the others get aliases.
-  std::map<std::string, std::vector<size_t>> byUpper;
+  std::unordered_map<std::string, size_t> keepers;
   std::vector<std::string> dosForms(names.size());
   std::vector<bool> convertible(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     convertible[i] = HostNameToDos(names[i], dosForms[i]);
-    if (convertible[i] && IsValid83(dosForms[i])) byUpper[UpperDos(dosForms[i])].push_back(i);
+    if (!convertible[i] || !IsValid83(dosForms[i])) continue;
+    std::string upper = UpperDos(dosForms[i]);
+    auto [it, first] = keepers.try_emplace(upper, i);
+    if (!first && dosForms[i] == upper) it->second = i;
   }
   std::vector<std::string> shown(names.size());
-  std::set<std::string> taken;
-  for (auto& [upper, group] : byUpper) {
-    size_t keeper = group[0];
-    for (size_t i : group)
-      if (dosForms[i] == upper) keeper = i;
+  std::unordered_set<std::string> taken;
+  taken.reserve(names.size());
+  for (auto& [upper, keeper] : keepers) {
     shown[keeper] = upper;
     taken.insert(upper);
   }
@@ -206,28 +240,102 @@ uint16_t ListDirectory(const std::string& hostDir, std::vector<DirItem>& items) 
       needAlias.push_back(i);
     }
   }
-  // Forms whose first alias is the same have the same alias for every number, so their
-  // search goes on from the number last given: the ones below it are taken and stay
-  // taken. Starting again from 1 made a directory of many like names (thousands of log
-  // files, say) quadratic to list.
-  std::map<std::string, int> nextNumber;
+  // Each name gets the lowest N still free. No name is given back while a listing is made,
+  // so the search of a family goes on from where its last one ended.
+  std::unordered_map<std::string, int> firstFree;
   for (size_t i : needAlias) {
-    std::string form = convertible[i] ? dosForms[i] : PartialDosForm(names[i]);
-    std::string alias;
-    int& n = nextNumber.try_emplace(MakeAlias(form, 1), 1).first->second;
-    for (;; ++n) {
-      alias = MakeAlias(form, n);
-      if (!taken.count(alias)) break;
-    }
+    AliasStem stem = StemOf(convertible[i] ? dosForms[i] : PartialDosForm(names[i]));
+    int& n = firstFree.try_emplace(stem.Family(), 1).first->second;
+    std::string alias = MakeAlias(stem, n);
+    while (taken.count(alias)) alias = MakeAlias(stem, ++n);
+    ++n;
     shown[i] = alias;
     taken.insert(alias);
     memory[names[i]] = alias;
   }
-  items.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i], shown[i]});
-  std::sort(items.begin(), items.end(),
-            [](const DirItem& a, const DirItem& b) { return a.dos < b.dos; });
+  std::vector<uint32_t> order(names.size());
+  for (size_t i = 0; i < names.size(); ++i) order[i] = uint32_t(i);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return shown[a] < shown[b]; });
+  auto listing = std::make_shared<DirListing>();
+  listing->items.reserve(names.size());
+  listing->byHost.resize(names.size());
+  for (uint32_t i : order) {
+    listing->byHost[i] = uint32_t(listing->items.size());
+    listing->items.push_back({std::move(names[i]), std::move(shown[i])});
+  }
+  return listing;
+}
+
+void Keep(const std::string& hostDir, std::shared_ptr<const DirListing> listing,
+          const struct stat& read) {
+  if (keptListings.size() >= kKeptListings && !keptListings.count(hostDir)) {
+    auto oldest = keptListings.begin();
+    for (auto it = keptListings.begin(); it != keptListings.end(); ++it)
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    keptListings.erase(oldest);
+  }
+  keptListings[hostDir] = {std::move(listing), read, ++listingUses};
+}
+
+}  // namespace
+
+const DirItem* DirListing::FindDos(std::string_view dos) const {
+  auto it = std::lower_bound(items.begin(), items.end(), dos,
+                             [](const DirItem& item, std::string_view d) { return item.dos < d; });
+  return it != items.end() && it->dos == dos ? &*it : nullptr;
+}
+
+const DirItem* DirListing::FindHost(std::string_view host) const {
+  auto it = std::lower_bound(byHost.begin(), byHost.end(), host,
+                             [&](uint32_t i, std::string_view h) { return items[i].host < h; });
+  return it != byHost.end() && items[*it].host == host ? &items[*it] : nullptr;
+}
+
+uint16_t ReadDirectory(const std::string& hostDir, std::shared_ptr<const DirListing>& listing) {
+  auto kept = keptListings.find(hostDir);
+  struct stat now;
+  if (kept != keptListings.end()) {
+    if (stat(hostDir.c_str(), &now) == 0 && Unchanged(now, kept->second.read)) {
+      kept->second.lastUse = ++listingUses;
+      listing = kept->second.listing;
+      return kDosOk;
+    }
+    keptListings.erase(kept);
+  }
+  struct timespec clock;
+  clock_gettime(CLOCK_REALTIME, &clock);
+  DIR* dir = opendir(hostDir.c_str());
+  if (!dir) return FromErrno(errno, true);
+  // Taken before reading, so that a change made while reading shows in the time stamps.
+  struct stat read;
+  bool stamped = fstat(dirfd(dir), &read) == 0;
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  listing = MakeListing(hostDir, std::move(names));
+  // A directory whose last change is as recent as a step of its time stamps could change
+  // again without them showing it: it is read again next time.
+  bool settled = read.st_mtim.tv_sec + kTimeStampStepSeconds < clock.tv_sec &&
+                 read.st_ctim.tv_sec + kTimeStampStepSeconds < clock.tv_sec;
+  if (stamped && settled) Keep(hostDir, listing, read);
   return kDosOk;
 }
+
+uint16_t ListDirectory(const std::string& hostDir, std::vector<DirItem>& items) {
+  items.clear();
+  std::shared_ptr<const DirListing> listing;
+  if (uint16_t e = ReadDirectory(hostDir, listing)) return e;
+  items = listing->items;
+  return kDosOk;
+}
+
+void ForgetListing(const std::string& hostDir) { keptListings.erase(hostDir); }
+
+void ForgetListings() { keptListings.clear(); }
 
 }  // namespace dosfs

@@ -1,6 +1,7 @@
 // What the parts of dosfs share: the drive table, the mapping of host names to DOS names,
 // path resolution and error bookkeeping.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ uint16_t FromErrno(int err, bool inPath = false);
 // 0 when the drive (0-based) can be used, else 15 or 21.
 uint16_t CheckDrive(int drive);
 std::string JoinHost(const std::string& root, const std::vector<std::string>& names);
+// The host path of an entry of a host directory.
+std::string HostChild(const std::string& hostDir, const std::string& name);
 
 // CP437 <-> UTF-8 for names. false: the host name has no CP437 form.
 bool HostNameToDos(std::string_view host, std::string& dos);
@@ -43,9 +46,24 @@ struct DirItem {
   std::string host;  // the name on the host
   std::string dos;   // the 8.3 name or alias it is shown under
 };
-// The entries of a host directory (without "." and "..") with their DOS names, sorted by
-// DOS name. Aliases stay the same for the run.
+// The entries of a host directory (without "." and "..") with their DOS names. Aliases
+// stay the same for the run.
+struct DirListing {
+  std::vector<DirItem> items;    // sorted by DOS name
+  std::vector<uint32_t> byHost;  // positions in items, in the order of the host names
+  const DirItem* FindDos(std::string_view dos) const;
+  const DirItem* FindHost(std::string_view host) const;
+};
+// The listing of a host directory. A directory that has not changed since it was last read
+// is not read again; a listing stays valid for as long as it is held, whatever the
+// directory does meanwhile.
+uint16_t ReadDirectory(const std::string& hostDir, std::shared_ptr<const DirListing>& listing);
+// The same as a copy, sorted by DOS name.
 uint16_t ListDirectory(const std::string& hostDir, std::vector<DirItem>& items);
+// After an operation that changed a host directory: it is read again next time, whatever
+// its time stamps say.
+void ForgetListing(const std::string& hostDir);
+void ForgetListings();
 
 struct Resolved {
   int drive = 0;
@@ -55,7 +73,7 @@ struct Resolved {
   bool exists = false;
   std::string HostDirectory() const { return JoinHost(drives[drive].root, dirs); }
   std::string HostPath() const {
-    return dos.empty() ? HostDirectory() : JoinHost(drives[drive].root, dirs) + "/" + host;
+    return dos.empty() ? HostDirectory() : HostChild(HostDirectory(), host);
   }
 };
 // Resolves every directory of the path (3 when one is missing or unsafe) and looks up the

@@ -51,13 +51,10 @@ uint16_t WalkDirectories(int drive, std::vector<std::string>& dirs,
         part.find_first_of("*?") != std::string_view::npos)
       return kDosPathNotFound;
     std::string dir = JoinHost(drives[drive].root, dirs);
-    std::vector<DirItem> items;
-    if (uint16_t e = ListDirectory(dir, items)) return e;
-    std::string want = TruncateTo83(part);
-    const DirItem* found = nullptr;
-    for (const DirItem& item : items)
-      if (item.dos == want) found = &item;
-    if (!found || !IsDirectory(dir + "/" + found->host)) return kDosPathNotFound;
+    std::shared_ptr<const DirListing> listing;
+    if (uint16_t e = ReadDirectory(dir, listing)) return e;
+    const DirItem* found = listing->FindDos(TruncateTo83(part));
+    if (!found || !IsDirectory(HostChild(dir, found->host))) return kDosPathNotFound;
     dirs.push_back(found->host);
   }
   return kDosOk;
@@ -100,6 +97,10 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& na
   return path.empty() ? "/" : path;
 }
 
+std::string HostChild(const std::string& hostDir, const std::string& name) {
+  return (hostDir == "/" ? "" : hostDir) + "/" + name;
+}
+
 uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast) {
   r = Resolved();
   std::string_view p = path.view();
@@ -137,14 +138,12 @@ uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast) {
   r.dos = TruncateTo83(last);
   if (wildcardsInLast) return kDosOk;
   if (r.dos.find_first_of("*?") != std::string::npos) return kDosFileNotFound;
-  std::vector<DirItem> items;
-  if (uint16_t e = ListDirectory(r.HostDirectory(), items)) return e;
-  for (const DirItem& item : items) {
-    if (item.dos == r.dos) {
-      r.host = item.host;
-      r.exists = true;
-      return kDosOk;
-    }
+  std::shared_ptr<const DirListing> listing;
+  if (uint16_t e = ReadDirectory(r.HostDirectory(), listing)) return e;
+  if (const DirItem* item = listing->FindDos(r.dos)) {
+    r.host = item->host;
+    r.exists = true;
+    return kDosOk;
   }
   // A new entry is made under the name as given, in its case, cut to 8.3 as DOS cuts.
   std::string given(last);
@@ -202,11 +201,9 @@ uint16_t DosPathOfNames(int drive, const std::vector<std::string>& names, ShortS
   std::string text = std::string(1, char('A' + drive)) + ":\\";
   std::vector<std::string> walked;
   for (const std::string& host : names) {
-    std::vector<DirItem> items;
-    if (uint16_t e = ListDirectory(JoinHost(drives[drive].root, walked), items)) return e;
-    const DirItem* found = nullptr;
-    for (const DirItem& item : items)
-      if (item.host == host) found = &item;
+    std::shared_ptr<const DirListing> listing;
+    if (uint16_t e = ReadDirectory(JoinHost(drives[drive].root, walked), listing)) return e;
+    const DirItem* found = listing->FindHost(host);
     if (!found) return kDosPathNotFound;
     if (!walked.empty()) text += '\\';
     text += found->dos;
@@ -231,6 +228,7 @@ void FollowCurrentDirectory() {
 using namespace dosfs;
 
 void InitDosfs() {
+  ForgetListings();
   for (Drive& d : drives) d = Drive();
   drives[2].root = "/";
   for (const auto& [letter, dir] : platformOptions.drives) {

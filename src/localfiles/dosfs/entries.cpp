@@ -140,11 +140,11 @@ uint16_t DosFindFirst(const ShortStr& mask, uint8_t attributes, DosSearch& searc
         search.pending.push_back(EntryOf(st, link, link));
     }
   }
-  std::vector<DirItem> items;
-  if (uint16_t e = ListDirectory(dir, items)) return e;
-  for (const DirItem& item : items) {
+  std::shared_ptr<const DirListing> listing;
+  if (uint16_t e = ReadDirectory(dir, listing)) return e;
+  for (const DirItem& item : listing->items) {
     if (!DosMaskMatches(r.dos, item.dos)) continue;
-    if (stat((dir + "/" + item.host).c_str(), &st) != 0) continue;  // a dangling link
+    if (stat(HostChild(dir, item.host).c_str(), &st) != 0) continue;  // a dangling link
     FileEntry e = EntryOf(st, item.dos, item.host);
     if (Wanted(e.attr, attributes)) search.pending.push_back(e);
   }
@@ -177,6 +177,7 @@ uint16_t DosDelete(const ShortStr& name) {
   if (S_ISDIR(st.st_mode)) return Result(kDosAccessDenied);
   if (!S_ISLNK(st.st_mode) && ReadOnly(st)) return Result(kDosAccessDenied);
   if (unlink(r.HostPath().c_str()) != 0) return Result(FromErrno(errno));
+  ForgetListing(r.HostDirectory());
   return Result(kDosOk);
 }
 
@@ -196,6 +197,8 @@ uint16_t DosRename(const ShortStr& oldName, const ShortStr& newName) {
   if (!NewNameAllowed(to.dos)) return Result(kDosAccessDenied);
   int err = RenameNoReplace(from.HostPath(), to.HostPath());
   if (err == EINVAL) err = EACCES;  // a directory into itself
+  ForgetListing(from.HostDirectory());
+  ForgetListing(to.HostDirectory());
   return Result(FromErrno(err));
 }
 
@@ -205,14 +208,16 @@ uint16_t DosRenameMatching(const ShortStr& oldPattern, const ShortStr& newPatter
   if (uint16_t e = ResolvePath(newPattern, to, true)) return Result(e);
   if (from.dos.empty() || to.dos.empty()) return Result(kDosFileNotFound);
   std::string dir = from.HostDirectory();
-  std::vector<DirItem> items;
-  if (uint16_t e = ListDirectory(dir, items)) return Result(e);
+  std::shared_ptr<const DirListing> listing;
+  if (uint16_t e = ReadDirectory(dir, listing)) return Result(e);
+  // The renames change the directory; each new name is checked against it as it was.
+  ForgetListing(dir);
   std::string oldFcb = FcbForm(from.dos), newFcb = FcbForm(to.dos);
   int renamed = 0;
-  for (const DirItem& item : items) {
+  for (const DirItem& item : listing->items) {
     if (!DosMaskMatches(from.dos, item.dos)) continue;
     struct stat st;
-    if (stat((dir + "/" + item.host).c_str(), &st) != 0) continue;
+    if (stat(HostChild(dir, item.host).c_str(), &st) != 0) continue;
     if (AttributesOf(st, item.dos, item.host) & (kAttrHidden | kAttrSystem)) continue;
     std::string itemFcb = FcbForm(item.dos), made = newFcb;
     for (size_t i = 0; i < 11; ++i)
@@ -226,10 +231,8 @@ uint16_t DosRenameMatching(const ShortStr& oldPattern, const ShortStr& newPatter
       continue;
     }
     if (!IsValid83(newName) || !ComponentIsSafe(newName)) return Result(kDosAccessDenied);
-    bool clash = false;
-    for (const DirItem& other : items) clash = clash || other.dos == newName;
-    if (clash) return Result(kDosAccessDenied);
-    int err = RenameNoReplace(dir + "/" + item.host, dir + "/" + DosNameToHost(newName));
+    if (listing->FindDos(newName)) return Result(kDosAccessDenied);
+    int err = RenameNoReplace(HostChild(dir, item.host), HostChild(dir, DosNameToHost(newName)));
     if (err) return Result(FromErrno(err));
     ++renamed;
   }
@@ -242,6 +245,7 @@ uint16_t DosMakeDirectory(const ShortStr& path) {
   if (r.dos.empty() || r.exists) return Result(kDosAccessDenied);
   if (!NewNameAllowed(r.dos)) return Result(kDosPathNotFound);
   if (mkdir(r.HostPath().c_str(), 0777) != 0) return Result(FromErrno(errno, true));
+  ForgetListing(r.HostDirectory());
   return Result(kDosOk);
 }
 
@@ -255,6 +259,9 @@ uint16_t DosRemoveDirectory(const ShortStr& path) {
   if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Result(kDosPathNotFound);
   if (IsCurrentDirectoryOrAbove(drive, dirs)) return Result(kDosCurrentDirectory);
   if (rmdir(host.c_str()) != 0) return Result(FromErrno(errno, true));
+  ForgetListing(host);
+  dirs.pop_back();
+  ForgetListing(JoinHost(drives[drive].root, dirs));
   return Result(kDosOk);
 }
 

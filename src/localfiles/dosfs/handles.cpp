@@ -56,7 +56,9 @@ uint16_t DosCreate(const ShortStr& name, int& handle) {
   } else if (!NewNameAllowed(r.dos)) {
     return Result(kDosPathNotFound);
   }
-  return Result(OpenRegular(r.HostPath(), O_RDWR | O_CREAT | O_TRUNC, handle));
+  uint16_t e = OpenRegular(r.HostPath(), O_RDWR | O_CREAT | O_TRUNC, handle);
+  ForgetListing(r.HostDirectory());
+  return Result(e);
 }
 
 uint16_t DosCreateNew(const ShortStr& name, int& handle) {
@@ -68,7 +70,9 @@ uint16_t DosCreateNew(const ShortStr& name, int& handle) {
   if (!NewNameAllowed(r.dos))
     return Result(kDosPathNotFound);
   uint16_t e = OpenRegular(r.HostPath(), O_RDWR | O_CREAT | O_EXCL, handle);
-  return Result(e == kDosAccessDenied && errno == EEXIST ? kDosFileExists : e);
+  bool exists = e == kDosAccessDenied && errno == EEXIST;
+  ForgetListing(r.HostDirectory());
+  return Result(exists ? kDosFileExists : e);
 }
 
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& done) {

@@ -1,8 +1,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <set>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "dosfs_fixture.h"
@@ -323,4 +327,105 @@ TEST_F(DosfsTest, FullDiskIsAShortWrite) {
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_EQ(done, 5000u);
   DosClose(h);
+}
+
+TEST_F(DosfsTest, HostPathsBelowTheHostRootHaveOneSlash) {
+  std::string host;
+  ASSERT_EQ(DosHostPath("C:\\TMP", host), 0);
+  EXPECT_EQ(host, "/tmp");
+  ASSERT_EQ(DosHostPath("C:\\NEWNAME.TXT", host), 0);  // one that creating would make
+  EXPECT_EQ(host, "/NEWNAME.TXT");
+  ASSERT_EQ(DosHostPath("C:\\", host), 0);
+  EXPECT_EQ(host, "/");
+  MakeHostFile("top.txt", "");
+  ASSERT_EQ(DosHostPath("D:\\TOP.TXT", host), 0);
+  EXPECT_EQ(host, root + "/top.txt");
+}
+
+TEST_F(DosfsTest, AliasesOfAFamilyOfManyNamesTakeTheLowestFreeNumber) {
+  // Two families that share their first five characters, and two 8.3 names that take
+  // numbers of theirs.
+  char name[64];
+  for (int i = 0; i < 1100; ++i) {
+    std::snprintf(name, sizeof name, "Measurement %04d.data", i);
+    MakeHostFile(name, name);
+  }
+  for (int i = 0; i < 12; ++i) {
+    std::snprintf(name, sizeof name, "MeasuXing %02d.data", i);
+    MakeHostFile(name, name);
+  }
+  MakeHostFile("MEASU~12.DAT", "MEASU~12.DAT");
+  MakeHostFile("MEASUR~3.DAT", "MEASUR~3.DAT");
+  struct {
+    const char* alias;
+    const char* host;
+  } expected[] = {
+      {"MEASUX~1.DAT", "MeasuXing 00.data"},      {"MEASUX~9.DAT", "MeasuXing 08.data"},
+      {"MEASU~10.DAT", "MeasuXing 09.data"},      {"MEASU~13.DAT", "MeasuXing 11.data"},
+      {"MEASUR~1.DAT", "Measurement 0000.data"},  {"MEASUR~4.DAT", "Measurement 0002.data"},
+      {"MEASUR~9.DAT", "Measurement 0007.data"},  {"MEASU~14.DAT", "Measurement 0008.data"},
+      {"MEASU~99.DAT", "Measurement 0093.data"},  {"MEAS~100.DAT", "Measurement 0094.data"},
+      {"MEAS~999.DAT", "Measurement 0993.data"},  {"MEA~1000.DAT", "Measurement 0994.data"},
+      {"MEA~1105.DAT", "Measurement 1099.data"},  {"MEASU~12.DAT", "MEASU~12.DAT"},
+      {"MEASUR~3.DAT", "MEASUR~3.DAT"},
+  };
+  for (int pass = 0; pass < 2; ++pass)
+    for (auto& e : expected) EXPECT_EQ(ReadAll(e.alias), e.host) << e.alias << " pass " << pass;
+  std::string listed = List("*.*", 0);
+  std::istringstream words(listed);
+  std::set<std::string> names;
+  for (std::string w; words >> w;) EXPECT_TRUE(names.insert(w).second) << w << " twice";
+  EXPECT_EQ(names.size(), 1114u);
+  EXPECT_EQ(List("*.*", 0), listed) << "aliases stay the same";
+  // One name gone and another come: the others keep their aliases, the new one takes the
+  // number that was given back.
+  ASSERT_EQ(DosDelete("MEASUR~4.DAT"), 0);
+  MakeHostFile("Measurement 9999.data", "new");
+  EXPECT_EQ(ReadAll("MEASUR~4.DAT"), "new");
+  for (auto& e : expected) {
+    if (std::string(e.alias) == "MEASUR~4.DAT") continue;
+    EXPECT_EQ(ReadAll(e.alias), e.host) << e.alias;
+  }
+}
+
+TEST_F(DosfsTest, ListingsFollowChangesMadeRightAfterThem) {
+  // Changes beside dosfs, each within moments of the listing before it: where the file
+  // system's clock is coarse, the directory's time stamps may not tell them apart.
+  for (int i = 0; i < 50; ++i) {
+    std::string host = "Changed right after " + std::to_string(i) + ".txt";
+    EXPECT_EQ(List("CHANGE*.*", 0), "") << i;
+    MakeHostFile(host, std::to_string(i));
+    EXPECT_EQ(List("CHANGE*.*", 0), "CHANGE~1.TXT") << i;
+    EXPECT_EQ(ReadAll("CHANGE~1.TXT"), std::to_string(i));
+    unlink(Host(host).c_str());
+  }
+}
+
+TEST_F(DosfsTest, ListingsOfASettledDirectoryFollowItsChanges) {
+  MakeHostDir("old");
+  MakeHostFile("old/first long name.txt", "1");
+  MakeHostFile("old/second long name.txt", "2");
+  MakeHostDir("other");
+  MakeHostFile("other/third long name.txt", "3");
+  // Old enough that its time stamps tell every later change.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(List("OLD\\*.*", 0), "FIRSTL~1.TXT SECOND~1.TXT");
+  EXPECT_EQ(List("OLD\\*.*", 0), "FIRSTL~1.TXT SECOND~1.TXT");
+  MakeHostFile("old/fourth.txt", "4");
+  EXPECT_EQ(List("OLD\\*.*", 0), "FIRSTL~1.TXT FOURTH.TXT SECOND~1.TXT");
+  rename(Host("old/first long name.txt").c_str(), Host("old/fifth long name.txt").c_str());
+  EXPECT_EQ(List("OLD\\*.*", 0), "FIFTHL~1.TXT FOURTH.TXT SECOND~1.TXT");
+  EXPECT_EQ(ReadAll("OLD\\FIFTHL~1.TXT"), "1");
+  unlink(Host("old/fourth.txt").c_str());
+  EXPECT_EQ(List("OLD\\*.*", 0), "FIFTHL~1.TXT SECOND~1.TXT");
+  // Another directory in its place.
+  rename(Host("old").c_str(), Host("gone").c_str());
+  rename(Host("other").c_str(), Host("old").c_str());
+  EXPECT_EQ(List("OLD\\*.*", 0), "THIRDL~1.TXT");
+  EXPECT_EQ(ReadAll("OLD\\THIRDL~1.TXT"), "3");
+  // And what dosfs itself changes.
+  int h;
+  ASSERT_EQ(DosCreate("OLD\\MADE.TXT", h), 0);
+  DosClose(h);
+  EXPECT_EQ(List("OLD\\*.*", 0), "MADE.TXT THIRDL~1.TXT");
 }

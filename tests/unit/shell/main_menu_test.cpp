@@ -136,6 +136,27 @@ TEST_F(MainMenuTest, StartDirectoryKeysAndTheCopyThatTheyCancel) {
   EXPECT_EQ(seen[1], "IO-virhe 3! Jatka ESC");
 }
 
+TEST_F(MainMenuTest, StartDirectoryKeyComesBackFromAnotherDrive) {
+  startDirectory = "D:\\HOME";
+  ShortStr current;
+  uint8_t drive = 0;
+  steps = {
+      [] {
+        EXPECT_EQ(DosSetDrive(3), kDosOk);
+        return std::vector<uint16_t>{K('.')};
+      },
+      [&] {
+        drive = DosCurrentDrive();
+        EXPECT_EQ(DosGetCurrentDirectory(0, current), kDosOk);
+        return std::vector<uint16_t>{K('0')};
+      },
+  };
+  terminalType = 0;
+  MainMenu();
+  EXPECT_EQ(drive, 4);
+  EXPECT_EQ(current.str(), "D:\\HOME");
+}
+
 TEST_F(MainMenuTest, AltZEndsTheMenu) {
   steps = {[] { return std::vector<uint16_t>{kKeyAltZ}; }};
   MainMenu();
