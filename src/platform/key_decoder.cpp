@@ -6,30 +6,10 @@
 #include "platform/keys.h"
 
 namespace {
-enum Which { kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel, kCount };
-// BIOS words of the editing and cursor keys: plain, with Ctrl, with ALT.
-constexpr uint16_t kNav[kCount][3] = {
-    {0x4800, 0x8D00, 0x9800}, {0x5000, 0x9100, 0xA000}, {0x4B00, 0x7300, 0x9B00},
-    {0x4D00, 0x7400, 0x9D00}, {0x4700, 0x7700, 0x9700}, {0x4F00, 0x7500, 0x9F00},
-    {0x4900, 0x8400, 0x9900}, {0x5100, 0x7600, 0xA100}, {0x5200, 0x9200, 0xA200},
-    {0x5300, 0x9300, 0xA300},
-};
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 
-// F1..F12 (n) with modifiers.
 uint16_t FunctionKey(int n, int mod) {
-  if (n <= 10) {
-    int scan = 0x3A + n;
-    if (mod & kCtrl) scan = 0x5D + n;
-    else if (mod & kAlt) scan = 0x67 + n;
-    else if (mod & kShift) scan = 0x53 + n;
-    return uint16_t(scan << 8);
-  }
-  int scan = 0x85 + (n - 11);
-  if (mod & kCtrl) scan += 4;
-  else if (mod & kAlt) scan += 6;
-  else if (mod & kShift) scan += 2;
-  return uint16_t(scan << 8);
+  return FunctionKeyWord(n, (mod & kShift) != 0, (mod & kCtrl) != 0, (mod & kAlt) != 0);
 }
 
 // xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4, meta 8 counted as alt).
@@ -54,11 +34,7 @@ void KeyDecoder::Plain(uint8_t b, bool alt) {
     if (b == 0x0A) return Emit(kKeyCtrlEnter);
     return Emit(uint16_t(ScanCodeOf(b) << 8 | b));
   }
-  if (b >= '1' && b <= '9') return Emit(uint16_t((0x78 + b - '1') << 8));
   switch (b) {
-    case '0': return Emit(0x8100);
-    case '-': return Emit(0x8200);
-    case '=': return Emit(0x8300);
     case 0x0D: return Emit(0x1C00);
     case 0x08: return Emit(0x0E00);
     case 0x09: return Emit(0xA500);
@@ -67,23 +43,22 @@ void KeyDecoder::Plain(uint8_t b, bool alt) {
   }
   if (b >= 1 && b <= 26) return Emit(AltLetterKey(char('A' + b - 1)));
   uint8_t scan = ScanCodeOf(b);
-  if (scan != 0 && b >= 0x20) return Emit(uint16_t(scan << 8));
+  if (scan != 0 && b >= 0x20) return Emit(AltCharacterKey(b));
   Emit(uint16_t(scan << 8 | b));
 }
 
-void KeyDecoder::Special(int which, int mod) {
-  int column = (mod & kCtrl) ? 1 : (mod & kAlt) ? 2 : 0;
-  Emit(kNav[which][column]);
+void KeyDecoder::Special(EditKey key, int mod) {
+  Emit(EditKeyWord(key, (mod & kCtrl) != 0, (mod & kAlt) != 0));
 }
 
 bool KeyDecoder::SharedFinal(char final, int mod) {
   switch (final) {
-    case 'A': Special(kUp, mod); return true;
-    case 'B': Special(kDown, mod); return true;
-    case 'C': Special(kRight, mod); return true;
-    case 'D': Special(kLeft, mod); return true;
-    case 'H': Special(kHome, mod); return true;
-    case 'F': Special(kEnd, mod); return true;
+    case 'A': Special(EditKey::Up, mod); return true;
+    case 'B': Special(EditKey::Down, mod); return true;
+    case 'C': Special(EditKey::Right, mod); return true;
+    case 'D': Special(EditKey::Left, mod); return true;
+    case 'H': Special(EditKey::Home, mod); return true;
+    case 'F': Special(EditKey::End, mod); return true;
     case 'P': case 'Q': case 'R': case 'S': Emit(FunctionKey(final - 'P' + 1, mod)); return true;
     default: return false;
   }
@@ -113,12 +88,12 @@ void KeyDecoder::Csi(char final) {
   if (final == '$') mod |= kShift;
   if (final == '@') mod |= kCtrl | kShift;
   switch (p[0]) {
-    case 1: case 7: return Special(kHome, mod);
-    case 2: return Special(kIns, mod);
-    case 3: return Special(kDel, mod);
-    case 4: case 8: return Special(kEnd, mod);
-    case 5: return Special(kPgUp, mod);
-    case 6: return Special(kPgDn, mod);
+    case 1: case 7: return Special(EditKey::Home, mod);
+    case 2: return Special(EditKey::Ins, mod);
+    case 3: return Special(EditKey::Del, mod);
+    case 4: case 8: return Special(EditKey::End, mod);
+    case 5: return Special(EditKey::PgUp, mod);
+    case 6: return Special(EditKey::PgDn, mod);
     case 11: case 12: case 13: case 14: case 15: return Emit(FunctionKey(p[0] - 10, mod));
     case 17: case 18: case 19: case 20: case 21: return Emit(FunctionKey(p[0] - 11, mod));
     case 23: case 24: return Emit(FunctionKey(p[0] - 12, mod));
@@ -136,10 +111,10 @@ void KeyDecoder::Ss3(char final, int modifier) {
   int mod = Modifiers(modifier) | (altPending ? kAlt : 0);
   if (SharedFinal(final, mod)) return;
   switch (final) {
-    case 'a': return Special(kUp, kCtrl);     // rxvt's Ctrl-arrows
-    case 'b': return Special(kDown, kCtrl);
-    case 'c': return Special(kRight, kCtrl);
-    case 'd': return Special(kLeft, kCtrl);
+    case 'a': return Special(EditKey::Up, kCtrl);     // rxvt's Ctrl-arrows
+    case 'b': return Special(EditKey::Down, kCtrl);
+    case 'c': return Special(EditKey::Right, kCtrl);
+    case 'd': return Special(EditKey::Left, kCtrl);
     case 'M': return Emit(kKeyEnter);          // the keypad in application mode
     case 'j': return Plain('*', false);
     case 'k': return Plain('+', false);

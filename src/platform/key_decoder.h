@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "platform/keys.h"
+
 struct KeyDecoder {
   // How long an ESC waits for the key it prefixes; a lone ESC is ESC.
   static constexpr int kEscWaitMs = 25;
@@ -35,6 +37,6 @@ struct KeyDecoder {
   bool SharedFinal(char final, int modifier);
   void Csi(char final);
   void Ss3(char final, int modifier);
-  void Special(int which, int modifier);
+  void Special(EditKey key, int modifier);
   void Emit(uint16_t key) { keys.push_back(key); }
 };

@@ -1,5 +1,7 @@
 #include "platform/keys.h"
 
+#include <iterator>
+
 namespace {
 // The US keyboard's scan codes, by the ASCII character the key gives (unshifted or shifted).
 constexpr uint8_t ScanOfPrintable(uint8_t c) {
@@ -38,6 +40,14 @@ constexpr uint8_t ScanOfPrintable(uint8_t c) {
     default: return 0;
   }
 }
+// BIOS words of the editing and cursor keys, in EditKey's order: plain, with Ctrl, with ALT.
+constexpr uint16_t kEditKeys[][3] = {
+    {0x4800, 0x8D00, 0x9800}, {0x5000, 0x9100, 0xA000}, {0x4B00, 0x7300, 0x9B00},
+    {0x4D00, 0x7400, 0x9D00}, {0x4700, 0x7700, 0x9700}, {0x4F00, 0x7500, 0x9F00},
+    {0x4900, 0x8400, 0x9900}, {0x5100, 0x7600, 0xA100}, {0x5200, 0x9200, 0xA200},
+    {0x5300, 0x9300, 0xA300},
+};
+static_assert(std::size(kEditKeys) == size_t(EditKey::Del) + 1);
 }  // namespace
 
 uint8_t ScanCodeOf(uint8_t ch) {
@@ -61,4 +71,25 @@ uint8_t ScanCodeOf(uint8_t ch) {
 
 uint16_t AltLetterKey(char letter) {
   return uint16_t(ScanOfPrintable(uint8_t(letter)) << 8);
+}
+
+uint16_t EditKeyWord(EditKey key, bool ctrl, bool alt) {
+  return kEditKeys[size_t(key)][ctrl ? 1 : alt ? 2 : 0];
+}
+
+uint16_t FunctionKeyWord(int n, bool shift, bool ctrl, bool alt) {
+  // F11 and F12 came later than the rest and have scan codes of their own, past the others.
+  if (n > 10) return uint16_t((0x85 + (n - 11) + (ctrl ? 4 : alt ? 6 : shift ? 2 : 0)) << 8);
+  return uint16_t((ctrl ? 0x5D + n : alt ? 0x67 + n : shift ? 0x53 + n : 0x3A + n) << 8);
+}
+
+uint16_t AltCharacterKey(uint8_t ch) {
+  // The top row's ALT words are 78h..83h, apart from the scan codes of its keys.
+  if (ch >= '1' && ch <= '9') return uint16_t((0x78 + ch - '1') << 8);
+  switch (ch) {
+    case '0': return 0x8100;
+    case '-': return 0x8200;
+    case '=': return 0x8300;
+    default: return uint16_t(ScanCodeOf(ch) << 8);
+  }
 }

@@ -39,6 +39,16 @@ constexpr uint16_t kKeyAltZ = 0x2C00;
 
 // F1..F10 as key words (n = 1..10).
 constexpr uint16_t KeyF(int n) { return uint16_t((0x3A + n) << 8); }
+
+// The editing and cursor keys. Both frontends name them, each by its own means (escape
+// sequences, window key codes), and must give the same words for them.
+enum class EditKey { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del };
+// The word of an editing or cursor key: Ctrl wins over ALT; Shift gives the plain word.
+uint16_t EditKeyWord(EditKey key, bool ctrl, bool alt);
+// F1..F12 (n = 1..12): Ctrl wins over ALT, ALT over Shift.
+uint16_t FunctionKeyWord(int n, bool shift, bool ctrl, bool alt);
+// ALT with a printable key, named by its character ' '..'~'.
+uint16_t AltCharacterKey(uint8_t ch);
 // The ALT form of a letter 'A'..'Z' (scan code of the letter, character 0).
 uint16_t AltLetterKey(char letter);
 // The scan code the BIOS gives with an unshifted/shifted/Ctrl printable character.

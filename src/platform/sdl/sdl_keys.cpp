@@ -6,18 +6,16 @@
 
 namespace {
 
-// The editing and cursor keys: plain, with Ctrl, with ALT (the same words as the terminal's
-// escape sequences give in the tty frontend).
+// The editing and cursor keys of the window.
 struct NavKey {
   SDL_Keycode sym;
-  uint16_t plain, ctrl, alt;
+  EditKey key;
 };
 constexpr NavKey kNav[] = {
-    {SDLK_UP, 0x4800, 0x8D00, 0x9800},     {SDLK_DOWN, 0x5000, 0x9100, 0xA000},
-    {SDLK_LEFT, 0x4B00, 0x7300, 0x9B00},   {SDLK_RIGHT, 0x4D00, 0x7400, 0x9D00},
-    {SDLK_HOME, 0x4700, 0x7700, 0x9700},   {SDLK_END, 0x4F00, 0x7500, 0x9F00},
-    {SDLK_PAGEUP, 0x4900, 0x8400, 0x9900}, {SDLK_PAGEDOWN, 0x5100, 0x7600, 0xA100},
-    {SDLK_INSERT, 0x5200, 0x9200, 0xA200}, {SDLK_DELETE, 0x5300, 0x9300, 0xA300},
+    {SDLK_UP, EditKey::Up},         {SDLK_DOWN, EditKey::Down},       {SDLK_LEFT, EditKey::Left},
+    {SDLK_RIGHT, EditKey::Right},   {SDLK_HOME, EditKey::Home},       {SDLK_END, EditKey::End},
+    {SDLK_PAGEUP, EditKey::PgUp},   {SDLK_PAGEDOWN, EditKey::PgDn},   {SDLK_INSERT, EditKey::Ins},
+    {SDLK_DELETE, EditKey::Del},
 };
 
 // The keypad: its scan code, the key it is without NumLock (0: none) and its character.
@@ -36,29 +34,13 @@ constexpr PadKey kPad[] = {
     {SDLK_KP_PERIOD, 0x53, SDLK_DELETE, '.'},
 };
 
-uint16_t FunctionKey(int n, KeyModifiers m) {
-  if (n <= 10) {
-    int scan = m.ctrl ? 0x5D + n : m.alt ? 0x67 + n : m.shift ? 0x53 + n : 0x3A + n;
-    return uint16_t(scan << 8);
-  }
-  int scan = 0x85 + (n - 11) + (m.ctrl ? 4 : m.alt ? 6 : m.shift ? 2 : 0);
-  return uint16_t(scan << 8);
-}
-
-uint16_t Nav(const NavKey& k, KeyModifiers m) { return m.ctrl ? k.ctrl : m.alt ? k.alt : k.plain; }
+uint16_t Nav(const NavKey& k, KeyModifiers m) { return EditKeyWord(k.key, m.ctrl, m.alt); }
 
 uint16_t Character(uint8_t c) { return uint16_t(ScanCodeOf(c) << 8 | c); }
 
 // A printable key (by its unshifted character) with ALT or Ctrl held.
 uint16_t Combination(char c, KeyModifiers m) {
-  if (m.alt) {
-    if (c >= 'a' && c <= 'z') return AltLetterKey(char(c - 32));
-    if (c >= '1' && c <= '9') return uint16_t((0x78 + c - '1') << 8);
-    if (c == '0') return 0x8100;
-    if (c == '-') return 0x8200;
-    if (c == '=') return 0x8300;
-    return uint16_t(ScanCodeOf(uint8_t(c)) << 8);
-  }
+  if (m.alt) return AltCharacterKey(uint8_t(c));
   if (c >= 'a' && c <= 'z') return Character(uint8_t(c - 'a' + 1));
   switch (c) {
     case '2': return kKeyNul;
@@ -100,7 +82,7 @@ uint16_t BiosKeyOf(SDL_Keycode sym, KeyModifiers m) {
     for (const NavKey& k : kNav)
       if (k.sym == p.nav) return Nav(k, m);
   }
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return FunctionKey(int(sym - SDLK_F1) + 1, m);
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return FunctionKeyWord(int(sym - SDLK_F1) + 1, m.shift, m.ctrl, m.alt);
   switch (sym) {
     case SDLK_ESCAPE: return m.alt ? 0x0100 : kKeyEsc;
     case SDLK_RETURN:
