@@ -1,13 +1,16 @@
 // A host file shown with ALT-T of the host file manager, any bytes: the file under the
 // manager's cursor is typed, and what the host sends is the input, a line at a time, with
-// a key for every page that fills and ALT-X once the input is spent. The cursor stays on the screen through every byte, the display ends, and the
+// a key for every page that fills and ALT-X once the input is spent; the interrupt at the
+// end gets the host's prompt. The cursor stays on the screen through every byte, the display ends, and the
 // manager's screen comes back as it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "engine/work_area.h"
@@ -30,6 +33,8 @@ std::string pending;
 size_t pendingPos = 0;
 uint16_t stalledAt = 0xFFFF;
 int emptyPolls = 0;
+bool interruptAnswered = false;
+int pollsAfterInterrupt = 0;
 
 void Check(bool ok, const char* what) {
   if (ok) return;
@@ -37,9 +42,26 @@ void Check(bool ok, const char* what) {
   std::abort();
 }
 
+void PutOnLine(std::string_view bytes) {
+  uint16_t at = rxRing.rxWriteIndex;
+  for (unsigned char b : bytes) {
+    rxRing.rxBuffer[at] = b;
+    at = at == kRxLastIndex ? 0 : uint16_t(at + 1);
+  }
+  rxRing.rxWriteIndex = at;
+}
+
 void OnDry() {
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
+  // The display has ended and interrupts the host: the host answers the CTRL-Y with its
+  // prompt and falls quiet; the rest of its output is not sent any more.
+  if (ScreenRow(25).rfind(" keskeytys", 0) == 0) {
+    if (!interruptAnswered) PutOnLine("\r\n$ ");
+    interruptAnswered = true;
+    if (++pollsAfterInterrupt > 1000) screen.Press(kKeyAltX);
+    return;
+  }
   const uint16_t r = rxRing.rxReadIndex, w = rxRing.rxWriteIndex;
   if (r != w) {
     // Bytes wait but nobody takes them: a page is full and waits for its key.
@@ -56,14 +78,10 @@ void OnDry() {
     screen.Press(kKeyAltX);
     return;
   }
-  uint16_t at = w;
-  for (int room = kRxRingSize - 1; room > 0 && pendingPos < pending.size(); --room) {
-    const uint8_t b = uint8_t(pending[pendingPos++]);
-    rxRing.rxBuffer[at] = b;
-    at = at == kRxLastIndex ? 0 : uint16_t(at + 1);
-    if (b == '\r' || b == 0) break;
-  }
-  rxRing.rxWriteIndex = at;
+  const size_t end = std::min(pending.find_first_of(std::string_view("\r\0", 2), pendingPos),
+                              pending.size() - 1);
+  PutOnLine(std::string_view(pending).substr(pendingPos, end + 1 - pendingPos));
+  pendingPos = end + 1;
 }
 
 void SetUpOnce() {
@@ -88,6 +106,8 @@ void Feed(std::string bytes) {
   pendingPos = 0;
   stalledAt = 0xFFFF;
   emptyPolls = 0;
+  interruptAnswered = false;
+  pollsAfterInterrupt = 0;
   screen.keys.clear();
   lastKey = 0;
 }
