@@ -70,7 +70,7 @@ std::vector<std::string> Components(std::string_view path) {
 
 // The path of the one file `vmsName` means, from C-Kermit's directory. Relative, so that
 // nothing of where the volume stands on the disk has to pass C-Kermit's name matching;
-// the specification cannot name a place above [USER], and the volume lists no links.
+// the file specification cannot name a place above [USER], and the volume lists no links.
 bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::string& kermitDisk,
                    std::string_view vmsName, std::string& path) {
   FileSpec spec;

@@ -52,7 +52,7 @@ bool HasWildcards(std::string_view text);
 bool ParseFileSpec(std::string_view text, const DirPath& current, bool wildcards, FileSpec& spec,
                    std::string& error);
 
-// The command's defaults for what the specification left out.
+// The command's defaults for what the file specification left out.
 void FillDefaults(FileSpec& spec, std::string_view name, std::string_view type);
 
 // Parses what SET DEFAULT takes: an optional device and a directory in brackets.
