@@ -126,13 +126,14 @@ def main():
 
             # ALT-T pages the long file: 23 lines, then the next page.
             pane.keys("M-t")
-            rows = pane.wait_for("Tiedosto: LONG.TXT;1")
+            rows = pane.wait_until(lambda rows: "Tiedosto: LONG.TXT;1" in rows[24]
+                                   and rows[22].startswith("Line   23 "), "the first page and its prompt")
             check(rows[0].startswith("Line    1 ") and rows[22].startswith("Line   23 ") and rows[23] == "",
                   "first page of 23 lines", pane)
             check("ALT-jotakin = loppu, välilyönti jatkaa" in rows[24], "page prompt", pane)
             pane.keys("Space")
-            rows = pane.wait_for("Line   46 ")
-            check(rows[0].startswith("Line   24 "), "second page", pane)
+            pane.wait_until(lambda rows: rows[0].startswith("Line   24 ") and "Line   46 " in "\n".join(rows),
+                            "the second page")
             pane.keys("M-q")  # any ALT key ends the display
             pane.wait_for("Tiedosto  LONG.TXT;1")
             pane.wait_gone("keskeytys")
@@ -144,8 +145,8 @@ def main():
 
             # Control characters: BEL as a bright G, CSI as a reverse [.
             pane.keys("Home", "M-t")
-            rows = pane.wait_for("[End Of File]")
-            check(rows[0] == "BELLG HERE" and rows[1] == "CSI[X", "control characters shown", pane)
+            pane.wait_until(lambda rows: rows[0] == "BELLG HERE" and rows[1] == "CSI[X" and
+                            "[End Of File]" in "\n".join(rows), "the control characters shown")
             pane.keys("Enter")  # ends the display, and only that
             listing_shown(pane)
             pane.wait_for("Tiedosto  CTRL.TXT;1")

@@ -48,7 +48,8 @@ def main():
                 pane.keys("M-x")  # no state file: terminal mode comes first
             pane.wait_for("L = Levytiedostojen käsittely")
             pane.keys("L")
-            rows = pane.wait_for("Hakemisto :  E:\\")
+            rows = pane.wait_until(lambda rows: rows[1] == "Hakemisto :  E:\\" and "Tilaa: " in rows[0]
+                                   and rows[5], "the whole first screen")
             check(rows[0].startswith(HEADER[:60]), "header row", pane)
             check(re.search(r"Tilaa: \d+k$", rows[0]) and len(rows[0]) <= 80, "free space", pane)
             free = os.statvfs(root)
@@ -63,26 +64,27 @@ def main():
             check(rows[5] == "ZETA.TXT       SUB", "second list row", pane)
 
             pane.keys("M-s")
-            rows = pane.wait_for(" byte ")
+            rows = pane.wait_until(lambda rows: rows[24].endswith("k"), "the details line")
             total_k = sum(s for n, s in FILES.items() if "/" not in n) // 1024
             details = ("ALPHA.TXT          A  21.12.2000  10:52:10      1000 byte"
                        f"        0k  {total_k:7d}k")
             check(rows[24] == details, "details line", pane)
             pane.keys("Right")
-            rows = pane.wait_for("Tiedosto     : BETA.TXT")
-            check(rows[24].startswith("BETA.TXT") and "2048 byte" in rows[24], "details follow", pane)
+            pane.wait_for("Tiedosto     : BETA.TXT")
+            pane.wait_until(lambda rows: rows[24].startswith("BETA.TXT") and "2048 byte" in rows[24],
+                            "the details following the cursor")
 
             pane.keys("End")
             pane.wait_for("Alihakemisto : SUB")
             pane.keys("Enter")
-            rows = pane.wait_for("Hakemisto :  E:\\SUB")
-            check(rows[4] == "INNER.TXT      \\              ..", "subdirectory list", pane)
+            pane.wait_for("Hakemisto :  E:\\SUB")
+            pane.wait_until(lambda rows: rows[4] == "INNER.TXT      \\              ..", "the subdirectory list")
             pane.keys("End")
             pane.wait_for("Edelliseen hakemistoon")
             pane.keys("Enter")
-            rows = pane.wait_for("Tiedosto     : ALPHA.TXT")
+            rows = pane.wait_until(lambda rows: "Tiedosto     : ALPHA.TXT" in rows[2]
+                                   and rows[5] == "ZETA.TXT       SUB", "the root's list again")
             check(rows[1] == "Hakemisto :  E:\\", "back in the root", pane)
-            check(rows[5] == "ZETA.TXT       SUB", "list again", pane)
 
             pane.keys("M-x")
             pane.wait_for("L = Levytiedostojen käsittely")

@@ -45,8 +45,9 @@ def main():
             pane.keys("M-v")
             pane.wait_for("Tiedosto     : NOTES.TXT")
             pane.keys("M-v", "M-c")
-            rows = pane.wait_for("Kopioidaan hakemisto E:\\")
-            check(rows[5].startswith("DATA.BIN       NOTES.TXT      SUB"), "list below row 4", pane)
+            pane.wait_for("Kopioidaan hakemisto E:\\")
+            pane.wait_until(lambda rows: rows[5].startswith("DATA.BIN       NOTES.TXT      SUB"),
+                            "the list below row 4")
             pane.keys("End", "Enter")
             pane.wait_for("Hakemisto :  E:\\SUB")
             pane.keys("M-c")
@@ -56,10 +57,10 @@ def main():
 
             # Show a file.
             pane.keys("Right", "M-t")
-            rows = pane.wait_for("[End Of File]")
+            rows = pane.wait_until(lambda rows: "Välilyönti jatkaa!  Tiedosto: NOTES.TXT" in rows[24],
+                                   "the page prompt")
             check(rows[:4] == ["first line", "second line", "third line without end", " [End Of File]"],
                   "file shown", pane)
-            check("Välilyönti jatkaa!  Tiedosto: NOTES.TXT" in rows[24], "page prompt", pane)
             pane.keys("Space")
             pane.wait_for("Tiedosto     : NOTES.TXT")
 

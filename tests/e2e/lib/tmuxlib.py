@@ -68,6 +68,19 @@ class Pane:
                 raise Timeout(f"waited {timeout}s for {pattern!r}; screen was:\n{whole}")
             time.sleep(0.02)
 
+    def wait_until(self, condition, what, timeout=10.0):
+        """Waits until condition(rows) holds for the screen; returns the rows.
+
+        For checks on parts of a screen that the program may draw in more than one go."""
+        deadline = time.monotonic() + timeout
+        while True:
+            rows = self.screen()
+            if condition(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise Timeout(f"waited {timeout}s for {what}; screen was:\n" + "\n".join(rows))
+            time.sleep(0.02)
+
     def wait_gone(self, pattern, timeout=10.0):
         deadline = time.monotonic() + timeout
         while pattern in self.text():
