@@ -70,7 +70,8 @@ def main():
             pane.keys("Home")
             pane.type("MEMO")
             pane.keys("DC", "Enter")  # overwriting NOTE, then the S deleted
-            pane.wait_for("MEMO.TXT")
+            # The entry line shows MEMO.TXT too: wait for the list.
+            pane.wait_until(lambda rows: "MEMO.TXT" in rows[4], "MEMO.TXT in the list")
             check(os.path.exists(os.path.join(root, "sub", "MEMO.TXT")), "renamed", pane)
             pane.keys("M-u")
             pane.wait_for("Uuden alihakemiston nimi >")
@@ -79,7 +80,7 @@ def main():
             pane.wait_for("Uuden alihakemiston nimi >")
             pane.type("deeper")
             pane.keys("Enter")
-            pane.wait_for("DEEPER")
+            pane.wait_until(lambda rows: "DEEPER" in rows[4], "DEEPER in the list")
             check(os.path.isdir(os.path.join(root, "sub", "DEEPER")), "directory made", pane)
             pane.keys("Home", "M-d")
             pane.wait_for("Tuhotaanko DATA.BIN (k/e)? >")

@@ -166,12 +166,13 @@ bool GraphicsOpen() {
 
 void GraphicsReenter() {
   if (lib.kind == GraphicsView::none) return;
+  // Cleared before the view shows it again: the last visit's picture must not flash up.
+  ClearPicture();
   if (lib.view && !lib.showing && !lib.view->Show()) {
     // The view went away (say the terminal frontend ended): the picture stays in memory.
     lib.view.reset();
     lib.kind = GraphicsView::memory;
   }
-  ClearPicture();
   lib.showing = true;
   WrapFrontend();
 }

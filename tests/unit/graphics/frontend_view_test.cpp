@@ -15,6 +15,7 @@ namespace {
 struct FakeView : RasterView {
   static FakeView* last;
   bool shown = false;
+  bool litWhenShown = false;  // the picture it was given to show had a lit pixel
   int changes = 0;
   std::deque<uint16_t> keys;
   int x = 0, y = 0, buttons = 0;
@@ -24,7 +25,13 @@ struct FakeView : RasterView {
 
   FakeView() { last = this; }
   ~FakeView() override { last = nullptr; }
-  bool Show() override { return shown = true; }
+  bool Show() override {
+    litWhenShown = false;
+    const Raster& r = TheRaster();
+    for (int y = 0; y < kRasterHeight && !litWhenShown; ++y)
+      for (int x = 0; x < kRasterWidth && !litWhenShown; ++x) litWhenShown = r.Lit(x, y);
+    return shown = true;
+  }
   void Hide() override { shown = false; }
   void Changed() override { ++changes; }
   bool TakeKey(uint16_t& key) override {
@@ -86,6 +93,12 @@ TEST_F(FrontendViewTest, ViewKeysJoinTheKeyboardWhileGraphicsShows) {
   keyboard.onScriptDry = nullptr;
   PollKey(key);
   EXPECT_EQ(key, 0);  // the hidden view's keys are not the program's
+
+  // Back in graphics mode: the old picture is gone before the view shows again.
+  view.keys.clear();
+  Start();
+  EXPECT_TRUE(view.shown);
+  EXPECT_FALSE(view.litWhenShown);
 }
 
 TEST_F(FrontendViewTest, MouseMovesTheCrosshairAndItsLeftButtonIsCr) {
