@@ -184,17 +184,22 @@ std::vector<HostFile> SelectFiles(const std::vector<HostFile>& all, const FileSp
   return out;
 }
 
+int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type) {
+  int newest = 0;
+  for (const HostFile& file : ListDirectory(diskDir))
+    if (!file.isDirectory && file.name == name && file.type == type) newest = std::max(newest, file.version);
+  return newest + 1;
+}
+
 std::string NewVersionPath(const std::string& diskDir, const std::string& name, const std::string& type,
                            int& version) {
-  int newest = 0;
+  version = NextVersion(diskDir, name, type);
   for (const HostFile& file : ListDirectory(diskDir)) {
     if (file.isDirectory || file.name != name || file.type != type) continue;
-    newest = std::max(newest, file.version);
     std::string numbered = diskDir + "/" + file.NameTypeVersion();
     if (file.diskPath != numbered && access(numbered.c_str(), F_OK) != 0)
       rename(file.diskPath.c_str(), numbered.c_str());
   }
-  version = newest + 1;
   return diskDir + "/" + name + "." + type + ";" + std::to_string(version);
 }
 

@@ -48,6 +48,8 @@ enum class VersionDefault { All, Newest };
 std::vector<HostFile> SelectFiles(const std::vector<HostFile>& all, const FileSpec& spec,
                                   VersionDefault versionDefault);
 
+// The number a new version of NAME.TYPE in the folder gets.
+int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type);
 // The path for a new version of NAME.TYPE in the folder; an unversioned file of that name
 // gets its number in its name first, so the new one is really the newest.
 std::string NewVersionPath(const std::string& diskDir, const std::string& name, const std::string& type,
