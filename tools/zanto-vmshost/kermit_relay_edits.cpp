@@ -133,10 +133,10 @@ std::string BlockCheck(int type, std::string_view counted) {
 // Our program's requests carry the single-character check; a client that agreed on
 // another in its Initialize exchange uses that one. The check's length is not written in
 // the packet, so each that fits is tried, and the name must then mean a file.
-bool Request(const std::string& packet, int type, std::string& name) {
+bool Request(const std::string& packet, int type, std::string& name, char kind = 'R') {
   size_t len = static_cast<uint8_t>(packet[1]) - 32u;
   size_t checkSize = static_cast<size_t>(type);
-  if (packet.size() != len + 2 || packet[3] != 'R' || len < 2 + checkSize) return false;
+  if (packet.size() != len + 2 || packet[3] != kind || len < 2 + checkSize) return false;
   std::string_view counted(packet.data() + 1, packet.size() - 1 - checkSize);
   if (packet.compare(packet.size() - checkSize, checkSize, BlockCheck(type, counted)) != 0) return false;
   name = packet.substr(4, len - 2 - checkSize);
@@ -177,6 +177,12 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
     return;
   }
   if (packet.size() < len + 2) return;
+  if (packet[3] == 'F' && fileComing) {
+    std::string name;
+    for (int type = 1; type <= 3 && name.empty(); ++type)
+      if (!Request(packet, type, name, 'F')) name.clear();
+    fileComing(name);
+  }
   for (int type = 1; type <= 3 && translate; ++type) {
     std::string name, path;
     if (!Request(packet, type, name) || !translate(name, path) || !Plain(path)) continue;
@@ -193,6 +199,23 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
   }
   out += packet;
   packet.clear();
+}
+
+bool KermitErrorWatch::Saw(std::string_view bytes) {
+  bool saw = false;
+  for (char c : bytes) {
+    if (c == static_cast<char>(kMark)) {
+      recent.assign(1, c);
+      continue;
+    }
+    if (recent.empty()) continue;
+    recent += c;
+    if (recent.size() == 4) {
+      saw = saw || c == 'E';
+      recent.clear();
+    }
+  }
+  return saw;
 }
 
 void KermitAnswerFilter::Await(AwaitedAnswer answer) {
