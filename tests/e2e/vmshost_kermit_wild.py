@@ -19,14 +19,20 @@ FILES = {"SECRET.TXT": b"outside the volume\n",
          "VOL/SUB/A.TXT;2": b"a, version 2\n",
          "VOL/SUB/B.TXT": b"b, written by C-Kermit without a version\n",
          "VOL/SUB/OLD.DAT;1": b"old\n",
+         "VOL/SUB/lower.txt": b"a name in lower case\n",
+         "VOL/SUB/NOTE#1.TXT": b"sent under a name VMS has not\n",
          "VOL/SUB/INNER/D.TXT;1": b"deeper\n"}
 # (request, the files it brings, as C-Kermit names them)
+A2, B, LOWER, NOTE = ({"A.TXT;2": b"a, version 2\n"}, {"B.TXT": b"b, written by C-Kermit without a version\n"},
+                      {"lower.txt": b"a name in lower case\n"}, {"NOTE#1.TXT": b"sent under a name VMS has not\n"})
+# A file C-Kermit wrote under a name VMS has not ("#") is reached by wildcards, as C-Kermit's
+# own matching reaches it, but not by a version.
 REQUESTS = [
-    ("[.SUB]*.TXT", {"A.TXT;2": b"a, version 2\n", "B.TXT": b"b, written by C-Kermit without a version\n"}),
-    ("DUA0:[USER.SUB]A.TXT;*", {"A.TXT;1": b"a, version 1\n", "A.TXT;2": b"a, version 2\n"}),
+    ("[.SUB]*.TXT", {**A2, **B, **LOWER, **NOTE}),
+    ("DUA0:[USER.SUB]A.TXT;*", {"A.TXT;1": b"a, version 1\n", **A2}),
     ("%.DAT", {"C.DAT;1": b"c\n"}),
-    ("<.SUB>*.*", {"A.TXT;2": b"a, version 2\n", "B.TXT": b"b, written by C-Kermit without a version\n",
-                   "OLD.DAT;1": b"old\n"}),
+    ("<.SUB>*.*", {**A2, **B, **LOWER, **NOTE, "OLD.DAT;1": b"old\n"}),
+    ("[.SUB]*.TXT;1", {"A.TXT;1": b"a, version 1\n", **B, **LOWER}),
     ("[.SUB]O*.DAT;1", {"OLD.DAT;1": b"old\n"}),
 ]
 REFUSED = ["[-]*.*", "*.XYZ"]

@@ -83,10 +83,22 @@ bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::st
   std::string error, diskDir;
   if (!ParseFileSpec(vmsName, kermitDir, true, spec, error) || !spec.hasName) return false;
   if (!FindDirectory(volume, spec.directory, diskDir)) return false;
-  std::vector<HostFile> files;
+  std::vector<std::string> names;
   for (const HostFile& file : SelectFiles(ListDirectory(diskDir), spec, VersionDefault::Newest))
-    if (!file.isDirectory) files.push_back(file);
-  if (files.empty()) return false;
+    if (!file.isDirectory) names.push_back(file.diskPath.substr(file.diskPath.rfind('/') + 1));
+  bool wild = HasWildcards(spec.name) || HasWildcards(spec.type) || spec.versionKind == VersionKind::All;
+  if (wild && (spec.versionKind == VersionKind::Unspecified || spec.versionKind == VersionKind::All)) {
+    for (const std::string& other : OtherFiles(diskDir)) {
+      std::string upper = UpperCase(other);
+      size_t dot = upper.find('.');
+      bool listable = other.find_first_of("/,{}*?[]\\~&") == std::string::npos &&
+                      std::all_of(other.begin(), other.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+      if (listable && WildMatch(spec.name, upper.substr(0, dot)) &&
+          WildMatch(spec.type, dot == std::string::npos ? "" : upper.substr(dot + 1)))
+        names.push_back(other);
+    }
+  }
+  if (names.empty()) return false;
   if (kermitDisk.compare(0, volume.root.size(), volume.root) != 0 ||
       diskDir.compare(0, volume.root.size(), volume.root) != 0)
     return false;
@@ -97,13 +109,14 @@ bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::st
   path.clear();
   for (size_t i = common; i < from.size(); ++i) path += "../";
   for (size_t i = common; i < to.size(); ++i) path += to[i] + "/";
-  auto diskName = [](const HostFile& file) { return file.diskPath.substr(file.diskPath.rfind('/') + 1); };
-  if (files.size() == 1) {
-    path += diskName(files[0]);
+  if (names.size() == 1) {
+    path += names[0];
     return true;
   }
+  // C-Kermit takes braces around a whole name for its own quotes: the list needs a path.
+  if (path.empty()) path = "./";
   path += "{";
-  for (size_t i = 0; i < files.size(); ++i) path += (i ? "," : "") + diskName(files[i]);
+  for (size_t i = 0; i < names.size(); ++i) path += (i ? "," : "") + names[i];
   path += "}";
   return true;
 }

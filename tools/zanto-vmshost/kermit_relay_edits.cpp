@@ -144,9 +144,16 @@ bool Request(const std::string& packet, int type, std::string& name, char kind =
   return !name.empty() && name.find(static_cast<char>(kQuote)) == std::string::npos;
 }
 
-bool Plain(const std::string& path) {
-  return !path.empty() && path.size() + 2 + 3 <= kLongestLen &&
-         std::all_of(path.begin(), path.end(), [](char c) { return c > 0x20 && c < 0x7F && c != kQuote; });
+// The path as a packet's data: the control prefix stands for itself doubled. "" when it
+// does not fit into a packet or holds what no file name holds.
+std::string Encoded(const std::string& path) {
+  std::string data;
+  for (char c : path) {
+    if (c <= 0x20 || c >= 0x7F) return "";
+    if (c == static_cast<char>(kQuote)) data += c;
+    data += c;
+  }
+  return data.size() + 2 + 3 <= kLongestLen ? data : "";
 }
 
 }  // namespace
@@ -184,13 +191,13 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
     fileComing(name);
   }
   for (int type = 1; type <= 3 && translate; ++type) {
-    std::string name, path;
-    if (!Request(packet, type, name) || !translate(name, path) || !Plain(path)) continue;
+    std::string name, path, data;
+    if (!Request(packet, type, name) || !translate(name, path) || (data = Encoded(path)).empty()) continue;
     std::string rebuilt;
-    rebuilt += static_cast<char>(32 + 2 + path.size() + static_cast<size_t>(type));
+    rebuilt += static_cast<char>(32 + 2 + data.size() + static_cast<size_t>(type));
     rebuilt += packet[2];
     rebuilt += 'R';
-    rebuilt += path;
+    rebuilt += data;
     out += static_cast<char>(kMark);
     out += rebuilt;
     out += BlockCheck(type, rebuilt);

@@ -184,6 +184,20 @@ std::vector<HostFile> SelectFiles(const std::vector<HostFile>& all, const FileSp
   return out;
 }
 
+std::vector<std::string> OtherFiles(const std::string& diskPath) {
+  std::vector<std::string> names;
+  for (const DiskEntry& entry : ReadFolder(diskPath)) {
+    std::string name, type;
+    int version = 0, rank = 0;
+    if (!S_ISREG(entry.info.st_mode) || entry.diskName.front() == '.' ||
+        ParseDiskName(entry.diskName, name, type, version, rank))
+      continue;
+    names.push_back(entry.diskName);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type) {
   int newest = 0;
   for (const HostFile& file : ListDirectory(diskDir))
