@@ -71,6 +71,25 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
+// The files with names VMS has not that a wildcard request reaches, as C-Kermit's own
+// matching did: not for a version, and none whose name would mean more in C-Kermit's list
+// or in a packet than the name.
+std::vector<std::string> OtherMatches(const FileSpec& spec, const std::string& diskDir) {
+  bool wild = HasWildcards(spec.name) || HasWildcards(spec.type) || spec.versionKind == VersionKind::All;
+  if (!wild || (spec.versionKind != VersionKind::Unspecified && spec.versionKind != VersionKind::All)) return {};
+  std::vector<std::string> found;
+  for (const std::string& other : OtherFiles(diskDir)) {
+    std::string upper = UpperCase(other);
+    size_t dot = upper.find('.');
+    bool listable = other.find_first_of("/,{}*?[]\\~&") == std::string::npos &&
+                    std::all_of(other.begin(), other.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (listable && WildMatch(spec.name, upper.substr(0, dot)) &&
+        WildMatch(spec.type, dot == std::string::npos ? "" : upper.substr(dot + 1)))
+      found.push_back(other);
+  }
+  return found;
+}
+
 // The path of the files `vmsName` means, from C-Kermit's directory: one file's path, or
 // for a wildcard the files it matches (the newest version of each name unless versions are
 // named) as C-Kermit's list DIR/{NAME1,NAME2}, so that C-Kermit sends just those. Relative,
@@ -86,18 +105,7 @@ bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::st
   std::vector<std::string> names;
   for (const HostFile& file : SelectFiles(ListDirectory(diskDir), spec, VersionDefault::Newest))
     if (!file.isDirectory) names.push_back(file.diskPath.substr(file.diskPath.rfind('/') + 1));
-  bool wild = HasWildcards(spec.name) || HasWildcards(spec.type) || spec.versionKind == VersionKind::All;
-  if (wild && (spec.versionKind == VersionKind::Unspecified || spec.versionKind == VersionKind::All)) {
-    for (const std::string& other : OtherFiles(diskDir)) {
-      std::string upper = UpperCase(other);
-      size_t dot = upper.find('.');
-      bool listable = other.find_first_of("/,{}*?[]\\~&") == std::string::npos &&
-                      std::all_of(other.begin(), other.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-      if (listable && WildMatch(spec.name, upper.substr(0, dot)) &&
-          WildMatch(spec.type, dot == std::string::npos ? "" : upper.substr(dot + 1)))
-        names.push_back(other);
-    }
-  }
+  for (const std::string& other : OtherMatches(spec, diskDir)) names.push_back(other);
   if (names.empty()) return false;
   if (kermitDisk.compare(0, volume.root.size(), volume.root) != 0 ||
       diskDir.compare(0, volume.root.size(), volume.root) != 0)
