@@ -63,9 +63,12 @@ void SetUpOnce() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetUpOnce();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   savedState.showDetails = flags & 1;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "harness.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/platform_options.h"
@@ -22,23 +23,12 @@ namespace {
 
 std::string sandbox;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "file of names invariant broken: %s\n", what);
-  std::abort();
-}
+constexpr Invariants Check{"file of names"};
 
 void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-namefile-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  sandbox = tmpl;
-  platformOptions.drives = {{'D', sandbox}};
+  sandbox = MakeSandboxDrive("namefile");
   InitDosfs();
-  if (DosSetDrive(4)) std::abort();
-  std::atexit([] {
-    unlink((sandbox + "/NAMES.LST").c_str());
-    rmdir(sandbox.c_str());
-  });
+  EnterSandboxDrive();
 }
 
 int OpenDescriptors() {
@@ -56,9 +46,12 @@ bool OneWord(const ShortStr& s) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetUpOnce();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   const std::string path = sandbox + "/NAMES.LST";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Check(fd >= 0 && write(fd, data, size) == ssize_t(size), "fixture written");

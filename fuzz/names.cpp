@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/platform_options.h"
@@ -19,21 +20,11 @@ namespace {
 std::string sandbox, inbox;
 
 void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-names-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  sandbox = tmpl;
+  sandbox = MakeSandboxDrive("names", "INBOX");
   inbox = sandbox + "/INBOX";
-  mkdir(inbox.c_str(), 0755);
-  platformOptions.drives = {{'D', sandbox}};
   InitDosfs();
-  if (DosSetDrive(4) || DosChangeDirectory("INBOX")) abort();
+  EnterSandboxDrive("INBOX");
   savedState.cutCharacters = ";";
-  // Nothing is created inside; only the two directories go at the end.
-  std::atexit([] {
-    (void)chdir("/");
-    rmdir(inbox.c_str());
-    rmdir(sandbox.c_str());
-  });
 }
 
 bool Inside(const std::string& path, const std::string& dir) {
@@ -42,9 +33,12 @@ bool Inside(const std::string& path, const std::string& dir) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetUpOnce();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   ShortStr name(std::string_view(reinterpret_cast<const char*>(data), size));
 
   ShortStr drive, directory, mask, result;
