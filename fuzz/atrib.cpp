@@ -36,16 +36,6 @@ uint8_t hold, leftSet[4];
 
 constexpr Invariants Check{"attribute file"};
 
-void SetUpOnce() {
-  sandbox = MakeSandboxDrive("atrib");
-  display.idleWaits = false;
-  frontend = &display;
-  InitShellUnit();
-  InitDosfs();
-  EnterSandboxDrive();
-  homeDirectory = "D:\\";
-}
-
 bool InTable(uint8_t attr) {
   for (uint8_t a : work.atrib_malli)
     if (a == attr) return true;
@@ -55,7 +45,11 @@ bool InTable(uint8_t attr) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  sandbox = OpenSandboxDrive("atrib");
+  display.idleWaits = false;
+  frontend = &display;
+  InitShellUnit();
+  homeDirectory = "D:\\";
   return 0;
 }
 

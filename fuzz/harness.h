@@ -28,8 +28,7 @@ struct Invariants {
 inline std::string sandboxRoot;
 
 // Makes /tmp/zanto-fuzz-NAME-XXXXXX (with subdirectory in it, when one is named) and maps
-// it as drive D:; returns its path. The drive layer is initialised by the caller, then
-// EnterSandboxDrive.
+// it as drive D:; returns its path. Once the drive layer is initialised, EnterSandboxDrive.
 inline std::string MakeSandboxDrive(const char* name, const char* subdirectory = nullptr) {
   std::string pattern = std::string("/tmp/zanto-fuzz-") + name + "-XXXXXX";
   if (!mkdtemp(pattern.data())) std::abort();
@@ -47,4 +46,12 @@ inline std::string MakeSandboxDrive(const char* name, const char* subdirectory =
 // D: the current drive, and subdirectory (when named) the current directory on it.
 inline void EnterSandboxDrive(const char* subdirectory = nullptr) {
   if (DosSetDrive(4) || (subdirectory && DosChangeDirectory(subdirectory))) std::abort();
+}
+
+// All three steps: the sandbox made, the drive layer initialised, D: entered.
+inline std::string OpenSandboxDrive(const char* name, const char* subdirectory = nullptr) {
+  std::string root = MakeSandboxDrive(name, subdirectory);
+  InitDosfs();
+  EnterSandboxDrive(subdirectory);
+  return root;
 }

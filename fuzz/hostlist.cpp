@@ -27,7 +27,9 @@ const uint8_t* pending = nullptr;
 size_t pendingSize = 0;
 int dryPolls = 0;
 
-void SetUpOnce() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitShellUnit();
   InitEngine();
   SetHoldFlag(leftSet, hold);
@@ -59,12 +61,6 @@ void SetUpOnce() {
     }
     rxRing.rxWriteIndex = w;
   };
-}
-
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
   return 0;
 }
 

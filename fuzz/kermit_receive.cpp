@@ -85,18 +85,6 @@ void OnDry() {
   }
 }
 
-void SetUpOnce() {
-  sandbox = MakeSandboxDrive("receive", "INBOX");
-  inbox = sandbox + "/INBOX";
-  display.idleWaits = false;
-  display.onScriptDry = OnDry;
-  // A line that never comes up: the partner's bytes are put into the ring directly, and
-  // what the receiver sends is dropped.
-  StartScriptedTransfers(display, ScriptedLine{sandbox + "/no-such-line"});
-  EnterSandboxDrive("INBOX");
-  std::atexit(StopScriptedTransfers);  // before the sandbox goes
-}
-
 // The sandbox holds INBOX and nothing else; INBOX holds plain files only. Empties INBOX.
 void CheckAndEmptySandbox() {
   DIR* top = opendir(sandbox.c_str());
@@ -123,7 +111,15 @@ void CheckAndEmptySandbox() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  sandbox = MakeSandboxDrive("receive", "INBOX");
+  inbox = sandbox + "/INBOX";
+  display.idleWaits = false;
+  display.onScriptDry = OnDry;
+  // A line that never comes up: the partner's bytes are put into the ring directly, and
+  // what the receiver sends is dropped.
+  StartScriptedTransfers(display, ScriptedLine{sandbox + "/no-such-line"});
+  EnterSandboxDrive("INBOX");
+  std::atexit(StopScriptedTransfers);  // before the sandbox goes
   return 0;
 }
 

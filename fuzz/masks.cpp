@@ -26,13 +26,6 @@ std::string sandbox, inbox;
 
 constexpr Invariants Check{"mask"};
 
-void SetUpOnce() {
-  sandbox = MakeSandboxDrive("masks", "INBOX");
-  inbox = sandbox + "/INBOX";
-  InitDosfs();
-  EnterSandboxDrive("INBOX");
-}
-
 bool HasAny(std::string_view s, std::string_view chars) {
   return s.find_first_of(chars) != std::string_view::npos;
 }
@@ -55,7 +48,8 @@ bool PlainMask(std::string_view s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  sandbox = OpenSandboxDrive("masks", "INBOX");
+  inbox = sandbox + "/INBOX";
   return 0;
 }
 

@@ -25,12 +25,6 @@ std::string sandbox;
 
 constexpr Invariants Check{"file of names"};
 
-void SetUpOnce() {
-  sandbox = MakeSandboxDrive("namefile");
-  InitDosfs();
-  EnterSandboxDrive();
-}
-
 int OpenDescriptors() {
   int n = 0;
   if (DIR* d = opendir("/proc/self/fd")) {
@@ -47,7 +41,7 @@ bool OneWord(const ShortStr& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  sandbox = OpenSandboxDrive("namefile");
   return 0;
 }
 

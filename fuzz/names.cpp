@@ -19,14 +19,6 @@ namespace {
 
 std::string sandbox, inbox;
 
-void SetUpOnce() {
-  sandbox = MakeSandboxDrive("names", "INBOX");
-  inbox = sandbox + "/INBOX";
-  InitDosfs();
-  EnterSandboxDrive("INBOX");
-  savedState.cutCharacters = ";";
-}
-
 bool Inside(const std::string& path, const std::string& dir) {
   return path == dir || path.compare(0, dir.size() + 1, dir + "/") == 0;
 }
@@ -34,7 +26,9 @@ bool Inside(const std::string& path, const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  sandbox = OpenSandboxDrive("names", "INBOX");
+  inbox = sandbox + "/INBOX";
+  savedState.cutCharacters = ";";
   return 0;
 }
 

@@ -22,16 +22,10 @@ namespace {
 constexpr int kFiles = 4;
 std::string sandbox;
 
-void SetUpOnce() {
-  sandbox = MakeSandboxDrive("options");
-  InitDosfs();
-  EnterSandboxDrive();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  sandbox = OpenSandboxDrive("options");
   return 0;
 }
 

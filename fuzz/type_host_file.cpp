@@ -81,23 +81,6 @@ void OnDry() {
   pendingPos = end + 1;
 }
 
-void SetUpOnce() {
-  InitShellUnit();
-  // The wait for the host to fall quiet after the interrupt follows the speed.
-  savedState.lineSpeed = 19200;
-  InitEngine();
-  SetHoldFlag(leftSet, hold);
-  SaveState(savedState.engineState);
-  DeriveUiAttributes();
-  screen.idleWaits = false;
-  screen.onScriptDry = OnDry;
-  frontend = &screen;
-  // A line that cannot open: nothing but this harness fills the ring.
-  platformOptions.com[0] = "tcp:";
-  SerialInstall(1);
-  std::atexit([] { SerialUninstall(); });
-}
-
 void Feed(std::string bytes) {
   pending = std::move(bytes);
   pendingPos = 0;
@@ -112,7 +95,20 @@ void Feed(std::string bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SetUpOnce();
+  InitShellUnit();
+  // The wait for the host to fall quiet after the interrupt follows the speed.
+  savedState.lineSpeed = 19200;
+  InitEngine();
+  SetHoldFlag(leftSet, hold);
+  SaveState(savedState.engineState);
+  DeriveUiAttributes();
+  screen.idleWaits = false;
+  screen.onScriptDry = OnDry;
+  frontend = &screen;
+  // A line that cannot open: nothing but this harness fills the ring.
+  platformOptions.com[0] = "tcp:";
+  SerialInstall(1);
+  std::atexit([] { SerialUninstall(); });
   return 0;
 }
 
