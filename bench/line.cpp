@@ -36,6 +36,18 @@ void FillPattern(uint8_t* block, size_t from, size_t n) {
   for (size_t i = 0; i < n; ++i) block[i] = Pattern(from + i);
 }
 
+// The pattern's kPerIteration bytes handed to send(bytes, n) at most block bytes at a time.
+template <typename Send>
+void SendPattern(size_t block, Send send) {
+  uint8_t buf[kChunk];
+  for (size_t done = 0; done < kPerIteration;) {
+    size_t n = std::min(block, kPerIteration - done);
+    FillPattern(buf, done, n);
+    send(buf, n);
+    done += n;
+  }
+}
+
 // What every throughput benchmark here reports.
 void ReportThroughput(benchmark::State& state, size_t errors) {
   state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
@@ -200,13 +212,7 @@ void BM_SendPacketsOverTcp(benchmark::State& state) {
   size_t errors = 0;
   for (auto _ : state) {
     std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
-    uint8_t packet[kPacket];
-    for (size_t done = 0; done < kPerIteration;) {
-      size_t n = std::min(kPacket, kPerIteration - done);
-      FillPattern(packet, done, n);
-      SerialSendBytes(packet, n);
-      done += n;
-    }
+    SendPattern(kPacket, SerialSendBytes);
     reader.join();
   }
   ReportThroughput(state, errors);
@@ -225,16 +231,12 @@ void BM_WriteStraightToTcp_Anchor(benchmark::State& state) {
   size_t errors = 0;
   for (auto _ : state) {
     std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
-    uint8_t block[kChunk];
-    for (size_t done = 0; done < kPerIteration;) {
-      size_t n = std::min(kChunk, kPerIteration - done);
-      FillPattern(block, done, n);
+    SendPattern(kChunk, [&](const uint8_t* block, size_t n) {
       for (size_t off = 0; off < n;) {
         ssize_t w = write(net.ours, block + off, n - off);
         if (w > 0) off += size_t(w);
       }
-      done += n;
-    }
+    });
     reader.join();
   }
   ReportThroughput(state, errors);
