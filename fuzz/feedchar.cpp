@@ -12,6 +12,7 @@
 #include "engine/charsets.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
+#include "platform/video_memory.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ void CheckInvariants() {
   Check(unsaved.reply_read <= unsaved.reply_count && unsaved.reply_count <= kReplyQueueSize, "reply queue");
   Check(unsaved.param_index <= kParamCount, "parameter index");
   Check(unsaved.plain_text_table == PlainTextTable(), "plain-text table up to date");
+  Check(unsaved.cursor_dirty == 0 && videoMemory.cursorX == work.kursori_x && videoMemory.cursorY == work.kursori_y,
+        "hardware cursor placed");
   if (hold == 0) Check(unsaved.pending_count == 0, "flushed when not held");
 }
 

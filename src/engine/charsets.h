@@ -43,10 +43,10 @@ inline uint8_t LookupLeft(uint8_t b) {
 inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0x7F]; }
 // What plain_text_table must hold for the present state (see work_area.h).
 inline const uint8_t* PlainTextTable() {
-  bool plain = unsaved.seq_state == 0 && work.single_shift != 2 && work.single_shift != 3 &&
-               work.wrap_pending != 1 && work.insert_mode != 1 && work.protect_mode == 0 &&
-               !unsaved.flags_in_use;
-  return plain ? TableOfSlot(work.GL.target) : nullptr;
+  // Worked out after every operation: the fields that must be 0 are tested together.
+  if ((unsaved.seq_state | work.protect_mode | unsaved.flags_in_use | unsaved.pending_count) != 0) return nullptr;
+  if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2) return nullptr;
+  return TableOfSlot(work.GL.target);
 }
 inline void RefreshPlainTextTable() { unsaved.plain_text_table = PlainTextTable(); }
 

@@ -75,8 +75,11 @@ int ClampedStart(uint16_t x, uint16_t y) {
 
 int ClampedCount(uint16_t count, int start) { return std::clamp<int>(count, 1, kScreenCells - start); }
 
-[[gnu::always_inline]] inline void FlushAndPlaceCursor() {
+// How every operation that interprets ends: the changes shown (unless held back), whether
+// the next byte may take the plain-text path worked out, and the cursor placed.
+[[gnu::always_inline]] inline void FinishOperation() {
   FlushPending();
+  RefreshPlainTextTable();
   UpdateHardwareCursor();
 }
 
@@ -121,32 +124,33 @@ void InitEngine() {
 void FeedString(const ShortStr& s) {
   if (s.empty()) return;
   for (uint8_t b : s.view()) Interpret(b);
-  RefreshPlainTextTable();
-  FlushAndPlaceCursor();
+  FinishOperation();
 }
 
 [[gnu::noinline]] static void InterpretAndFlush(uint8_t& c) {
   c = Interpret(c);
-  RefreshPlainTextTable();
-  FlushAndPlaceCursor();
+  FinishOperation();
 }
 
 void FeedChar(uint8_t& c) {
   // Most bytes from the host are plain text: printable, in ground, nothing but a lookup and
-  // a store to do (plain_text_table says so), nothing held back from the display. Those are
-  // printed straight into the shadow screen and video memory.
+  // a store to do and nothing held back from the display (plain_text_table says so unless
+  // the host holds the display now). Those are printed straight into the shadow screen and
+  // video memory.
+  uint8_t b = c;
   const uint8_t* table = unsaved.plain_text_table;
-  if (table && uint8_t(c - 0x20) <= 0x7E - 0x20 && unsaved.pending_count == 0 && *unsaved.hold_ref == 0) {
+  if (table && uint8_t(b - 0x20) <= 0x7E - 0x20 && *unsaved.hold_ref == 0) [[likely]] {
     int cell = CursorCell();
-    uint8_t glyph = table[c];
+    uint8_t glyph = table[b];
     // All cell flags are 0 and nothing is protected, so the flags stay as they are.
-    unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
+    uint16_t value = uint16_t(glyph | work.current_attr << 8);
+    unsaved.shadow_screen[cell] = value;
     AdvanceAfterPrint();
-    ShowPrintedCell(cell);
+    ShowPrintedCell(cell, value);
     c = glyph;
     return;
   }
-  if (AdvanceSequence(c)) {
+  if (AdvanceSequence(b)) {
     c = 0;
     return;
   }
@@ -169,6 +173,7 @@ void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint1
     MarkPending(start, n);
     work.kursori_x = uint8_t(std::min(x + s.size(), kScreenCols));
     FlushPending();
+    RefreshPlainTextTable();
   }
   if (leaveCursor != 0) {
     unsaved.cursor_dirty = 1;
@@ -190,6 +195,7 @@ void WriteScreen(const uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) 
   std::memcpy(unsaved.shadow_screen + start, cells, size_t(n) * 2);
   MarkPending(start, n);
   FlushPending();
+  RefreshPlainTextTable();
 }
 
 void ReadCellAtCursor(uint16_t& cell) {

@@ -271,16 +271,15 @@ void RunFinal(const FinalTable& table, uint8_t final) {
   table[final](final);
 }
 
+// A byte of a control sequence in the state whose finals are in the table.
+template <const FinalTable& finals>
 void CollectCsi(uint8_t b) {
-  if (b == '?' || b == '>' || b == '!') {
-    unsaved.seq_state = b;
+  if (b >= 0x40) {  // most bytes that get here are finals
+    RunFinal(finals, b);
+  } else if (b == '?' || b == '>' || b == '!') {
+    EnterParameterState(b);
   } else if (!CollectParameterByte(b)) {
-    switch (unsaved.seq_state) {
-      case '[': RunFinal(kCsiFinals, b); break;
-      case '?': RunFinal(kPrivateFinals, b); break;
-      case '>': RunFinal(kSecondaryFinals, b); break;
-      default: RunFinal(kSoftResetFinals, b); break;
-    }
+    RunFinal(finals, b);
   }
 }
 
@@ -291,7 +290,10 @@ constexpr std::array<StateAction, 128> MakeStateTable() {
   // A state the interpreter never enters ends in ground.
   for (auto& a : t) a = [](uint8_t) { unsaved.seq_state = kGround; };
   t[ESC] = [](uint8_t b) { RunFinal(kEscFinals, b); };
-  t['['] = t['?'] = t['>'] = t['!'] = CollectCsi;
+  t['['] = CollectCsi<kCsiFinals>;
+  t['?'] = CollectCsi<kPrivateFinals>;
+  t['>'] = CollectCsi<kSecondaryFinals>;
+  t['!'] = CollectCsi<kSoftResetFinals>;
   t['"'] = [](uint8_t b) { RunFinal(kQuoteFinals, b); };
   t['#'] = [](uint8_t b) { unsaved.seq_state = kGround; MarkLine(b); };
   t['('] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG0, b); };
@@ -317,7 +319,8 @@ uint8_t PrintGlyph(uint8_t glyph) {
 }  // namespace
 
 uint8_t Interpret(uint8_t b) {
-  if (unsaved.seq_state == kGround) {
+  uint8_t state = unsaved.seq_state;
+  if (state == kGround) {
     if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
     if (b < 0x20) return kC0[b]();
     if (b == 0x7F) return 0;
@@ -325,15 +328,16 @@ uint8_t Interpret(uint8_t b) {
     if (c < 0x20) return EightBitControl(c);
     return PrintGlyph(LookupRight(b));
   }
-  if (b < 0x20) return kC0[b]();
-  if (b == 0x20) return 0;
-  if (b >= 0x80) {
+  // Inside a sequence, 21h..7Eh continue or end it (the byte FeedChar leaves to this).
+  if (uint8_t(b - 0x21) > 0x7E - 0x21) [[unlikely]] {
+    if (b < 0x20) return kC0[b]();
+    if (b == 0x20 || b == 0x7F) return 0;
     uint8_t c = b & 0x7F;
     if (c <= 0x20) return EightBitControl(c);
+    if (c == 0x7F) return 0;
     b = c;
   }
-  if (b == 0x7F) return 0;
-  kStates[unsaved.seq_state & 0x7F](b);
+  kStates[state & 0x7F](b);
   return 0;
 }
 

@@ -14,39 +14,45 @@ inline void StartEscape() {
   unsaved.plain_text_table = nullptr;
 }
 
+// The states of a control sequence whose parameters are still coming ("[", and "?", ">"
+// or "!" after it) are that byte with this bit, so one test finds them.
+constexpr uint8_t kCollecting = 0x80;
+inline bool CollectingParameters(uint8_t s) { return (s & kCollecting) != 0; }
+inline void EnterParameterState(uint8_t introducer) { unsaved.seq_state = uint8_t(introducer | kCollecting); }
+
 // ESC [: the parameters of a control sequence begin.
 inline void StartControlSequence() {
   for (uint16_t& p : unsaved.params) p = 0;
   unsaved.param_index = 0;
-  unsaved.seq_state = '[';
+  EnterParameterState('[');
 }
 
 // A digit or ";" of a control sequence's parameters; false for any other byte.
 inline bool CollectParameterByte(uint8_t b) {
+  unsigned digit = unsigned(b) - '0';
+  if (digit <= 9) {
+    uint16_t& p = unsaved.params[unsaved.param_index];
+    p = uint16_t(p * 10 + digit);
+    return true;
+  }
   if (b == ';') {
-    // Seven parameters are kept; the separators after the seventh change nothing.
+    // Seven parameters are kept; after the seventh separator the digits go to the last
+    // slot, which nothing reads.
     if (unsaved.param_index < kParamCount) ++unsaved.param_index;
     return true;
   }
-  if (b < '0' || b > '9') return false;
-  if (unsaved.param_index < kParamCount) {
-    uint16_t& p = unsaved.params[unsaved.param_index];
-    p = uint16_t(p * 10 + (b - '0'));
-  }
-  return true;
-}
-
-inline bool CollectingParameters() {
-  uint8_t s = unsaved.seq_state;
-  return s == '[' || s == '?' || s == '>' || s == '!';
+  return false;
 }
 
 // The bytes that only carry a sequence forward (ESC, the "[" or introducer after it,
 // parameter digits and separators), done at once when no flush is owed; false for every
-// other byte, which then goes through Interpret. The same steps as the tables take.
+// other byte, which then goes through Interpret. The same steps as the tables take. (The
+// cursor is never owed here: every operation ends by placing it.)
 [[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
-  if (unsaved.pending_count != 0 || unsaved.cursor_dirty) return false;
+  if (unsaved.pending_count != 0) return false;
   uint8_t s = unsaved.seq_state;
+  // Parameters first, the most frequent; an ESC among them goes the long way.
+  if (CollectingParameters(s)) return CollectParameterByte(b);
   if (b == 0x1B) {
     StartEscape();
     return true;
@@ -60,9 +66,8 @@ inline bool CollectingParameters() {
       unsaved.seq_state = b;
       return true;
     }
-    return false;
   }
-  return CollectingParameters() && CollectParameterByte(b);
+  return false;
 }
 
 // Runs one byte; returns the result byte: the CP437 glyph printed; 7, 8, 9, 10 or 13 for

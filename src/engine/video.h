@@ -12,10 +12,10 @@
 // Copies the pending span of the shadow screen into video memory, unless the host's hold
 // byte is set (then the span stays and keeps growing).
 [[gnu::always_inline]] inline void FlushPending() {
-  if (*unsaved.hold_ref != 0) return;
-  int start = unsaved.pending_start, count = unsaved.pending_count;
+  int count = unsaved.pending_count;
+  if (count == 0 || *unsaved.hold_ref != 0) return;
+  int start = unsaved.pending_start;
   unsaved.pending_count = 0;
-  if (count == 0) return;
   uint16_t* to = videoMemory.cells + start;
   const uint16_t* from = unsaved.shadow_screen + start;
   if (count == 1)
@@ -34,10 +34,12 @@
   videoMemory.cursorY = work.kursori_y;
   ++videoMemory.generation;
 }
+
 // The flush of one cell just printed by FeedChar's plain-text path, which keeps no pending
-// span, and the cursor moved after it.
-[[gnu::always_inline]] inline void ShowPrintedCell(int cell) {
-  videoMemory.cells[cell] = unsaved.shadow_screen[cell];
+// span, and the cursor moved after it. The row has not changed, so it is compared, not
+// stored again; cursor_dirty is 0 between operations.
+[[gnu::always_inline]] inline void ShowPrintedCell(int cell, uint16_t value) {
+  videoMemory.cells[cell] = value;
   // Text mostly lands inside the changed range already (the frontend has not presented
   // since): then only the generation moves, and only a cell outside widens the range.
   if (cell >= videoMemory.dirtyStart && cell < videoMemory.dirtyEnd)
@@ -45,8 +47,7 @@
   else
     videoMemory.MarkDirty(cell, 1);
   videoMemory.cursorX = work.kursori_x;
-  videoMemory.cursorY = work.kursori_y;
-  unsaved.cursor_dirty = 0;
+  if (videoMemory.cursorY != work.kursori_y) [[unlikely]] videoMemory.cursorY = work.kursori_y;
 }
 
 // Video memory as the shadow screen is, the cursor at (1, 1) in its loaded shape.

@@ -132,9 +132,12 @@ struct EngineUnsaved {
   // Until SetHoldFlag it points at a byte that reads non-zero.
   uint8_t* hold_ref;
 
+  // Ground 0, ESC 1Bh, else the byte that entered the state; the states that collect
+  // parameters have the top bit set besides (interpreter.h).
   uint8_t seq_state;
   uint16_t param_index;
-  uint16_t params[kParamCount];
+  // The seven parameters kept, and a last one that takes the digits after the seventh.
+  uint16_t params[kParamCount + 1];
   uint8_t cursor_dirty;
 
   uint16_t shadow_screen[kScreenCells];
@@ -143,8 +146,9 @@ struct EngineUnsaved {
   bool flags_in_use;
   // The table of the slot in GL while the next printable byte in ground needs no more than
   // a lookup in it and a plain store (no sequence, single shift, pending wrap, insert mode,
-  // protection or cell flag anywhere); null otherwise. Worked out again after every
-  // operation that can change any of these.
+  // protection or cell flag anywhere, no span held back from video memory); null
+  // otherwise. Worked out again after every operation that can change any of these, after
+  // its flush.
   const uint8_t* plain_text_table;
   uint16_t pending_start;
   uint16_t pending_count;

@@ -32,6 +32,9 @@ void AskAndSendFromTerminal() {
     lastKey = 0;
     return;
   }
+  // The packet trail scrolls the transfer screen: with line saving on, its lines would go
+  // into the scrollback ring and move ringPos off the screen image kept there.
+  SetScrollSave(scrollSave, 0);
   AskKermitSendName();
   const ShortStr& name = savedState.kermitSendName;
   if (lastKey != kKeyAltX && !name.empty()) SendFromTerminal(name);
@@ -40,4 +43,5 @@ void AskAndSendFromTerminal() {
     ShowScreenFromRing();
     RestoreState(savedState.engineState);
   }
+  if (scrollbackEnabled) SetScrollSave(scrollSave, 1);
 }

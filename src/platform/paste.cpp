@@ -60,15 +60,31 @@ void PasteSeesTypedKey(uint16_t key) {
   if (key == kKeyAltX || key == kKeyAltZ) CancelPaste();
 }
 
-void PasteBrackets::Feed(uint8_t byte, std::string& passOn) {
+void PasteBrackets::EndPaste() {
+  PasteText(text);
+  text.clear();
+  inPaste = false;
+}
+
+void PasteBrackets::Expire(uint64_t nowMs) {
+  if (inPaste && nowMs >= lastByteMs + kStallMs) EndPaste();
+}
+
+int PasteBrackets::MsUntilExpiry(uint64_t nowMs) const {
+  if (!inPaste) return -1;
+  return nowMs >= lastByteMs + kStallMs ? 0 : int(lastByteMs + kStallMs - nowMs);
+}
+
+void PasteBrackets::Feed(uint8_t byte, uint64_t nowMs, std::string& passOn) {
+  // The first byte after a stall is a key again, even when no one asked for the expiry.
+  Expire(nowMs);
   if (inPaste) {
+    lastByteMs = nowMs;
     text += char(byte);
     if (text.size() >= kEndMarker.size() &&
         std::string_view(text).substr(text.size() - kEndMarker.size()) == kEndMarker) {
       text.resize(text.size() - kEndMarker.size());
-      PasteText(text);
-      text.clear();
-      inPaste = false;
+      EndPaste();
     } else if (text.size() >= kPasteChunk) {
       // Keep what may be the start of the end marker, and cut before a UTF-8 sequence.
       size_t cut = text.size() - kEndMarker.size();
@@ -82,13 +98,14 @@ void PasteBrackets::Feed(uint8_t byte, std::string& passOn) {
     if (++matched == kStartMarker.size()) {
       matched = 0;
       inPaste = true;
+      lastByteMs = nowMs;
     }
     return;
   }
   if (matched > 0) {
     passOn.append(kStartMarker.substr(0, matched));
     matched = 0;
-    Feed(byte, passOn);  // it may begin a marker of its own (a second ESC)
+    Feed(byte, nowMs, passOn);  // it may begin a marker of its own (a second ESC)
     return;
   }
   passOn += char(byte);

@@ -22,18 +22,29 @@ void CancelPaste();
 void PasteSeesTypedKey(uint16_t key);
 
 // Picks bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) out of a terminal's key bytes and
-// hands the text to PasteText.
+// hands the text to PasteText. Time is given by the caller, as to the key decoder.
 struct PasteBrackets {
+  // A paste that has had no byte for this long is over though its end marker has not
+  // come: a terminal that never sends the marker must not take the keys typed after it.
+  static constexpr int kStallMs = 1000;
+
   // One byte of input. Bytes that belong to no paste are appended to passOn, sometimes
   // several at once (ESC [ 2 that turned out to be a key, not a paste).
-  void Feed(uint8_t byte, std::string& passOn);
+  void Feed(uint8_t byte, uint64_t nowMs, std::string& passOn);
   // The end of a read: a start marker that is only partly there is given back as key bytes
   // (a lone ESC must reach the key decoder in time).
   void EndOfInput(std::string& passOn);
+  // Ends a paste that has stalled; its text so far is pasted.
+  void Expire(uint64_t nowMs);
+  // Milliseconds until Expire has something to do; -1 when no paste is going on.
+  int MsUntilExpiry(uint64_t nowMs) const;
   bool InPaste() const { return inPaste; }
 
  private:
   bool inPaste = false;
-  size_t matched = 0;  // bytes of the start marker seen so far
-  std::string text;    // the paste so far, with a possible part of the end marker
+  uint64_t lastByteMs = 0;  // of the paste going on
+  size_t matched = 0;       // bytes of the start marker seen so far
+  std::string text;         // the paste so far, with a possible part of the end marker
+
+  void EndPaste();
 };

@@ -397,7 +397,7 @@ void Tty::ReadInput() {
     }
     uint64_t now = NowMs();
     std::string keyBytes;
-    for (ssize_t i = 0; i < n; ++i) pasteBrackets.Feed(buf[i], keyBytes);
+    for (ssize_t i = 0; i < n; ++i) pasteBrackets.Feed(buf[i], now, keyBytes);
     pasteBrackets.EndOfInput(keyBytes);
     for (unsigned char c : keyBytes) decoder.Feed(c, now);
     if (size_t(n) < sizeof buf) return;
@@ -410,6 +410,7 @@ bool Tty::KeyWaiting() {
   uint64_t now = NowMs();
   if (now != stdinEmptyAtMs) ReadInput();
   decoder.Expire(now);
+  pasteBrackets.Expire(now);
   return decoder.HasKey() || PasteKeyReady();
 }
 
@@ -430,8 +431,8 @@ void Tty::WaitForEvent(int ms) {
   Present(true);
   if (decoder.HasKey() || PasteKeyReady() || (quitRequested && !quitDelivered)) return;
   int wait = ms;
-  int escWait = decoder.MsUntilExpiry(NowMs());
-  if (escWait >= 0 && escWait < wait) wait = escWait;
+  for (int expiry : {decoder.MsUntilExpiry(NowMs()), pasteBrackets.MsUntilExpiry(NowMs())})
+    if (expiry >= 0 && expiry < wait) wait = expiry;
   // One epoll set made once: an idle loop waits up to a thousand times a second, and
   // epoll_wait costs far less per wait than polling three descriptors afresh.
   epoll_event events[3];

@@ -49,12 +49,18 @@ const char* PrintStateText(uint16_t request) {
 
 bool Sending() { return savedState.sendOpen && savedState.sending; }
 
+// The flags a redraw of row 25 puts back from statusSave must be the ones in force now,
+// not those of when the row was saved: a stale "SEIS" or a lost "PRINT ALL" would
+// mislead. So a flag written on its own goes into the saved row as well.
+void KeepInStatusSave(uint16_t x, uint16_t count) { ReadScreen(ts.statusSave + x - 1, count, x, 25); }
+
 void ShowHostXoff() {
   ts.shownHostXoff = hostXoff;
   if (ts.shownHostXoff == 1)
     WriteTextAt(75, 25, uiAttributes.attrReverse, "SEIS", 0);
   else
     WriteTextAt(75, 25, uiAttributes.attrNormal, "    ", 0);
+  KeepInStatusSave(75, 4);
 }
 
 void SendTypedByte(uint8_t c, int type) {
@@ -243,6 +249,7 @@ void ShowPrintState() {
     WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
   else
     WriteTextAt(1, 25, uiAttributes.attrNormal, "          ", 0);
+  KeepInStatusSave(1, 10);
   if (!PrinterControllerOn()) savedState.printerBuffer.clear();
   ts.shownPrintState = printRequest;
 }

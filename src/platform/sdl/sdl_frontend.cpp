@@ -30,6 +30,8 @@ Frontend* SdlFrontend() {
 #else
 
 #include <SDL.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <time.h>
@@ -55,6 +57,7 @@ Frontend* SdlFrontend() {
 #include "platform/sdl/cell_font.h"
 #include "platform/sdl/screen_picture.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_display.h"
 #include "platform/video_memory.h"
 #include "platform/wake.h"
 
@@ -105,22 +108,42 @@ struct Shared {
   int startState = 0;
   std::string startError;
   std::condition_variable started;
+  // From the main thread: what the window is to do, in order.
+  std::deque<std::pair<Request, int>> requests;
+  // The window's end: its thread has returned, or the display went away under it and the
+  // thread is held where it met the loss.
+  bool finished = false;
+  std::atomic<bool> displayLost{false};
+  std::condition_variable ended;
 };
 
 struct Window {
   Shared& shared;
   int inputFd;  // written when the user did something; the main thread waits on it
+  // On X the window's thread waits on the X connection and on requestFd, and the main
+  // thread never calls SDL: a server that goes away is met by this thread alone. On other
+  // drivers it waits in SDL's queue and a request is woken by an SDL user event.
+  int xFd = -1;
+  int requestFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   uint32_t requestEvent = uint32_t(-1);
   std::atomic<bool> repaintPending{false}, graphicsPending{false};
 
   explicit Window(Shared& s, int fd) : shared(s), inputFd(fd) {}
 
   void Push(Request r, int value = 0) {
-    SDL_Event e{};
-    e.type = requestEvent;
-    e.user.code = r;
-    e.user.windowID = uint32_t(value);
-    SDL_PushEvent(&e);
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.requests.emplace_back(r, value);
+    }
+    if (xFd >= 0) {
+      uint64_t one = 1;
+      ssize_t n = write(requestFd, &one, sizeof one);
+      (void)n;
+    } else {
+      SDL_Event e{};
+      e.type = requestEvent;
+      SDL_PushEvent(&e);
+    }
   }
 
   // --- everything below runs on the window's thread ---
@@ -575,78 +598,129 @@ struct Window {
     if (changed) PaintText();
   }
 
+  // Xlib met a broken connection on this thread, which never returns from here.
+  void DisplayLost() {
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      shared.displayLost = true;
+      if (shared.startState == 0) shared.startState = -1, shared.startError = "yhteys n\xC3\xA4ytt\xC3\xB6\xC3\xB6n katkesi";
+      shared.started.notify_all();
+      shared.ended.notify_all();
+      shared.warped.notify_all();
+    }
+    Tell();
+  }
+
   void Run() {
+    // A write to a server that is gone must come back as EPIPE, not end the process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     std::string error;
     if (!Open(error)) {
       Close();
       Answer(-1, error);
       return;
     }
+    lossWatcher = this;
+    if (requestFd >= 0 && CatchX11Loss([] { if (lossWatcher) lossWatcher->DisplayLost(); }))
+      xFd = X11ConnectionFd(window);
     Answer(1);
     Show();
     nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
     nextTextBlink = Clock::now() + milliseconds(kTextBlinkMs);
     for (;;) {
+      if (!TakeRequests()) break;
+      Blink(Clock::now());
+      // Every event SDL has, so the X connection has nothing unread when the wait begins.
       SDL_Event e;
-      int wait = MsToNextBlink(Clock::now());
-      bool got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
-      if (!got) {
-        Blink(Clock::now());
-        continue;
-      }
-      if (e.type == requestEvent) {
-        switch (e.user.code) {
-          case kRepaint:
-            repaintPending = false;
-            TakeScreen();
-            // A moved cursor shows at once, as the PC's does.
-            cursorOn = true;
-            nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
-            PaintText();
-            break;
-          case kGraphicsOn: graphics = true; selecting = selActive = false; PaintPicture(); break;
-          case kGraphicsOff:
-            graphics = false;
-            PaintText();
-            Show();
-            break;
-          case kGraphicsChanged: graphicsPending = false; PaintPicture(); break;
-          case kWarp: Warp(); break;
-          case kTone: Tone(int(e.user.windowID >> 16), int(e.user.windowID & 0xFFFF)); break;
-          case kStop: Close(); return;
-        }
-        continue;
-      }
-      switch (e.type) {
-        case SDL_WINDOWEVENT:
-          switch (e.window.event) {
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
-              if (!Rescale(error)) std::fprintf(stderr, "zanto: %s\n", error.c_str());
-              Repaint();
-              Show();
-              break;
-            case SDL_WINDOWEVENT_EXPOSED: SDL_UpdateWindowSurface(window); break;
-            case SDL_WINDOWEVENT_ENTER:
-            case SDL_WINDOWEVENT_LEAVE: {
-              std::lock_guard<std::mutex> hold(shared.lock);
-              shared.pointerInside = e.window.event == SDL_WINDOWEVENT_ENTER;
-              break;
-            }
-            case SDL_WINDOWEVENT_CLOSE: Closed(); break;
-            default: break;
-          }
-          break;
-        case SDL_QUIT: Closed(); break;
-        case SDL_KEYDOWN: Key(e.key); break;
-        case SDL_KEYUP: KeyUp(e.key); break;
-        case SDL_TEXTINPUT: Text(e.text.text); break;
-        case SDL_MOUSEBUTTONDOWN: Button(e.button, true); break;
-        case SDL_MOUSEBUTTONUP: Button(e.button, false); break;
-        case SDL_MOUSEMOTION: Motion(e.motion); break;
-        default: break;
-      }
+      while (SDL_PollEvent(&e)) Dispatch(e, error);
+      Wait(MsToNextBlink(Clock::now()), error);
+    }
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.finished = true;
+    shared.ended.notify_all();
+  }
+
+  void Wait(int ms, std::string& error) {
+    if (xFd < 0) {
+      SDL_Event e;
+      if (ms < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, ms)) Dispatch(e, error);
+      return;
+    }
+    pollfd fds[2] = {{xFd, POLLIN, 0}, {requestFd, POLLIN, 0}};
+    if (poll(fds, 2, ms) > 0 && fds[1].revents) {
+      uint64_t v;
+      ssize_t n = read(requestFd, &v, sizeof v);
+      (void)n;
     }
   }
+
+  // false: the window is closed and the thread ends.
+  bool TakeRequests() {
+    std::deque<std::pair<Request, int>> todo;
+    {
+      std::lock_guard<std::mutex> hold(shared.lock);
+      todo.swap(shared.requests);
+    }
+    for (auto [request, value] : todo) {
+      switch (request) {
+        case kRepaint:
+          repaintPending = false;
+          TakeScreen();
+          // A moved cursor shows at once, as the PC's does.
+          cursorOn = true;
+          nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
+          PaintText();
+          break;
+        case kGraphicsOn: graphics = true; selecting = selActive = false; PaintPicture(); break;
+        case kGraphicsOff:
+          graphics = false;
+          PaintText();
+          Show();
+          break;
+        case kGraphicsChanged: graphicsPending = false; PaintPicture(); break;
+        case kWarp: Warp(); break;
+        case kTone: Tone(value >> 16, value & 0xFFFF); break;
+        case kStop: Close(); return false;
+      }
+    }
+    return true;
+  }
+
+  void Dispatch(const SDL_Event& e, std::string& error) {
+    switch (e.type) {
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (!Rescale(error)) std::fprintf(stderr, "zanto: %s\n", error.c_str());
+            Repaint();
+            Show();
+            break;
+          case SDL_WINDOWEVENT_EXPOSED: SDL_UpdateWindowSurface(window); break;
+          case SDL_WINDOWEVENT_ENTER:
+          case SDL_WINDOWEVENT_LEAVE: {
+            std::lock_guard<std::mutex> hold(shared.lock);
+            shared.pointerInside = e.window.event == SDL_WINDOWEVENT_ENTER;
+            break;
+          }
+          case SDL_WINDOWEVENT_CLOSE: Closed(); break;
+          default: break;
+        }
+        break;
+      case SDL_QUIT: Closed(); break;
+      case SDL_KEYDOWN: Key(e.key); break;
+      case SDL_KEYUP: KeyUp(e.key); break;
+      case SDL_TEXTINPUT: Text(e.text.text); break;
+      case SDL_MOUSEBUTTONDOWN: Button(e.button, true); break;
+      case SDL_MOUSEBUTTONUP: Button(e.button, false); break;
+      case SDL_MOUSEMOTION: Motion(e.motion); break;
+      default: break;
+    }
+  }
+
+  static inline Window* lossWatcher = nullptr;
 };
 
 // The graphics library's view of this window: the picture takes the window's place while
@@ -681,7 +755,7 @@ struct PictureView : RasterView {
     // Until the server has it, so a later move of the user's is not undone by it.
     std::unique_lock<std::mutex> hold(w.shared.lock);
     w.shared.warped.wait_for(hold, std::chrono::seconds(1),
-                             [this] { return w.shared.warpsDone >= w.shared.warpsAsked; });
+                             [this] { return w.shared.warpsDone >= w.shared.warpsAsked || w.shared.displayLost; });
   }
 };
 
@@ -694,6 +768,7 @@ struct Sdl final : Frontend {
   int waitSet = -1;
   std::deque<uint16_t> keys;  // taken from the window, not yet read
   int quitsToDeliver = 0;
+  bool displayLost = false;  // from now on every key is ALT-Z: nobody can type any more
   uint64_t lastPresentMs = 0;
   int sentCursorX = -1, sentCursorY = -1, sentTop = -1, sentBottom = -1;
 
@@ -705,17 +780,18 @@ struct Sdl final : Frontend {
   void WaitForEvent(int ms) override;
   void Bell() override { Tone(kBellHz, kBellMs); }
   void Tone(int hz, int ms) override {
-    if (open) win.Push(kTone, std::clamp(hz, 0, 0x7FFF) << 16 | std::clamp(ms, 0, 0xFFFF));
+    if (open && !displayLost) win.Push(kTone, std::clamp(hz, 0, 0x7FFF) << 16 | std::clamp(ms, 0, 0xFFFF));
   }
 
   void TakeNews();
-  bool Ready() const { return quitsToDeliver > 0 || !keys.empty() || PasteKeyReady(); }
+  bool Ready() const { return displayLost || quitsToDeliver > 0 || !keys.empty() || PasteKeyReady(); }
+  void EndThread();
 };
 
 Sdl* theWindow = nullptr;
 
 std::unique_ptr<RasterView> MakePictureView() {
-  if (!theWindow || !theWindow->open) return nullptr;
+  if (!theWindow || !theWindow->open || theWindow->displayLost) return nullptr;
   return std::make_unique<PictureView>(theWindow->win);
 }
 
@@ -745,7 +821,7 @@ bool Sdl::Open() {
     shared.started.wait(hold, [this] { return shared.startState != 0; });
   }
   if (shared.startState < 0) {
-    thread.join();
+    EndThread();
     std::fprintf(stderr, "zanto: ikkunaa ei voi avata: %s\n", shared.startError.c_str());
     return false;
   }
@@ -772,14 +848,23 @@ bool Sdl::Open() {
 }
 
 void Sdl::Close() {
-  // SDL ends the process from the window's thread when the X server drops the window: that
-  // thread cannot wait for itself.
+  // An exit() on the window's thread (Xlib's own handler, when SDL's Xlib could not be
+  // reached) comes here through atexit: that thread cannot wait for itself.
   if (!open || std::this_thread::get_id() == thread.get_id()) return;
   open = false;
-  win.Push(kStop);
-  thread.join();
+  if (!shared.displayLost) win.Push(kStop);
+  EndThread();
   if (waitSet >= 0) close(waitSet);
   waitSet = -1;
+}
+
+// A thread that met the display's loss is held in Xlib for good: it is let go, not waited for.
+void Sdl::EndThread() {
+  std::unique_lock<std::mutex> hold(shared.lock);
+  shared.ended.wait(hold, [this] { return shared.finished || shared.displayLost; });
+  hold.unlock();
+  if (shared.finished) thread.join();
+  else thread.detach();
 }
 
 void Sdl::TakeNews() {
@@ -795,6 +880,10 @@ void Sdl::TakeNews() {
     quitsToDeliver += shared.closes;
     shared.closes = 0;
   }
+  if (shared.displayLost && !displayLost) {
+    displayLost = true;
+    std::fputs("zanto: yhteys n\xC3\xA4ytt\xC3\xB6\xC3\xB6n katkesi; ZANTO lopetetaan\n", stderr);
+  }
   if (!pasted.empty()) PasteText(pasted);
 }
 
@@ -808,7 +897,9 @@ bool Sdl::KeyWaiting() {
 uint16_t Sdl::ReadKey() {
   while (!KeyWaiting()) WaitForEvent(1000);
   uint16_t key;
-  if (quitsToDeliver > 0) {
+  if (displayLost) {
+    key = kKeyAltZ;
+  } else if (quitsToDeliver > 0) {
     // Closing the window ends the program as ALT-Z does, its state written.
     --quitsToDeliver;
     key = kKeyAltZ;
@@ -823,7 +914,7 @@ uint16_t Sdl::ReadKey() {
 }
 
 void Sdl::Present(bool force) {
-  if (!open) return;
+  if (!open || displayLost) return;
   bool cellsChanged = videoMemory.dirtyEnd > videoMemory.dirtyStart;
   bool cursorChanged = videoMemory.cursorX != sentCursorX || videoMemory.cursorY != sentCursorY ||
                        videoMemory.cursorTop != sentTop || videoMemory.cursorBottom != sentBottom;

@@ -55,6 +55,35 @@ TEST_F(PrintingTest, PrinterControllerOnRowTwentyFiveAndThroughTheConversion) {
   EXPECT_EQ(Row(25).substr(0, 10).find("PRINT"), std::string::npos);
 }
 
+// Row 25 redrawn for the file flags (here the host's LF that a send waits for) shows the
+// print state and SEIS as they are now, not as they were when the row was last saved.
+TEST_F(PrintingTest, RowTwentyFiveRedrawKeepsTheFlagsInForce) {
+  constexpr uint16_t kAltH = 0x2300;
+  savedState.waitingForLf = 1;
+  std::string redrawn;
+  Script({{HostSays("\x13"), {}},
+          {Shows("SEIS"), {kAltH}},  // a command saves row 25 with SEIS on it
+          {Shows("ALT-X  =  P\x8E\x8EVALINTAAN"), {kAltH}},
+          {Shows("ALT-B  =  l\x84het\x84 BREAK"), {kKeyAltQ}},
+          {Shows("SEIS"), {}},
+          {HostSays("\x11"), {}},
+          {Gone("SEIS"), {}},
+          {HostSays("\x1B[5i"), {}},
+          {[] { return Row(25).substr(0, 10) == "PRINT ALL "; }, {}},
+          {HostSays("\n"), {}},
+          {[&] {
+             if (savedState.waitingForLf) return false;
+             redrawn = Row(25);
+             return true;
+           },
+           {}},
+          {HostSays("\x1B[4i"), {}},
+          {Gone("PRINT"), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_EQ(redrawn.substr(0, 10), "PRINT ALL ");
+  EXPECT_EQ(redrawn.find("SEIS"), std::string::npos) << redrawn;
+}
+
 TEST_F(PrintingTest, PrintRowsAsOnTheScreenAndTheRequestCleared) {
   Script({{HostSays("HELLO\x1B[?1i\r\nEND"), {}}, {Shows("END"), {kKeyAltX}}});
   TerminalMode(0);

@@ -67,7 +67,7 @@ TEST_F(PasteTest, AltXAndAltZTypedEndThePaste) {
 
 std::string FeedAll(PasteBrackets& b, const std::string& bytes, bool end = true) {
   std::string out;
-  for (unsigned char c : bytes) b.Feed(c, out);
+  for (unsigned char c : bytes) b.Feed(c, 0, out);
   if (end) b.EndOfInput(out);
   return out;
 }

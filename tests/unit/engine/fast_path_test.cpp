@@ -1,0 +1,139 @@
+// FeedChar takes shortcuts for plain text and for the bytes that only carry a sequence
+// forward. Each byte of generated host output is fed twice from the same engine state: once
+// through FeedChar, once through the whole interpreter with the flush and cursor update
+// that end every engine operation. Both must leave the same engine, the same video memory
+// and the same result byte, under every mode the shortcuts have to step aside for.
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/charsets.h"
+#include "engine/interpreter.h"
+#include "engine/video.h"
+#include "engine_fixture.h"
+
+namespace {
+
+struct Snapshot {
+  WorkArea work;
+  EngineUnsaved unsaved;
+  VideoMemory video;
+  static Snapshot Take() { return {::work, ::unsaved, ::videoMemory}; }
+  void Put() const {
+    ::work = work;
+    ::unsaved = unsaved;
+    ::videoMemory = video;
+  }
+};
+
+uint8_t FeedThroughInterpreter(uint8_t c) {
+  c = Interpret(c);
+  FlushPending();
+  RefreshPlainTextTable();
+  UpdateHardwareCursor();
+  return c;
+}
+
+// What the two roads must agree on. The generation counter is left out: it only has to move
+// when something changed, and the shortcuts may move it fewer times.
+std::string Differences(const Snapshot& a, const Snapshot& b) {
+  std::string d;
+  auto check = [&](bool same, const char* what) {
+    if (!same) d += std::string(what) + " ";
+  };
+  check(std::memcmp(&a.work, &b.work, sizeof a.work) == 0, "work");
+  const EngineUnsaved &u = a.unsaved, &v = b.unsaved;
+  check(u.seq_state == v.seq_state, "seq_state");
+  check(u.param_index == v.param_index, "param_index");
+  check(std::memcmp(u.params, v.params, sizeof u.params) == 0, "params");
+  check(std::memcmp(u.shadow_screen, v.shadow_screen, sizeof u.shadow_screen) == 0, "shadow");
+  check(std::memcmp(u.cell_flags, v.cell_flags, sizeof u.cell_flags) == 0, "flags");
+  check(u.flags_in_use == v.flags_in_use, "flags_in_use");
+  check(u.plain_text_table == v.plain_text_table, "plain_text_table");
+  check(u.pending_count == v.pending_count, "pending_count");
+  check(u.pending_count == 0 || u.pending_start == v.pending_start, "pending_start");
+  check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0, "replies");
+  check(std::memcmp(a.video.cells, b.video.cells, sizeof a.video.cells) == 0, "video cells");
+  check(a.video.cursorX == b.video.cursorX && a.video.cursorY == b.video.cursorY, "video cursor");
+  check(a.video.cursorTop == b.video.cursorTop && a.video.cursorBottom == b.video.cursorBottom, "cursor shape");
+  check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd, "dirty range");
+  return d;
+}
+
+struct Rng {
+  std::mt19937 gen;
+  int Range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); }
+};
+
+std::string Num(Rng& r, int lo, int hi) { return std::to_string(r.Range(lo, hi)); }
+
+// Host output weighted towards text and the sequences full-screen programs send, with the
+// modes, sets and line marks that must turn the shortcuts off, and now and then any byte.
+std::string Piece(Rng& r) {
+  switch (r.Range(0, 31)) {
+    case 0: case 1: case 2: case 3: case 4: case 5: {
+      std::string s;
+      for (int n = r.Range(1, 90); n > 0; --n) s += char(r.Range(0x20, 0x7E));
+      return s;
+    }
+    case 6: return "\r\n";
+    case 7: return std::string(1, "\b\t\n\r\x0e\x0f\x07\x0b"[r.Range(0, 7)]);
+    case 8: return "\x1b[" + Num(r, 0, 26) + ";" + Num(r, 0, 82) + "H";
+    case 9: return "\x1b[" + Num(r, 0, 2) + "K";
+    case 10: return "\x1b[" + Num(r, 0, 2) + "J";
+    case 11: return "\x1b[" + Num(r, 0, 4) + "LMPX@"[r.Range(0, 4)];
+    case 12: return "\x1b[" + Num(r, 0, 27) + ";" + Num(r, 0, 7) + "m";
+    case 13: return "\x1b[" + Num(r, 0, 12) + ";" + Num(r, 0, 25) + "r";
+    case 14: return std::string("\x1b") + "DEM78"[r.Range(0, 4)];
+    case 15: return std::string("\x1b") + "()*+"[r.Range(0, 3)] + "0AB<5"[r.Range(0, 4)];
+    case 16: return std::string("\x1b[?") + "7164"[r.Range(0, 3)] + "hl"[r.Range(0, 1)];
+    case 17: return std::string("\x1b[4") + "hl"[r.Range(0, 1)];
+    case 18: return "\x1b[" + Num(r, 0, 2) + "\"q";
+    case 19: return std::string("\x1b#") + "3456"[r.Range(0, 3)];
+    case 20: return std::string("\x1b") + "NOno~}|"[r.Range(0, 6)];
+    case 21: return std::string(1, char(r.Range(0x80, 0xFF)));
+    case 22: return std::string(1, char(r.Range(0, 0xFF)));
+    case 23: return "\x1b[?" + Num(r, 0, 2) + "K";
+    case 24: return "\x1b[6n";
+    case 25: return "\x1b[" + Num(r, 0, 99999) + ";;;;;;;;" + Num(r, 0, 9) + "C";
+    case 26: return "\x1b[?5" + std::string("hl").substr(size_t(r.Range(0, 1)), 1);
+    case 27: return "\x1b\x1b[\x1b[1";
+    case 28: return "\x1b[3" + std::string(1, "ABCD"[r.Range(0, 3)]);
+    case 29: return "\x1b[" + Num(r, 0, 300) + "@";
+    default: return std::string(size_t(r.Range(1, 30)), char(r.Range(0x21, 0x7E)));
+  }
+}
+
+class FastPath : public EngineTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(FastPath, FeedCharDoesWhatTheInterpreterDoes) {
+  Rng r{std::mt19937(GetParam())};
+  bool usAscii = GetParam() % 2 == 1;
+  if (usAscii) UseUsAscii();
+  int bytes = 0;
+  while (bytes < 60000) {
+    // Stretches under the hold byte, as while the user scrolls back.
+    if (r.Range(0, 60) == 0) hold = uint8_t(hold ? 0 : 1);
+    for (char ch : Piece(r)) {
+      uint8_t b = uint8_t(ch);
+      Snapshot before = Snapshot::Take();
+      uint8_t fed = b;
+      FeedChar(fed);
+      Snapshot viaFeedChar = Snapshot::Take();
+      before.Put();
+      uint8_t interpreted = FeedThroughInterpreter(b);
+      Snapshot viaInterpreter = Snapshot::Take();
+      std::string diff = Differences(viaFeedChar, viaInterpreter);
+      ASSERT_TRUE(diff.empty() && fed == interpreted)
+          << "byte " << bytes << " (" << int(b) << "): " << diff << " result " << int(fed) << " vs "
+          << int(interpreted);
+      viaFeedChar.Put();
+      ++bytes;
+      if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FastPath, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+}  // namespace
