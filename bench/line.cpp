@@ -31,6 +31,29 @@ constexpr size_t kPerIteration = size_t(16) << 20;
 
 uint8_t Pattern(size_t i) { return uint8_t((i * 131) >> 3); }
 
+// n bytes of the pattern from position `from` on.
+void FillPattern(uint8_t* block, size_t from, size_t n) {
+  for (size_t i = 0; i < n; ++i) block[i] = Pattern(from + i);
+}
+
+// The pattern's kPerIteration bytes handed to send(bytes, n) at most block bytes at a time.
+template <typename Send>
+void SendPattern(size_t block, Send send) {
+  uint8_t buf[kChunk];
+  for (size_t done = 0; done < kPerIteration;) {
+    size_t n = std::min(block, kPerIteration - done);
+    FillPattern(buf, done, n);
+    send(buf, n);
+    done += n;
+  }
+}
+
+// What every throughput benchmark here reports.
+void ReportThroughput(benchmark::State& state, size_t errors) {
+  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
+  state.counters["errors"] = double(errors);
+}
+
 struct Pty {
   int master = -1, slave = -1;
   std::string name;
@@ -47,6 +70,11 @@ struct Pty {
     close(master);
     if (slave >= 0) close(slave);
   }
+  // The driver opens the slave by its name: the test keeps the master only.
+  void LeaveSlaveToTheDriver() {
+    close(slave);
+    slave = -1;
+  }
 };
 
 // Writes count bytes of the pattern into the master, discarding what comes back.
@@ -55,7 +83,7 @@ void WriteAll(int master, size_t count, std::atomic<bool>& stop) {
   size_t done = 0;
   while (done < count && !stop) {
     size_t n = std::min(kChunk, count - done);
-    for (size_t i = 0; i < n; ++i) block[i] = Pattern(done + i);
+    FillPattern(block, done, n);
     size_t off = 0;
     while (off < n && !stop) {
       ssize_t w = write(master, block + off, n - off);
@@ -75,8 +103,7 @@ void WriteAll(int master, size_t count, std::atomic<bool>& stop) {
 void BM_ThroughTheRing(benchmark::State& state) {
   Pty pty;
   fcntl(pty.master, F_SETFL, O_NONBLOCK);
-  close(pty.slave);
-  pty.slave = -1;
+  pty.LeaveSlaveToTheDriver();
   platformOptions.com[0] = pty.name;
   SerialInstall(1);
   SerialSetLine(19200, 8, 1, 'N');
@@ -94,8 +121,7 @@ void BM_ThroughTheRing(benchmark::State& state) {
     writer.join();
   }
   SerialUninstall();
-  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
-  state.counters["errors"] = double(errors);
+  ReportThroughput(state, errors);
 }
 
 void BM_StraightFromThePty_Anchor(benchmark::State& state) {
@@ -114,8 +140,7 @@ void BM_StraightFromThePty_Anchor(benchmark::State& state) {
     }
     writer.join();
   }
-  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
-  state.counters["errors"] = double(errors);
+  ReportThroughput(state, errors);
 }
 
 // Reads count bytes from fd, checking the pattern; returns the number of wrong bytes.
@@ -154,51 +179,43 @@ struct Loopback {
   }
 };
 
+// COM1 on a tcp: line to a loopback listener, whose accepted end is the host's.
+struct TcpLine : Loopback {
+  TcpLine() {
+    platformOptions.com[0] = "tcp:127.0.0.1:" + std::to_string(port);
+    SerialInstall(1);
+    Accept();
+    SerialSetLine(19200, 8, 1, 'N');
+    while (!SerialLineUp()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~TcpLine() { SerialUninstall(); }
+};
+
 // The other way: bytes handed to SerialSendByte one by one, as Kermit and uploads send,
 // over a tcp: line, read and checked by the host's end.
 void BM_SendByteOverTcp(benchmark::State& state) {
-  Loopback net;
-  platformOptions.com[0] = "tcp:127.0.0.1:" + std::to_string(net.port);
-  SerialInstall(1);
-  net.Accept();
-  SerialSetLine(19200, 8, 1, 'N');
-  while (!SerialLineUp()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  TcpLine net;
   size_t errors = 0;
   for (auto _ : state) {
     std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
     for (size_t i = 0; i < kPerIteration; ++i) SerialSendByte(Pattern(i));
     reader.join();
   }
-  SerialUninstall();
-  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
-  state.counters["errors"] = double(errors);
+  ReportThroughput(state, errors);
 }
 
 // The same bytes handed to SerialSendBytes a Kermit packet (96 bytes) at a time, as the
 // packet sender and SendText send.
 void BM_SendPacketsOverTcp(benchmark::State& state) {
   constexpr size_t kPacket = 96;
-  Loopback net;
-  platformOptions.com[0] = "tcp:127.0.0.1:" + std::to_string(net.port);
-  SerialInstall(1);
-  net.Accept();
-  SerialSetLine(19200, 8, 1, 'N');
-  while (!SerialLineUp()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  TcpLine net;
   size_t errors = 0;
   for (auto _ : state) {
     std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
-    uint8_t packet[kPacket];
-    for (size_t done = 0; done < kPerIteration;) {
-      size_t n = std::min(kPacket, kPerIteration - done);
-      for (size_t i = 0; i < n; ++i) packet[i] = Pattern(done + i);
-      SerialSendBytes(packet, n);
-      done += n;
-    }
+    SendPattern(kPacket, SerialSendBytes);
     reader.join();
   }
-  SerialUninstall();
-  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
-  state.counters["errors"] = double(errors);
+  ReportThroughput(state, errors);
 }
 
 // The anchor: the same bytes written straight into a connected socket in blocks.
@@ -214,20 +231,15 @@ void BM_WriteStraightToTcp_Anchor(benchmark::State& state) {
   size_t errors = 0;
   for (auto _ : state) {
     std::thread reader([&] { errors += ReadChecked(net.host, kPerIteration); });
-    uint8_t block[kChunk];
-    for (size_t done = 0; done < kPerIteration;) {
-      size_t n = std::min(kChunk, kPerIteration - done);
-      for (size_t i = 0; i < n; ++i) block[i] = Pattern(done + i);
+    SendPattern(kChunk, [&](const uint8_t* block, size_t n) {
       for (size_t off = 0; off < n;) {
         ssize_t w = write(net.ours, block + off, n - off);
         if (w > 0) off += size_t(w);
       }
-      done += n;
-    }
+    });
     reader.join();
   }
-  state.SetBytesProcessed(int64_t(state.iterations() * kPerIteration));
-  state.counters["errors"] = double(errors);
+  ReportThroughput(state, errors);
 }
 
 // One byte to the host and its echo back: what each Kermit packet and its answer wait for.
@@ -282,8 +294,7 @@ double CpuSeconds() {
 // CPU of the whole process while a line is open and nothing moves, as a share of one core.
 void BM_IdleOpenLine(benchmark::State& state) {
   Pty pty;
-  close(pty.slave);
-  pty.slave = -1;
+  pty.LeaveSlaveToTheDriver();
   platformOptions.com[0] = pty.name;
   SerialInstall(1);
   double cpu = 0, wall = 0;

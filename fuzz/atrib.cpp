@@ -13,6 +13,7 @@
 
 #include "engine/engine.h"
 #include "engine/work_area.h"
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
 #include "platform/platform_options.h"
@@ -33,28 +34,7 @@ HeadlessFrontend display;
 uint16_t hostWords[4];
 uint8_t hold, leftSet[4];
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "attribute file invariant broken: %s\n", what);
-  std::abort();
-}
-
-void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-atrib-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  sandbox = tmpl;
-  platformOptions.drives = {{'D', sandbox}};
-  display.idleWaits = false;
-  frontend = &display;
-  InitShellUnit();
-  InitDosfs();
-  if (DosSetDrive(4)) std::abort();
-  homeDirectory = "D:\\";
-  std::atexit([] {
-    unlink((sandbox + "/ATRIB.ZNT").c_str());
-    rmdir(sandbox.c_str());
-  });
-}
+constexpr Invariants Check{"attribute file"};
 
 bool InTable(uint8_t attr) {
   for (uint8_t a : work.atrib_malli)
@@ -64,9 +44,16 @@ bool InTable(uint8_t attr) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox = OpenSandboxDrive("atrib");
+  display.idleWaits = false;
+  frontend = &display;
+  InitShellUnit();
+  homeDirectory = "D:\\";
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   if (size > kLongestFile) size = kLongestFile;
   const std::string path = sandbox + "/ATRIB.ZNT";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

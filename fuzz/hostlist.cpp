@@ -27,7 +27,9 @@ const uint8_t* pending = nullptr;
 size_t pendingSize = 0;
 int dryPolls = 0;
 
-void SetUpOnce() {
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitShellUnit();
   InitEngine();
   SetHoldFlag(leftSet, hold);
@@ -59,13 +61,10 @@ void SetUpOnce() {
     }
     rxRing.rxWriteIndex = w;
   };
+  return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   savedState.showDetails = flags & 1;

@@ -7,15 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "harness.h"
 #include "kermit/packet.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "coding invariant broken: %s\n", what);
-  std::abort();
-}
+constexpr Invariants Check{"coding"};
 
 }  // namespace
 

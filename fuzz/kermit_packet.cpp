@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "harness.h"
 #include "kermit/packet.h"
 
 namespace {
@@ -29,11 +30,7 @@ void FromInput(uint8_t stopByte, uint8_t& b, KermitStatus& status) {
   if (b == stopByte) status = kKermitCarriageReturn;
 }
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "packet layer invariant broken: %s\n", what);
-  std::abort();
-}
+constexpr Invariants Check{"packet layer"};
 
 }  // namespace
 

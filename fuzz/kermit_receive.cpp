@@ -14,6 +14,7 @@
 #include <string>
 
 #include "engine/work_area.h"
+#include "harness.h"
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
@@ -34,11 +35,7 @@ const uint8_t* script;
 size_t scriptSize, scriptPos;
 int partnerSeq;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "receive invariant broken: %s\n", what);
-  std::abort();
-}
+constexpr Invariants Check{"receive"};
 
 uint8_t Next() { return scriptPos < scriptSize ? script[scriptPos++] : 0; }
 
@@ -88,26 +85,6 @@ void OnDry() {
   }
 }
 
-void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-receive-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  sandbox = tmpl;
-  inbox = sandbox + "/INBOX";
-  mkdir(inbox.c_str(), 0755);
-  platformOptions.drives = {{'D', sandbox}};
-  display.idleWaits = false;
-  display.onScriptDry = OnDry;
-  // A line that never comes up: the partner's bytes are put into the ring directly, and
-  // what the receiver sends is dropped.
-  StartScriptedTransfers(display, ScriptedLine{sandbox + "/no-such-line"});
-  if (DosSetDrive(4) || DosChangeDirectory("INBOX")) std::abort();
-  std::atexit([] {
-    StopScriptedTransfers();
-    (void)chdir("/");
-    (void)!system(("rm -rf '" + sandbox + "'").c_str());
-  });
-}
-
 // The sandbox holds INBOX and nothing else; INBOX holds plain files only. Empties INBOX.
 void CheckAndEmptySandbox() {
   DIR* top = opendir(sandbox.c_str());
@@ -133,9 +110,20 @@ void CheckAndEmptySandbox() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox = MakeSandboxDrive("receive", "INBOX");
+  inbox = sandbox + "/INBOX";
+  display.idleWaits = false;
+  display.onScriptDry = OnDry;
+  // A line that never comes up: the partner's bytes are put into the ring directly, and
+  // what the receiver sends is dropped.
+  StartScriptedTransfers(display, ScriptedLine{sandbox + "/no-such-line"});
+  EnterSandboxDrive("INBOX");
+  std::atexit(StopScriptedTransfers);  // before the sandbox goes
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   if (size < 1) return 0;
   const uint8_t flags = data[0];
   script = data + 1;

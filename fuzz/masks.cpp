@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/platform_options.h"
@@ -23,27 +24,7 @@ namespace {
 
 std::string sandbox, inbox;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "mask invariant broken: %s\n", what);
-  std::abort();
-}
-
-void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-masks-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  sandbox = tmpl;
-  inbox = sandbox + "/INBOX";
-  mkdir(inbox.c_str(), 0755);
-  platformOptions.drives = {{'D', sandbox}};
-  InitDosfs();
-  if (DosSetDrive(4) || DosChangeDirectory("INBOX")) std::abort();
-  std::atexit([] {
-    (void)chdir("/");
-    rmdir(inbox.c_str());
-    rmdir(sandbox.c_str());
-  });
-}
+constexpr Invariants Check{"mask"};
 
 bool HasAny(std::string_view s, std::string_view chars) {
   return s.find_first_of(chars) != std::string_view::npos;
@@ -66,9 +47,13 @@ bool PlainMask(std::string_view s) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox = OpenSandboxDrive("masks", "INBOX");
+  inbox = sandbox + "/INBOX";
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   if (size < 3) return 0;
   const int maxName = data[0] % 16 - 1, maxExtension = data[1] % 8 - 1;
   std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);

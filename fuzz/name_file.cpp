@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "harness.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/platform_options.h"
@@ -22,24 +23,7 @@ namespace {
 
 std::string sandbox;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "file of names invariant broken: %s\n", what);
-  std::abort();
-}
-
-void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-namefile-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  sandbox = tmpl;
-  platformOptions.drives = {{'D', sandbox}};
-  InitDosfs();
-  if (DosSetDrive(4)) std::abort();
-  std::atexit([] {
-    unlink((sandbox + "/NAMES.LST").c_str());
-    rmdir(sandbox.c_str());
-  });
-}
+constexpr Invariants Check{"file of names"};
 
 int OpenDescriptors() {
   int n = 0;
@@ -56,9 +40,12 @@ bool OneWord(const ShortStr& s) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox = OpenSandboxDrive("namefile");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   const std::string path = sandbox + "/NAMES.LST";
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Check(fd >= 0 && write(fd, data, size) == ssize_t(size), "fixture written");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/platform_options.h"
@@ -18,33 +19,20 @@ namespace {
 
 std::string sandbox, inbox;
 
-void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-names-XXXXXX";
-  if (!mkdtemp(tmpl)) abort();
-  sandbox = tmpl;
-  inbox = sandbox + "/INBOX";
-  mkdir(inbox.c_str(), 0755);
-  platformOptions.drives = {{'D', sandbox}};
-  InitDosfs();
-  if (DosSetDrive(4) || DosChangeDirectory("INBOX")) abort();
-  savedState.cutCharacters = ";";
-  // Nothing is created inside; only the two directories go at the end.
-  std::atexit([] {
-    (void)chdir("/");
-    rmdir(inbox.c_str());
-    rmdir(sandbox.c_str());
-  });
-}
-
 bool Inside(const std::string& path, const std::string& dir) {
   return path == dir || path.compare(0, dir.size() + 1, dir + "/") == 0;
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox = OpenSandboxDrive("names", "INBOX");
+  inbox = sandbox + "/INBOX";
+  savedState.cutCharacters = ";";
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   ShortStr name(std::string_view(reinterpret_cast<const char*>(data), size));
 
   ShortStr drive, directory, mask, result;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/platform_options.h"
 #include "settings_check.h"
@@ -21,24 +22,14 @@ namespace {
 constexpr int kFiles = 4;
 std::string sandbox;
 
-void SetUpOnce() {
-  char tmpl[] = "/tmp/zanto-fuzz-options-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  sandbox = tmpl;
-  platformOptions.drives = {{'D', sandbox}};
-  InitDosfs();
-  if (DosSetDrive(4)) std::abort();
-  std::atexit([] {
-    for (int k = 0; k < kFiles; k++) unlink((sandbox + "/O" + std::to_string(k) + ".OPT").c_str());
-    rmdir(sandbox.c_str());
-  });
-}
-
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  sandbox = OpenSandboxDrive("options");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   // The files O0.OPT to O3.OPT, their texts apart by NUL bytes; O0.OPT starts the chain.
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   for (int k = 0; k < kFiles; k++) {

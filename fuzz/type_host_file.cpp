@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "engine/work_area.h"
+#include "harness.h"
 #include "hostfiles/host_file_ops.h"
 #include "hostfiles/host_listing.h"
 #include "platform/headless.h"
@@ -36,11 +37,7 @@ int emptyPolls = 0;
 bool interruptAnswered = false;
 int pollsAfterInterrupt = 0;
 
-void Check(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "type host file invariant broken: %s\n", what);
-  std::abort();
-}
+constexpr Invariants Check{"type host file"};
 
 void PutOnLine(std::string_view bytes) {
   uint16_t at = rxRing.rxWriteIndex;
@@ -84,7 +81,20 @@ void OnDry() {
   pendingPos = end + 1;
 }
 
-void SetUpOnce() {
+void Feed(std::string bytes) {
+  pending = std::move(bytes);
+  pendingPos = 0;
+  stalledAt = 0xFFFF;
+  emptyPolls = 0;
+  interruptAnswered = false;
+  pollsAfterInterrupt = 0;
+  screen.keys.clear();
+  lastKey = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitShellUnit();
   // The wait for the host to fall quiet after the interrupt follows the speed.
   savedState.lineSpeed = 19200;
@@ -99,24 +109,10 @@ void SetUpOnce() {
   platformOptions.com[0] = "tcp:";
   SerialInstall(1);
   std::atexit([] { SerialUninstall(); });
+  return 0;
 }
-
-void Feed(std::string bytes) {
-  pending = std::move(bytes);
-  pendingPos = 0;
-  stalledAt = 0xFFFF;
-  emptyPolls = 0;
-  interruptAnswered = false;
-  pollsAfterInterrupt = 0;
-  screen.keys.clear();
-  lastKey = 0;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = (SetUpOnce(), true);
-  (void)ready;
   // The cursor of the manager on a file (the listing has a target of its own).
   hostManager.currentName = "A.TXT;2";
   hostManager.currentIsFile = true;

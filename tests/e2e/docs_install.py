@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, TERMINAL_BANNER  # noqa: E402
+from zantolib import END_MESSAGE, TERMINAL_BANNER, main_menu_shown  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -71,7 +71,7 @@ class Install(unittest.TestCase):
             pane.keys("Enter")
             pane.wait_for("DUA0:")
             pane.keys("M-x")
-            rows = pane.wait_for("Valitse:")
+            rows = pane.wait_until(main_menu_shown, "the main menu")
             # 9600 comes from the sample ZANTO.OPT in the program's directory (the default
             # would be 19200); the key table is there too, or the program would have ended.
             self.assertTrue(rows[0].startswith("COM1 Linja: 9600 8 1 N"), rows[0])

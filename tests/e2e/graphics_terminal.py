@@ -5,6 +5,7 @@ move the crosshair and end GIN, and the reports reach the host; ALT-I gives the 
 screen back. The host's next GS starts graphics mode again on a cleared picture, and ALT-X
 in its GIN ends terminal mode without a report."""
 import os
+import re
 import sys
 import tempfile
 import time
@@ -12,6 +13,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from gin_host import HOST_LINE, make_plot  # noqa: E402
 from tmuxlib import Pane  # noqa: E402
+from zantolib import main_menu_shown  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 
@@ -82,11 +84,12 @@ def main():
         line = f"--com1=exec:python3 {host} {plot} {reports}"
         env = {"HOME": tmp, "DISPLAY": "", "WAYLAND_DISPLAY": ""}
         with Pane([os.path.join(BUILD, "zanto"), line], cwd=tmp, env=env) as pane:
-            # The corner mark comes last: then the whole plot is there.
-            rows = pane.wait_for(r"^[\u2801-\u28ff]{2}", timeout=15, regex=True)
-            assert braille_cells(rows[:24]) > 300, pane.text()
+            # The corner mark comes last from the host, but it is on row 1: the frame that
+            # brings it may reach the terminal before the rows below it.
+            rows = pane.wait_until(lambda rows: re.search(r"(?m)^[\u2801-\u28ff]{2}", "\n".join(rows)) and
+                                   braille_cells(rows[:24]) > 300 and "APUA = ALT-H" in rows[24],
+                                   "the whole plot, row 25 the program's own", timeout=15)
             assert braille_cells(rows[24:]) == 0, "row 25 is the program's own"
-            assert "APUA = ALT-H" in rows[24], pane.text()
 
             gin(pane, "g")
             pane.keys("a")  # a letter ends GIN where the crosshair stands
@@ -107,8 +110,8 @@ def main():
             rows = pane.screen()
             assert braille_cells(rows) < 12, "only the mark and the crosshair:\n" + pane.text()
             pane.keys("M-x")
-            pane.wait_for("Valitse:")
-            assert braille_cells(pane.screen()) == 0, pane.text()
+            pane.wait_until(lambda rows: main_menu_shown(rows) and braille_cells(rows) == 0,
+                            "the main menu, nothing of the picture left")
             assert os.path.getsize(reports) == 12, open(reports, "rb").read()
             pane.keys("0")
             assert pane.exit_status() == 0

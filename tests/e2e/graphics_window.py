@@ -51,7 +51,7 @@ def zanto_in_a_window(tmp, display, screen):
     with Pane([os.path.join(build, "zanto"), line], cwd=tmp, env=env) as pane:
         dx, dy = wait(shows_picture, "the plot in the window, as zanto-replay draws it")
         # The terminal beside it keeps its text screen; the status row stays.
-        assert "APUA = ALT-H" in pane.screen()[24], pane.text()
+        pane.wait_row(25, lambda r: "APUA = ALT-H" in r, "the status row")
         assert not any(0x2800 <= ord(c) <= 0x28FF for c in pane.text()), "no braille with a window"
 
         pane.type("g")

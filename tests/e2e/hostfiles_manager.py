@@ -9,22 +9,13 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from tmuxlib import Pane  # noqa: E402
+from zantolib import VmsRun, check  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-ZANTO = os.path.join(BUILD, "zanto")
-VMSHOST = os.path.join(BUILD, "zanto-vmshost")
-BANNER = "Pääte-emulointi.  (APUA = ALT-H)"
 GRID_ROWS = range(6, 25)  # screen rows 6..24, 0-based 5..23
-
-
-def check(cond, message, pane):
-    if not cond:
-        raise AssertionError(message + "\nscreen:\n" + pane.text())
 
 
 def cell_of(pane, name):
@@ -39,73 +30,59 @@ def cell_of(pane, name):
     raise AssertionError(f"{name} not in the grid:\n" + pane.text())
 
 
-def wait_row(pane, y, predicate, what, timeout=10):
-    """Waits until screen row y (from 1) satisfies predicate; returns the rows."""
-    deadline = time.monotonic() + timeout
-    while True:
-        rows = pane.screen()
-        if len(rows) >= y and predicate(rows[y - 1]):
-            return rows
-        if time.monotonic() > deadline:
-            raise AssertionError(f"row {y} never {what}; screen:\n" + pane.text())
-        time.sleep(0.02)
-
-
 def go_to(pane, name):
     """The cursor onto name; waits until row 3 shows it."""
     col, row = cell_of(pane, name)
     pane.keys("Home", *(["Down"] * (row - 1)), *(["Right"] * (col - 1)))
     if name == "\\":
-        wait_row(pane, 3, lambda r: "päähakemistoon" in r, "the home directory")
+        pane.wait_row(3, lambda r: "päähakemistoon" in r, "the home directory")
     elif name == "..":
-        wait_row(pane, 3, lambda r: "edelliseen hakemistoon" in r, "the parent")
+        pane.wait_row(3, lambda r: "edelliseen hakemistoon" in r, "the parent")
     elif ";" not in name:
-        wait_row(pane, 3, lambda r: r.endswith("alihakemistoon " + name), "names " + name)
+        pane.wait_row(3, lambda r: r.endswith("alihakemistoon " + name), "names " + name)
     else:
-        wait_row(pane, 3, lambda r: r.endswith(" " + name), "names " + name)
+        pane.wait_row(3, lambda r: r.endswith(" " + name), "names " + name)
 
 
-def grid_names(pane):
+def grid_names(rows):
     names = []
     for y in GRID_ROWS:
-        row = pane.screen()[y - 1]
-        names += [w for w in row.split(" ") if w]
+        names += [w for w in rows[y - 1].split(" ") if w]
     return names
 
 
-def listing_shown(pane, directory="DUA0:[USER]"):
-    """Waits for the end of a listing: keys typed while the host is being read are lost,
-    and row 3 is the last to be drawn."""
-    pane.wait_for("Hakemisto " + directory)
-    return wait_row(pane, 3, lambda r: r != "" and pane.screen()[0].startswith("Kaikkiaan "),
-                    "shows the cursor's name")
+def listing_shown(pane, directory="DUA0:[USER]", also=lambda rows: True, what="the listing"):
+    """Waits for the end of a listing of directory and for what `also` reads of its screen:
+    keys typed while the host is being read are lost, and row 3 is the last the program
+    draws but not the last to reach the terminal."""
+    return pane.wait_until(lambda rows: rows[1] == "Hakemisto " + directory and rows[2] != "" and
+                           rows[0].startswith("Kaikkiaan ") and also(rows), f"{what} of {directory}")
+
+
+def prompt_row(text):
+    return lambda rows: rows[4] == text
 
 
 def main():
-    work = tempfile.mkdtemp(prefix="zanto-hostfiles-")
-    root = os.path.join(work, "host")
-    shutil.copytree(os.path.join(SOURCE, "data", "demo-host"), root)
-    with open(os.path.join(root, "CTRL.TXT;1"), "wb") as f:
-        f.write(b"BELL\x07 HERE\r\nCSI\x9bX\r\n")
-    os.utime(os.path.join(root, "CTRL.TXT;1"), (977395931, 977395931))
-    try:
-        line = f"--com1=exec:{VMSHOST} --root {root}"
-        with Pane([ZANTO, line], cwd=work, env={"TZ": "UTC", "HOME": work}) as pane:
-            pane.wait_for(BANNER)
-            pane.keys("M-x")
-            pane.wait_for("V = Pääkoneen tiedostojen käsittely")
+    with tempfile.TemporaryDirectory(prefix="zanto-hostfiles-", ignore_cleanup_errors=True) as work:
+        root = os.path.join(work, "host")
+        shutil.copytree(os.path.join(SOURCE, "data", "demo-host"), root)
+        with open(os.path.join(root, "CTRL.TXT;1"), "wb") as f:
+            f.write(b"BELL\x07 HERE\r\nCSI\x9bX\r\n")
+        os.utime(os.path.join(root, "CTRL.TXT;1"), (977395931, 977395931))
+        with VmsRun(BUILD, cwd=work, env={"TZ": "UTC", "HOME": work}) as z:
+            pane = z.pane
+            z.to_main_menu()
 
             # The listing: files first, then the subdirectories, the quota on row 1.
             pane.keys("V")
-            rows = listing_shown(pane, "DUA0:[USER]")
+            rows = listing_shown(pane, also=lambda rows: grid_names(rows) == [
+                "CTRL.TXT;1", "DATA.BIN;1", "LOGIN.COM;1", "LOGO.BMP;1", "NOTES.TXT;1", "README.TXT;3",
+                "README.TXT;2", "README.TXT;1", "DOCS", "SOURCES"], what="the grid in order, nothing after the directories")
             check(rows[0].startswith("Kaikkiaan 5000 kB  varattu ") and "A p u a = ALT-H" in rows[0],
                   "quota on row 1", pane)
             check(rows[4] == "Vaihda hakemisto = RETURN", "the prompt on row 5", pane)
             check(rows[2] == "Tiedosto  CTRL.TXT;1", "the first file under the cursor", pane)
-            names = grid_names(pane)
-            check(names[:9] == ["CTRL.TXT;1", "DATA.BIN;1", "LOGIN.COM;1", "LOGO.BMP;1", "NOTES.TXT;1",
-                                "README.TXT;3", "README.TXT;2", "README.TXT;1", "DOCS"], "grid order", pane)
-            check(names[9:] == ["SOURCES"], "nothing after the directories", pane)
             pane.keys("End")  # the last row is filled with copies of its last cell
             pane.wait_for("R e t u r n i l l a  alihakemistoon SOURCES")
 
@@ -113,24 +90,22 @@ def main():
             pane.keys("Home", "M-h")
             pane.wait_for("ALT-A = valitse kaikki tiedostot")
             pane.keys("Right")
-            rows = wait_row(pane, 3, lambda r: r == "Tiedosto  DATA.BIN;1", "the file right of the first")
-            check(rows[5].startswith("CTRL.TXT;1") and rows[1] == "Hakemisto DUA0:[USER]", "screen back", pane)
+            pane.wait_until(lambda rows: rows[2] == "Tiedosto  DATA.BIN;1" and rows[5].startswith("CTRL.TXT;1")
+                            and rows[1] == "Hakemisto DUA0:[USER]", "the file right of the first, the screen back")
 
             # RETURN into a subdirectory, ".." back.
             go_to(pane, "DOCS")
-            pane.wait_for("R e t u r n i l l a  alihakemistoon DOCS")
             pane.keys("Enter")
-            listing_shown(pane, "DUA0:[USER.DOCS]")
-            check(grid_names(pane)[:5] == ["LONG.TXT;1", "MANUAL.TXT;2", "MANUAL.TXT;1", "\\", ".."],
-                  "subdirectory with \\ and ..", pane)
+            listing_shown(pane, "DUA0:[USER.DOCS]", lambda rows: grid_names(rows)[:5] == [
+                "LONG.TXT;1", "MANUAL.TXT;2", "MANUAL.TXT;1", "\\", ".."], "the grid with \\ and ..")
 
             # ALT-T pages the long file: 23 lines, then the next page.
             pane.keys("M-t")
-            rows = pane.wait_until(lambda rows: "Tiedosto: LONG.TXT;1" in rows[24]
-                                   and rows[22].startswith("Line   23 "), "the first page and its prompt")
-            check(rows[0].startswith("Line    1 ") and rows[22].startswith("Line   23 ") and rows[23] == "",
-                  "first page of 23 lines", pane)
-            check("ALT-jotakin = loppu, välilyönti jatkaa" in rows[24], "page prompt", pane)
+            pane.wait_until(lambda rows: "Tiedosto: LONG.TXT;1" in rows[24]
+                            and "ALT-jotakin = loppu, välilyönti jatkaa" in rows[24]
+                            and rows[22].startswith("Line   23 "), "the first page and its prompt")
+            rows = pane.screen()
+            check(rows[0].startswith("Line    1 ") and rows[23] == "", "first page of 23 lines", pane)
             pane.keys("Space")
             pane.wait_until(lambda rows: rows[0].startswith("Line   24 ") and "Line   46 " in "\n".join(rows),
                             "the second page")
@@ -139,7 +114,6 @@ def main():
             pane.wait_gone("keskeytys")
 
             go_to(pane, "..")
-            pane.wait_for("R e t u r n i l l a  edelliseen hakemistoon")
             pane.keys("Enter")
             listing_shown(pane, "DUA0:[USER]")
 
@@ -148,9 +122,8 @@ def main():
             pane.wait_until(lambda rows: rows[0] == "BELLG HERE" and rows[1] == "CSI[X" and
                             "[End Of File]" in "\n".join(rows), "the control characters shown")
             pane.keys("Enter")  # ends the display, and only that
-            listing_shown(pane)
-            pane.wait_for("Tiedosto  CTRL.TXT;1")
-            check(pane.screen()[4] == "Vaihda hakemisto = RETURN", "still in the manager", pane)
+            listing_shown(pane, also=lambda rows: rows[2] == "Tiedosto  CTRL.TXT;1" and
+                          prompt_row("Vaihda hakemisto = RETURN")(rows), what="still the manager")
 
             # Rename.
             go_to(pane, "NOTES.TXT;1")
@@ -159,8 +132,9 @@ def main():
             pane.keys("Home")
             pane.type("MEMOS")
             pane.keys("Enter")
-            pane.wait_for("MEMOS.TXT;1")
-            listing_shown(pane)
+            # The entry line shows the new name too: wait for the grid.
+            listing_shown(pane, also=lambda rows: "MEMOS.TXT;1" in grid_names(rows) and
+                          "NOTES.TXT;1" not in grid_names(rows), what="MEMOS.TXT;1 in the grid")
             check(os.path.exists(os.path.join(root, "MEMOS.TXT;1")) and
                   not os.path.exists(os.path.join(root, "NOTES.TXT;1")), "renamed on the host", pane)
 
@@ -171,7 +145,8 @@ def main():
             pane.keys("Enter")
             pane.wait_for("Tuhotaanko DATA.BIN;1 (K/E)")
             pane.keys("e")
-            pane.wait_for("Tiedosto  DATA.BIN;1")
+            pane.wait_until(lambda rows: "Tuhotaanko" not in "\n".join(rows) and rows[2] == "Tiedosto  DATA.BIN;1",
+                            "the question answered, DATA.BIN;1 under the cursor")
             check(os.path.exists(os.path.join(root, "DATA.BIN;1")), "E keeps the file", pane)
             pane.keys("M-d")
             pane.wait_for("Poistettava tiedosto DATA.BIN;1")
@@ -196,8 +171,7 @@ def main():
             pane.wait_for("Uuden hakemiston nimi")
             pane.type("newdir")
             pane.keys("Enter")
-            pane.wait_for("NEWDIR")
-            listing_shown(pane)
+            listing_shown(pane, also=lambda rows: "NEWDIR" in grid_names(rows), what="NEWDIR in the grid")
             check(os.path.isdir(os.path.join(root, "NEWDIR")), "directory made on the host", pane)
 
             # Two-step copy: mark two files, ALT-C here, ALT-C in NEWDIR.
@@ -210,12 +184,11 @@ def main():
             pane.keys("M-c")  # in the source directory nothing happens
             go_to(pane, "NEWDIR")
             pane.keys("Enter")
-            rows = listing_shown(pane, "DUA0:[USER.NEWDIR]")
-            check(rows[4] == "Kopioidaan hakemisto DUA0:[USER]", "copy mode shown in the target", pane)
+            listing_shown(pane, "DUA0:[USER.NEWDIR]", prompt_row("Kopioidaan hakemisto DUA0:[USER]"),
+                          "copy mode shown in the target")
             pane.keys("M-c")
             pane.wait_gone("Kopioidaan hakemisto")
-            rows = listing_shown(pane, "DUA0:[USER.NEWDIR]")
-            check(rows[4] == "Vaihda hakemisto = RETURN", "copy mode over", pane)
+            listing_shown(pane, "DUA0:[USER.NEWDIR]", prompt_row("Vaihda hakemisto = RETURN"), "copy mode over")
             check(sorted(n.split(";")[0] for n in os.listdir(os.path.join(root, "NEWDIR"))) == ["LOGIN.COM", "README.TXT"],
                   "copied on the host", pane)
 
@@ -224,16 +197,14 @@ def main():
             pane.wait_for("Anna uusi maski *.*;*")
             pane.type("..\\*.TXT")
             pane.keys("Enter")
-            rows = listing_shown(pane, "DUA0:[USER]")
-            pane.wait_for("Maski     *.TXT")
-            check(set(grid_names(pane)) >= {"CTRL.TXT;1", "MEMOS.TXT;1", "README.TXT;3"} and
-                  "LOGIN.COM;1" not in grid_names(pane), "the mask *.TXT in the parent", pane)
+            listing_shown(pane, "DUA0:[USER]", lambda rows: "Maski     *.TXT" in "\n".join(rows) and
+                          set(grid_names(rows)) >= {"CTRL.TXT;1", "MEMOS.TXT;1", "README.TXT;3"} and
+                          "LOGIN.COM;1" not in grid_names(rows), "the mask *.TXT in the parent")
             pane.keys("M-m")
             pane.wait_for("Anna uusi maski")
             pane.type("[.SOURCES]*.*;*")
             pane.keys("Enter")
-            listing_shown(pane, "DUA0:[USER.SOURCES]")
-            pane.wait_for("HELLO.C;2")
+            listing_shown(pane, "DUA0:[USER.SOURCES]", lambda rows: "HELLO.C;2" in grid_names(rows), "HELLO.C;2")
             pane.keys("M-m")
             pane.wait_for("Anna uusi maski")
             pane.type("\\")
@@ -247,8 +218,8 @@ def main():
             pane.keys("Home")
             pane.type("PAPERS")
             pane.keys("Enter")
-            pane.wait_for("PAPERS")
-            listing_shown(pane)
+            listing_shown(pane, also=lambda rows: "PAPERS" in grid_names(rows) and "DOCS" not in grid_names(rows),
+                          what="PAPERS in the grid")
             check(os.path.isdir(os.path.join(root, "PAPERS")) and not os.path.exists(os.path.join(root, "DOCS")),
                   "directory renamed on the host", pane)
 
@@ -261,10 +232,7 @@ def main():
             pane.wait_for("VAX kasky: TYPE CTRL.TXT;1")
             pane.keys("Enter")
             pane.wait_for("HERE")
-            pane.keys("M-z")
-            check(pane.exit_status() == 0, "exit status", pane)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+            z.quit()
     print("ok")
 
 

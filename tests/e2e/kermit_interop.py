@@ -11,9 +11,11 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from zantolib import read, vmshost_line, write  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
-VMSHOST = os.path.join(BUILD, "zanto-vmshost")
 
 failures = []
 
@@ -31,7 +33,7 @@ def muut_line(server_dir, parity=None):
 
 
 def vax_line(server_dir):
-    return ["--line=exec:%s --root '%s'" % (VMSHOST, server_dir), "--host=vax", "--wait=$ "]
+    return ["--line=" + vmshost_line(BUILD, server_dir), "--host=vax", "--wait=$ "]
 
 
 def run(line, args, cwd, timeout=120):
@@ -49,21 +51,31 @@ def results(stdout):
     return got
 
 
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def find_case_insensitive(directory, name):
     for entry in os.listdir(directory):
         if entry.lower() == name.lower():
             return os.path.join(directory, entry)
     return None
+
+
+def grown_past(directory, name, size, seconds):
+    """Waits until the file name (in any case) in directory holds more than size bytes: a
+    transfer under way. False when it did not within seconds."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        path = find_case_insensitive(directory, name)
+        if path and os.path.getsize(path) > size:
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def directories(top, *names):
+    """The directories top/NAME, made."""
+    paths = [os.path.join(top, n) for n in names]
+    for path in paths:
+        os.makedirs(path)
+    return paths
 
 
 def binary_samples():
@@ -82,9 +94,7 @@ def binary_samples():
 
 def test_binary_both_ways(kind):
     with tempfile.TemporaryDirectory() as top:
-        pc, host, back = (os.path.join(top, d) for d in ("pc", "host", "back"))
-        for d in (pc, host, back):
-            os.mkdir(d)
+        pc, host, back = directories(top, "pc", "host", "back")
         samples = binary_samples()
         for name, data in samples.items():
             write(os.path.join(pc, name), data)
@@ -116,9 +126,7 @@ def test_text_conversions():
     ]
     for mode, on_host, back_on_pc in cases:
         with tempfile.TemporaryDirectory() as top:
-            pc, host, back = (os.path.join(top, d) for d in ("pc", "host", "back"))
-            for d in (pc, host, back):
-                os.mkdir(d)
+            pc, host, back = directories(top, "pc", "host", "back")
             write(os.path.join(pc, "FIN.TXT"), b"Hei " + letters + b"\r\nrivi 2\r\n")
             code, out, err = run(vax_line(host), ["--text", f"--conversion={mode}", "send", "FIN.TXT"], pc)
             check(code == 0, f"text mode {mode}: sent ({out!r} {err!r})")
@@ -138,9 +146,7 @@ def test_seven_bit_line():
     data = bytes(range(256)) * 2
     for parity in ("E", "M"):
         with tempfile.TemporaryDirectory() as top:
-            pc, host, back = (os.path.join(top, d) for d in ("pc", "host", "back"))
-            for d in (pc, host, back):
-                os.mkdir(d)
+            pc, host, back = directories(top, "pc", "host", "back")
             write(os.path.join(pc, "ALL.BIN"), data)
             line = muut_line(host, parity.lower())
             flags = ["--databits=7", f"--parity={parity}"]
@@ -162,9 +168,7 @@ def test_error_packet():
 def test_received_names_stay_here():
     """A file header naming another place makes a file in the current directory only."""
     with tempfile.TemporaryDirectory() as top:
-        host, here = os.path.join(top, "host"), os.path.join(top, "a", "here")
-        os.makedirs(host)
-        os.makedirs(here)
+        host, here = directories(top, "host", os.path.join("a", "here"))
         write(os.path.join(host, "C:\\x"), b"dos path\n")
         write(os.path.join(top, "a", "x"), b"parent\n")
         # Absolute and relative path names make C-Kermit put them in the file header.
@@ -197,9 +201,7 @@ def test_stall_and_resume():
     """A server that stops answering for a while: the packet goes again after each time-out
     and the transfer completes once it answers."""
     with tempfile.TemporaryDirectory() as top:
-        pc, host = os.path.join(top, "pc"), os.path.join(top, "host")
-        os.mkdir(pc)
-        os.mkdir(host)
+        pc, host = directories(top, "pc", "host")
         data = random.Random(1).randbytes(400000)
         write(os.path.join(pc, "S.BIN"), data)
         pidfile = os.path.join(top, "pid")
@@ -207,12 +209,7 @@ def test_stall_and_resume():
                 "--host=muut", "--wait=READY TO SERVE", "--screen"]
         p = subprocess.Popen([TOOL, *line, "send", "S.BIN"], cwd=pc, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            stored = find_case_insensitive(host, "S.BIN")
-            if stored and os.path.getsize(stored) > 50000:
-                break
-            time.sleep(0.02)
+        check(grown_past(host, "S.BIN", 50000, 20), "the transfer is under way before the stall")
         pid = int(read(pidfile))
         os.kill(pid, signal.SIGSTOP)
         time.sleep(12)  # more than one time-out
@@ -227,19 +224,12 @@ def test_interrupt(kind):
     """ALT-X (here SIGINT) in the middle: the half file is closed with what came, and on a
     VAX host the server is finished (its KERMIT ends, DCL prompts again)."""
     with tempfile.TemporaryDirectory() as top:
-        host, pc = os.path.join(top, "host"), os.path.join(top, "pc")
-        os.mkdir(host)
-        os.mkdir(pc)
+        host, pc = directories(top, "host", "pc")
         write(os.path.join(host, "HUGE.BIN"), random.Random(2).randbytes(20 * 1024 * 1024))
         line = (muut_line if kind == "muut" else vax_line)(host)
         p = subprocess.Popen([TOOL, *line, "--screen", "get", "HUGE.BIN"],
                              cwd=pc, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline:
-            part = find_case_insensitive(pc, "HUGE.BIN")
-            if part and os.path.getsize(part) > 0:
-                break
-            time.sleep(0.02)
+        check(grown_past(pc, "HUGE.BIN", 0, 30), f"{kind}: the transfer is under way before the interrupt")
         p.send_signal(signal.SIGINT)
         out, err = p.communicate(timeout=60)
         check(p.returncode == 1, f"{kind}: an interrupted transfer exits 1 ({p.returncode})")

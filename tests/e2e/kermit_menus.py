@@ -3,45 +3,26 @@ command: the main menu's send with names marked on the file list screen (the one
 stays marked), its receive with a typed name, a file of names that ends at an empty line,
 terminal mode's ALT-V and ALT-Y."""
 import os
+import shutil
 import sys
-import time
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from zantolib import Run  # noqa: E402
+from zantolib import TERMINAL_BANNER, Run, read, vmshost_line, wait_file, write  # noqa: E402
 
 BUILD = sys.argv[1]
-VMSHOST = os.path.join(BUILD, "zanto-vmshost")
 TIMEOUT = 60
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def wait_file(path, data, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path) and read(path) == data:
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"{path} did not arrive whole")
 
 
 class KermitFromTheMenus(unittest.TestCase):
     def setUp(self):
-        import tempfile
         self.host = tempfile.mkdtemp(prefix="zanto-kermit-host-")
+        self.addCleanup(shutil.rmtree, self.host, ignore_errors=True)
         self.files = {"A.BIN": bytes(range(256)) * 9, "B.BIN": b"bee" * 500, "C.BIN": os.urandom(70000)}
 
     def run_zanto(self, args=()):
-        return Run(BUILD, list(args), line=f"exec:{VMSHOST} --root {self.host}", files=self.files)
+        return Run(BUILD, list(args), line=vmshost_line(BUILD, self.host), files=self.files)
 
     def test_marked_names_then_the_failed_one_again(self):
         with self.run_zanto() as z:
@@ -64,14 +45,11 @@ class KermitFromTheMenus(unittest.TestCase):
             z.pane.type("3")
             z.pane.wait_for("Valitse = RETURN", timeout=TIMEOUT)
             z.pane.keys("Enter")
-            z.pane.wait_for("Siirretyn tiedoston nimi >", timeout=TIMEOUT)
-            z.pane.keys("Enter")
-            rows = z.pane.wait_for("VALMISTA TULI", timeout=TIMEOUT)
+            z.pane.answer("Siirretyn tiedoston nimi >", timeout=TIMEOUT)
+            # The counters on row 1 stand until terminal mode follows the final message.
+            z.pane.wait_until(lambda rows: "VALMISTA TULI" in rows[24] and "Siirrettäviä :  1" in rows[0],
+                              "the final message with one file to send", timeout=TIMEOUT)
             wait_file(os.path.join(self.host, "B.BIN"), self.files["B.BIN"])
-            self.assertIn("Siirrettäviä :  1", "\n".join(rows) + self.seen_counters(z))
-
-    def seen_counters(self, z):
-        return z.pane.text()
 
     def test_typed_receive_and_terminal_send(self):
         write(os.path.join(self.host, "REMOTE.BIN"), os.urandom(50000))
@@ -79,20 +57,14 @@ class KermitFromTheMenus(unittest.TestCase):
         with self.run_zanto(["m/3", "N/1"]) as z:  # names typed
             z.to_main_menu()
             z.pane.type("5")
-            z.pane.wait_for("Haettavan tiedoston nimi?", timeout=TIMEOUT)
-            z.pane.type("REMOTE.BIN")
-            z.pane.keys("Enter")
-            z.pane.wait_for("Tiedoston nimi levykkeellä", timeout=TIMEOUT)
-            z.pane.type("GOT.BIN")
-            z.pane.keys("Enter")
+            z.pane.answer("Haettavan tiedoston nimi?", "REMOTE.BIN", TIMEOUT)
+            z.pane.answer("Tiedoston nimi levykkeellä", "GOT.BIN", TIMEOUT)
             z.pane.wait_for("VALMISTA TULI", timeout=TIMEOUT)
             wait_file(os.path.join(z.dir, "GOT.BIN"), read(os.path.join(self.host, "REMOTE.BIN")))
             # Terminal mode follows; ALT-V sends a text file with the conversion of mode 3.
-            time.sleep(1)
+            z.pane.wait_for(TERMINAL_BANNER, timeout=TIMEOUT)
             z.pane.keys("M-v")
-            z.pane.wait_for("Valitse siirrettävä tiedosto", timeout=TIMEOUT)
-            z.pane.type("T.TXT")
-            z.pane.keys("Enter")
+            z.pane.answer("Valitse siirrettävä tiedosto", "T.TXT", TIMEOUT)
             wait_file(os.path.join(self.host, "T.TXT"), b"eka rivi {|\ntoka\n")
 
     def test_receive_picked_in_the_host_file_manager(self):
@@ -100,10 +72,8 @@ class KermitFromTheMenus(unittest.TestCase):
         with self.run_zanto() as z:  # names picked: the host file manager on a VAX host
             z.to_main_menu()
             z.pane.type("5")
-            z.pane.wait_for("Tiedosto  PICKED.BIN;1", timeout=TIMEOUT)
-            z.pane.keys("Enter")
-            z.pane.wait_for("Tiedoston nimi levykkeellä", timeout=TIMEOUT)
-            z.pane.keys("Enter")
+            z.pane.answer("Tiedosto  PICKED.BIN;1", timeout=TIMEOUT)
+            z.pane.answer("Tiedoston nimi levykkeellä", timeout=TIMEOUT)
             z.pane.wait_for("VALMISTA TULI", timeout=TIMEOUT)
             wait_file(os.path.join(z.dir, "PICKED.BIN"), read(os.path.join(self.host, "PICKED.BIN")))
 
@@ -112,9 +82,7 @@ class KermitFromTheMenus(unittest.TestCase):
         with self.run_zanto(["N/2"]) as z:
             z.to_main_menu()
             z.pane.type("3")
-            z.pane.wait_for("nimet ker", timeout=TIMEOUT)
-            z.pane.type("NAMES.LST")
-            z.pane.keys("Enter")
+            z.pane.answer("nimet ker", "NAMES.LST", TIMEOUT)
             z.pane.wait_for("VALMISTA TULI", timeout=TIMEOUT)
             wait_file(os.path.join(self.host, "A.BIN"), self.files["A.BIN"])
             wait_file(os.path.join(self.host, "X.BIN"), self.files["C.BIN"])
@@ -125,9 +93,7 @@ class KermitFromTheMenus(unittest.TestCase):
             z.pane.wait_for(r"\n\$ *\n", timeout=TIMEOUT, regex=True)
             z.pane.type("KERMIT")
             z.pane.keys("Enter")
-            z.pane.wait_for(">", timeout=TIMEOUT)
-            z.pane.type("SERVER")
-            z.pane.keys("Enter")
+            z.pane.answer("C-Kermit>", "SERVER", TIMEOUT)
             z.pane.wait_for("to end server mode.", timeout=TIMEOUT)
             z.pane.keys("M-y")
             # Out of server mode, the host's Kermit prompts again.

@@ -4,13 +4,12 @@ the details line (ALT-S), Enter into a subdirectory and ".." back, ALT-X to the 
 """
 import os
 import re
-import shutil
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from tmuxlib import Pane  # noqa: E402
+from zantolib import Run, check, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 HEADER = "Valitse = RETURN, Päävalinta = ALT-X, Apua = ALT-H, Maski = ALT-M"
@@ -27,29 +26,20 @@ FILES = {
 }
 
 
-def check(cond, message, pane):
-    if not cond:
-        raise AssertionError(message + "\nscreen:\n" + pane.text())
-
-
 def main():
-    root = tempfile.mkdtemp(prefix="zanto-localfiles-")
-    try:
+    with tempfile.TemporaryDirectory(prefix="zanto-localfiles-", ignore_cleanup_errors=True) as root:
         os.mkdir(os.path.join(root, "sub"))
         for name, size in FILES.items():
             path = os.path.join(root, name)
-            with open(path, "wb") as f:
-                f.write(b"x" * size)
+            write(path, b"x" * size)
             os.utime(path, (STAMP, STAMP))
-        command = [os.path.join(BUILD, "zanto"), "--com1=exec:cat", "--drive=E:" + root]
-        with Pane(command, cwd=root, env={"HOME": root}) as pane:
-            rows = pane.wait_for(r"Valitse:|\S", regex=True)
-            if "Valitse:" not in pane.text():
-                pane.keys("M-x")  # no state file: terminal mode comes first
+        with Run(BUILD, ["--drive=E:" + root], cwd=root, env={"HOME": root}) as z:
+            pane = z.pane
+            z.to_main_menu()  # no state file: terminal mode comes first
             pane.wait_for("L = Levytiedostojen käsittely")
             pane.keys("L")
             rows = pane.wait_until(lambda rows: rows[1] == "Hakemisto :  E:\\" and "Tilaa: " in rows[0]
-                                   and rows[5], "the whole first screen")
+                                   and "Tiedosto     : " in rows[2] and rows[5], "the whole first screen")
             check(rows[0].startswith(HEADER[:60]), "header row", pane)
             check(re.search(r"Tilaa: \d+k$", rows[0]) and len(rows[0]) <= 80, "free space", pane)
             free = os.statvfs(root)
@@ -82,17 +72,12 @@ def main():
             pane.keys("End")
             pane.wait_for("Edelliseen hakemistoon")
             pane.keys("Enter")
-            rows = pane.wait_until(lambda rows: "Tiedosto     : ALPHA.TXT" in rows[2]
-                                   and rows[5] == "ZETA.TXT       SUB", "the root's list again")
-            check(rows[1] == "Hakemisto :  E:\\", "back in the root", pane)
+            pane.wait_until(lambda rows: "Tiedosto     : ALPHA.TXT" in rows[2] and rows[1] == "Hakemisto :  E:\\"
+                            and rows[5] == "ZETA.TXT       SUB", "the root's list again")
 
             pane.keys("M-x")
             pane.wait_for("L = Levytiedostojen käsittely")
-            pane.keys("0")
-            status = pane.exit_status()
-            check(status == 0, f"exit status {status}", pane)
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
+            z.quit("0")
     print("localfiles_browse: ok")
 
 

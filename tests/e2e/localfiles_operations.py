@@ -4,39 +4,23 @@ a directory (refusing a dot), ALT-D deletes after asking, an error becomes the I
 notice and the manager goes on.
 """
 import os
-import shutil
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from tmuxlib import Pane  # noqa: E402
+from zantolib import Run, check, read, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 
 
-def check(cond, message, pane):
-    if not cond:
-        raise AssertionError(message + "\nscreen:\n" + pane.text())
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
 def main():
-    root = tempfile.mkdtemp(prefix="zanto-localfiles-")
-    try:
+    with tempfile.TemporaryDirectory(prefix="zanto-localfiles-", ignore_cleanup_errors=True) as root:
         os.mkdir(os.path.join(root, "sub"))
-        with open(os.path.join(root, "notes.txt"), "wb") as f:
-            f.write(b"first line\r\nsecond line\r\nthird line without end")
-        with open(os.path.join(root, "data.bin"), "wb") as f:
-            f.write(bytes(range(256)) * 100)
-        command = [os.path.join(BUILD, "zanto"), "--com1=exec:cat", "--drive=E:" + root]
-        with Pane(command, cwd=root, env={"HOME": root}) as pane:
-            pane.wait_for(r"\S", regex=True)
-            if "Valitse:" not in pane.text():
-                pane.keys("M-x")
+        write(os.path.join(root, "notes.txt"), b"first line\r\nsecond line\r\nthird line without end")
+        write(os.path.join(root, "data.bin"), bytes(range(256)) * 100)
+        with Run(BUILD, ["--drive=E:" + root], cwd=root, env={"HOME": root}) as z:
+            pane = z.pane
+            z.to_main_menu()
             pane.wait_for("L = Levytiedostojen käsittely")
             pane.keys("L")
             pane.wait_for("Tiedosto     : DATA.BIN")
@@ -57,10 +41,9 @@ def main():
 
             # Show a file.
             pane.keys("Right", "M-t")
-            rows = pane.wait_until(lambda rows: "Välilyönti jatkaa!  Tiedosto: NOTES.TXT" in rows[24],
-                                   "the page prompt")
-            check(rows[:4] == ["first line", "second line", "third line without end", " [End Of File]"],
-                  "file shown", pane)
+            pane.wait_until(lambda rows: "Välilyönti jatkaa!  Tiedosto: NOTES.TXT" in rows[24] and
+                            rows[:4] == ["first line", "second line", "third line without end", " [End Of File]"],
+                            "the file shown, and the page prompt")
             pane.keys("Space")
             pane.wait_for("Tiedosto     : NOTES.TXT")
 
@@ -77,7 +60,9 @@ def main():
             pane.wait_for("Uuden alihakemiston nimi >")
             pane.type("a.b")
             pane.keys("Enter")
-            pane.wait_for("Uuden alihakemiston nimi >")
+            # Refused: the entry line is empty again.
+            pane.wait_until(lambda rows: any(r.endswith("Uuden alihakemiston nimi >") for r in rows),
+                            "the question again, without a.b")
             pane.type("deeper")
             pane.keys("Enter")
             pane.wait_until(lambda rows: "DEEPER" in rows[4], "DEEPER in the list")
@@ -97,14 +82,12 @@ def main():
             pane.keys("K")
             pane.wait_for("IO-virhe 5! Jatka ESC")
             pane.keys("Escape")
-            pane.wait_for("Alihakemisto : DEEPER")
+            pane.wait_until(lambda rows: "IO-virhe" not in "\n".join(rows) and
+                            "Alihakemisto : DEEPER" in "\n".join(rows), "the list again after the notice")
 
             pane.keys("M-x")
             pane.wait_for("L = Levytiedostojen käsittely")
-            pane.keys("0")
-            check(pane.exit_status() == 0, "exit status", pane)
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
+            z.quit("0")
     print("localfiles_operations: ok")
 
 

@@ -12,7 +12,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from tmuxlib import Pane, Timeout  # noqa: E402
+from tmuxlib import Timeout  # noqa: E402
 from zantolib import TERMINAL_BANNER, Run  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])

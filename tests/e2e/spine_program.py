@@ -13,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, MAIN_MENU_ROWS, TERMINAL_BANNER, Run  # noqa: E402
+from zantolib import END_MESSAGE, MAIN_MENU_ROWS, TERMINAL_BANNER, Run, main_menu_shown  # noqa: E402
 
 BUILD = sys.argv[1]
 ZANTO = os.path.join(BUILD, "zanto")
@@ -51,11 +51,11 @@ def shell_answers(z):
 class MainMenu(unittest.TestCase):
     def test_exact_rows_and_status_line(self):
         with Run(BUILD) as z:
-            rows = z.to_main_menu()
+            z.to_main_menu()
+            rows = z.pane.wait_row(25, lambda r: r.startswith("    ZANTO"), "the program's name")
             for row, text in MAIN_MENU_ROWS.items():
                 self.assertEqual(rows[row - 1], text, f"row {row}")
             self.assertEqual(rows[0], "COM1 Linja: 19200 8 1 N ei kaikua SUOMI-ASCII   1:   <-->     VAX")
-            self.assertTrue(rows[24].startswith("    ZANTO"), rows[24])
             z.pane.type("0")
             self.assertEqual(z.pane.exit_status(), 0)
 
@@ -194,7 +194,7 @@ class Display(unittest.TestCase):
         host = "exec:printf '\\033[4mSININEN\\033[m \\033[7mREVERSE\\033[m\\r\\n'; sleep 100"
         with Run(BUILD, line=host, args=["a/USA"]) as z:
             z.pane.wait_for("SININEN")
-            out = z.pane._tmux("capture-pane", "-p", "-e", "-t", "0").stdout
+            out = z.pane.styled_text()
             line = next(l for l in out.split("\n") if "SININEN" in l)
             sgr = r"(\x1b\[[0-9;]*m)*"
             self.assertRegex(line, r"\x1b\[34m" + sgr + "SININEN")
@@ -258,17 +258,16 @@ class UnusableTerminal(unittest.TestCase):
 class SmallTerminal(unittest.TestCase):
     def test_notice_until_large_enough(self):
         with Run(BUILD, width=70, height=20) as z:
-            z.pane.wait_for("Ikkuna on liian pieni")
-            self.assertIn("nyt 70 x 20", z.pane.text())
-            z.pane._tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
+            z.pane.wait_until(lambda rows: "Ikkuna on liian pieni" in "\n".join(rows) and
+                              "nyt 70 x 20" in "\n".join(rows), "the notice with the size")
+            z.pane.resize(80, 25)
             z.pane.wait_for(TERMINAL_BANNER)
             z.pane.keys("M-x")
             z.pane.wait_for("Valitse:")
-            z.pane._tmux("resize-window", "-t", "0", "-x", "60", "-y", "25")
+            z.pane.resize(60, 25)
             z.pane.wait_for("nyt 60 x 25")
-            z.pane._tmux("resize-window", "-t", "0", "-x", "100", "-y", "30")
-            rows = z.pane.wait_for("Valitse:")
-            self.assertEqual(rows[4], "    0 = LOPPU")
+            z.pane.resize(100, 30)
+            z.pane.wait_until(main_menu_shown, "the main menu again")
             z.pane.type("0")
             self.assertEqual(z.pane.exit_status(), 0)
 

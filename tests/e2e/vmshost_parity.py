@@ -4,31 +4,14 @@ types arrives with its parity bit, every answer leaves with one), the host file 
 reads the directory, and 8-bit files go both ways intact through 8th-bit prefixing."""
 import os
 import sys
-import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from vmshostlib import Host, PROMPT, make_volume, remove_volume  # noqa: E402
-from zantolib import Run  # noqa: E402
+from zantolib import Run, read, vmshost_line, wait_file  # noqa: E402
 
 BUILD = sys.argv[1]
-VMSHOST = os.path.join(BUILD, "zanto-vmshost")
 TIMEOUT = 60
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def wait_file(path, data, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if os.path.exists(path) and read(path) == data:
-            return
-        time.sleep(0.05)
-    raise AssertionError(f"{path} did not arrive whole")
 
 
 def even(byte):
@@ -54,7 +37,7 @@ class SevenBitLine(unittest.TestCase):
         host_dir = make_volume({"PICKED.BIN": bytes(range(256)) * 40 + os.urandom(20000)})
         files = {"UP.BIN": os.urandom(30000) + bytes(range(255, -1, -1)) * 8}
         try:
-            with Run(BUILD, ["d/7", "p/E"], line=f"exec:{VMSHOST} --parity=E --root {host_dir}",
+            with Run(BUILD, ["d/7", "p/E"], line=vmshost_line(BUILD, host_dir) + " --parity=E",
                      files=files) as z:
                 z.to_main_menu()
                 z.pane.type("3")

@@ -48,6 +48,17 @@ class Pane:
         """Types text literally (UTF-8)."""
         self._tmux("send-keys", "-t", "0", "-l", text)
 
+    def answer(self, prompt, text="", timeout=10.0):
+        """An entry line: waits for its prompt, then types text and RETURN."""
+        self.wait_for(prompt, timeout)
+        if text:
+            self.type(text)
+        self.keys("Enter")
+
+    def resize(self, width, height):
+        """The window to width x height, as a user drags a terminal window."""
+        self._tmux("resize-window", "-t", "0", "-x", str(width), "-y", str(height))
+
     def screen(self):
         """The pane's rows as text (trailing blanks removed)."""
         out = self._tmux("capture-pane", "-p", "-t", "0").stdout
@@ -55,6 +66,15 @@ class Pane:
 
     def text(self):
         return "\n".join(self.screen())
+
+    def row(self, y):
+        """Screen row y (from 1) as text; "" for a row beyond the screen."""
+        rows = self.screen()
+        return rows[y - 1] if y - 1 < len(rows) else ""
+
+    def styled_text(self):
+        """The screen with its attributes as escape sequences, to see colours change."""
+        return self._tmux("capture-pane", "-p", "-e", "-t", "0").stdout
 
     def wait_for(self, pattern, timeout=10.0, regex=False):
         """Waits until the screen shows pattern; returns the screen rows."""
@@ -80,6 +100,11 @@ class Pane:
             if time.monotonic() > deadline:
                 raise Timeout(f"waited {timeout}s for {what}; screen was:\n" + "\n".join(rows))
             time.sleep(0.02)
+
+    def wait_row(self, y, predicate, what, timeout=10.0):
+        """Waits until screen row y (from 1) satisfies predicate; returns the rows."""
+        return self.wait_until(lambda rows: len(rows) >= y and predicate(rows[y - 1]),
+                               f"row {y} {what}", timeout)
 
     def wait_gone(self, pattern, timeout=10.0):
         deadline = time.monotonic() + timeout

@@ -2,17 +2,20 @@
 
 Each run gets an empty working directory of its own; the program finds KBD.ZNT and
 ATRIB.ZNT in its home directory (beside the binary). The line is `exec:cat` unless a test
-names another, so no device is needed.
+names another, so no device is needed; VmsRun puts it on zanto-vmshost.
 """
 import os
 import shlex
 import shutil
 import tempfile
+import time
 
-from tmuxlib import Pane
+from tmuxlib import Pane, Timeout
 
 TERMINAL_BANNER = "Pääte-emulointi.  (APUA = ALT-H)"
 END_MESSAGE = "ZANTO lopetettu normaalisti."
+# The host's DCL prompt on a line of its own (a regular expression for Pane.wait_for).
+DCL_PROMPT = r"(?m)^\$$"
 
 # The main menu's rows (1-based) as the screen shows them, trailing blanks removed.
 MAIN_MENU_ROWS = {
@@ -31,6 +34,13 @@ MAIN_MENU_ROWS = {
 }
 
 
+def main_menu_shown(rows):
+    """The main menu is on the screen whole: its rows and the status line on row 1 (a
+    frame reaches the terminal in pieces, so one text of it says nothing of the rest)."""
+    return len(rows) >= 22 and rows[0].startswith("COM") and all(
+        rows[y - 1] == text for y, text in MAIN_MENU_ROWS.items())
+
+
 class Run:
     """zanto in a pane: `with Run(build, ["a/USA"]) as z: z.pane.wait_for(...)`."""
 
@@ -39,8 +49,7 @@ class Run:
         self.dir = cwd or tempfile.mkdtemp(prefix="zanto-e2e-")
         self.own_dir = cwd is None
         for name, content in (files or {}).items():
-            with open(os.path.join(self.dir, name), "wb") as f:
-                f.write(content)
+            write(os.path.join(self.dir, name), content)
         command = [os.path.join(build, "zanto")]
         if line:
             command.append("--com1=" + line)
@@ -55,10 +64,25 @@ class Run:
             self.pane = Pane(command, cwd=self.dir, env=environment, width=width, height=height)
 
     def to_main_menu(self, timeout=10):
-        """From the start (terminal mode when there is no state file) to the main menu."""
+        """From the start (terminal mode when there is no state file) to the main menu;
+        returns its rows once they are all shown."""
         self.pane.wait_for(TERMINAL_BANNER, timeout=timeout)
         self.pane.keys("M-x")
-        return self.pane.wait_for("Valitse:", timeout=timeout)
+        return self.pane.wait_until(main_menu_shown, "the main menu", timeout)
+
+    def at_dcl_prompt(self, timeout=10):
+        """Terminal mode at the start, the host's DCL prompt shown."""
+        self.pane.wait_for(TERMINAL_BANNER, timeout=timeout)
+        return self.pane.wait_for(DCL_PROMPT, timeout=timeout, regex=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def quit(self, key="M-z"):
+        """Ends the program with key (ALT-Z; "0" from the main menu): it must exit with 0."""
+        self.pane.keys(key)
+        status = self.pane.exit_status()
+        assert status == 0, f"exit status {status}; screen:\n{self.pane.text()}"
 
     def close(self):
         self.pane.close()
@@ -70,3 +94,56 @@ class Run:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def vmshost_line(build, root):
+    """The line to zanto-vmshost with its disk in the directory root (an exec: line runs
+    through the shell)."""
+    return f"exec:{shlex.quote(os.path.join(build, 'zanto-vmshost'))} --root {shlex.quote(root)}"
+
+
+class VmsRun(Run):
+    """zanto on zanto-vmshost whose disk is host/ in the program's working directory (made
+    there unless it is already)."""
+
+    def __init__(self, build, args=(), cwd=None, **options):
+        workdir = cwd or tempfile.mkdtemp(prefix="zanto-e2e-")
+        self.root = os.path.join(workdir, "host")
+        os.makedirs(self.root, exist_ok=True)
+        super().__init__(build, args, line=vmshost_line(build, self.root), cwd=workdir, **options)
+        self.own_dir = cwd is None
+
+    def host_file(self, name, data):
+        write(os.path.join(self.root, name), data.encode() if isinstance(data, str) else data)
+
+
+def check(condition, message, pane):
+    """An assertion whose failure shows the screen."""
+    if not condition:
+        raise AssertionError(message + "\nscreen:\n" + pane.text())
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def wait_true(condition, what, timeout=10.0):
+    """Waits until condition() holds (a file the program writes, say); what (a text, or a
+    function giving one) says what was waited for when it does not."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            raise Timeout(f"waited {timeout}s for " + (what() if callable(what) else what))
+        time.sleep(0.02)
+
+
+def wait_file(path, data, timeout=60):
+    """Waits until the file at path holds exactly data: a transfer has brought it whole."""
+    wait_true(lambda: os.path.exists(path) and read(path) == data,
+              f"{path} to arrive whole", timeout)

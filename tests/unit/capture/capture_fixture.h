@@ -1,15 +1,8 @@
 // Terminal mode on the headless screen with the host on a kernel pty, a temporary
 // directory as drive D: (the current drive) and the printer LPT1 going to a file there.
 #pragma once
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-#include "../serial/pty_host.h"
-#include "../terminal/terminal_fixture.h"
+#include "../support/pty_terminal.h"
+#include "../support/temp_drive.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
@@ -21,54 +14,24 @@ constexpr uint16_t kAltO = 0x1800, kAltC = 0x2E00, kAltW = 0x1100, kAltR = 0x130
                    kAltM = 0x3200, kAltD = 0x2000, kAltE = 0x1200, kAltP = 0x1900,
                    kAltL = 0x2600;
 
-struct CaptureTest : TerminalTest {
-  PtyHost host;
-  std::string root;
-
+struct CaptureTest : PtyTerminalTest, TempDrive {
   void SetUp() override {
-    TerminalTest::SetUp();
-    char tmpl[] = "/tmp/zanto-capture-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    platformOptions.drives = {{'D', root}};
-    InitDosfs();
-    ASSERT_EQ(DosSetDrive(4), 0);
-    TakeDosError();
+    PtyTerminalTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(OpenDrive("capture"));
     ResetPrinter();
     platformOptions.lpt1 = root + "/lpt1.prn";
     captureHandle = sendHandle = -1;
     // The identity, as the terminal mode builds it for conversion mode 1.
     BuildTransferTable("", "");
-    ASSERT_FALSE(host.slavePath.empty());
-    InstallOn(host.slavePath);
-    ASSERT_TRUE(WaitUntil(SerialLineUp));
-    noLocalEcho = 1;
   }
   void TearDown() override {
     CloseTerminalFiles();
-    SerialUninstall();
     ResetPrinter();
     platformOptions.lpt1.clear();
-    platformOptions.drives.clear();
-    InitDosfs();
-    (void)std::system(("chmod -R u+rwx '" + root + "'; rm -rf '" + root + "'").c_str());
-    TerminalTest::TearDown();
+    CloseDrive();
+    PtyTerminalTest::TearDown();
   }
 
-  std::string Host(const std::string& name) const { return root + "/" + name; }
-  void MakeFile(const std::string& name, const std::string& content) const {
-    std::ofstream(Host(name), std::ios::binary) << content;
-  }
-  std::string Content(const std::string& name) const {
-    std::ifstream f(Host(name), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-  bool Exists(const std::string& name) const {
-    struct stat st;
-    return stat(Host(name).c_str(), &st) == 0;
-  }
   // What went to the printer, once it has all been handed on.
   std::string Printed() {
     PrinterFlush(3000);
@@ -79,20 +42,8 @@ struct CaptureTest : TerminalTest {
   // Bytes that arrive within a short while (for "nothing more is sent").
   std::string SentSoon() { return host.Read(200); }
 
-  static std::function<bool()> Shows(std::string text) {
-    return [text] { return ScreenHas(text); };
-  }
   static std::function<bool()> Gone(std::string text) {
     return [text] { return !ScreenHas(text); };
-  }
-  static std::function<bool()> Always() {
-    return [] { return true; };
-  }
-  std::function<bool()> HostSays(std::string bytes) {
-    return [this, bytes] {
-      host.Write(bytes);
-      return true;
-    };
   }
   // Row 25 column x (1-based).
   static char Flag(int x) { return Row(25).size() >= size_t(x) ? Row(25)[x - 1] : ' '; }

@@ -46,6 +46,14 @@ struct UploadTest : CaptureTest {
       return true;
     };
   }
+  // The program ends with its state file STATE.DAT written, and starts again from it.
+  static void RestartFromTheStateFile() {
+    WriteStateFile();
+    CloseTerminalFiles();
+    InitShellUnit();
+    stateFileName = "STATE.DAT";
+    ASSERT_TRUE(ReadStateFile());
+  }
 };
 
 TEST_F(UploadTest, LineByLineFromTheDiskList) {
@@ -149,12 +157,7 @@ TEST_F(UploadTest, SendFileGoesOnAtTheSameByteAfterARestart) {
   std::string first, second;
   Script(Then(MacroBy(kAltM, "R.TXT", '1'), {{HostGets(first, 3), {kKeyAltX}}}));
   TerminalMode(0);
-  WriteStateFile();
-  CloseTerminalFiles();
-
-  InitShellUnit();
-  stateFileName = "STATE.DAT";
-  ASSERT_TRUE(ReadStateFile());
+  ASSERT_NO_FATAL_FAILURE(RestartFromTheStateFile());
   EXPECT_TRUE(savedState.sendOpen);
   EXPECT_EQ(uint32_t(savedState.sendFilePos), 3u);
   EXPECT_EQ(uint16_t(savedState.sendMode), 1);
@@ -170,12 +173,7 @@ TEST_F(UploadTest, CaptureFileGoesOnAtItsEndAfterARestart) {
   Script(Then(CaptureBy(kAltW, "KEPT.TXT", '1'),
               {{FlagIs(74, 'W'), {}}, {HostSays("ONE"), {}}, {Shows("ONE"), {kKeyAltX}}}));
   TerminalMode(0);
-  WriteStateFile();
-  CloseTerminalFiles();
-
-  InitShellUnit();
-  stateFileName = "STATE.DAT";
-  ASSERT_TRUE(ReadStateFile());
+  ASSERT_NO_FATAL_FAILURE(RestartFromTheStateFile());
   EXPECT_TRUE(savedState.captureOpen && savedState.capturing && savedState.captureAll);
   Script({{FlagIs(74, 'W'), {}}, {HostSays("TWO"), {}}, {Shows("ONETWO"), {kKeyAltX}}});
   TerminalMode(0);

@@ -2,11 +2,7 @@
 // them, the headless frontend, and a scripted VMS host on a kernel pty that echoes what
 // it is typed and answers each command line from a table.
 #pragma once
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../serial/pty_host.h"
 #include "engine/engine.h"
 #include "hostfiles/host_listing.h"
 #include "localfiles/name_list.h"
@@ -47,15 +44,7 @@ class ScriptedVms {
   std::map<std::string, HostAnswer> answers;
   std::function<void(const std::string&)> onCommand;  // runs for each full command line
 
-  ScriptedVms() {
-    int slave = -1;
-    char name[128];
-    if (openpty(&master_, &slave, name, nullptr, nullptr) != 0) return;
-    slavePath = name;
-    close(slave);
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~ScriptedVms() { Stop(); if (master_ >= 0) close(master_); }
+  ~ScriptedVms() { Stop(); }
 
   void Start() { thread_ = std::thread([this] { Run(); }); }
   void Stop() {
@@ -67,20 +56,11 @@ class ScriptedVms {
     return commands_;
   }
 
-  std::string slavePath;
+  PtyHost pty;
+  const std::string& slavePath = pty.slavePath;
 
  private:
-  void Write(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size() && !done_) {
-      ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += size_t(n);
-      else {
-        pollfd p{master_, POLLOUT, 0};
-        poll(&p, 1, 20);
-      }
-    }
-  }
+  void Write(const std::string& bytes) { pty.Write(bytes, &done_); }
   void Answer(const std::string& line) {
     const HostAnswer* best = nullptr;
     size_t bestLength = 0;
@@ -100,12 +80,7 @@ class ScriptedVms {
   void Run() {
     std::string typed;
     while (!done_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 5) <= 0) continue;
-      char buf[512];
-      ssize_t n = read(master_, buf, sizeof buf);
-      for (ssize_t i = 0; i < n; ++i) {
-        char c = buf[i];
+      for (char c : pty.ReadSome(5)) {
         if (c == 0x11 || c == 0x13) continue;  // the terminal's flow control
         if (c == 0x19) {                        // CTRL-Y
           typed.clear();
@@ -134,7 +109,6 @@ class ScriptedVms {
     if (onCommand) onCommand(line);
   }
 
-  int master_ = -1;
   std::thread thread_;
   std::atomic<bool> done_{false};
   std::mutex lock_;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "partner_packet.h"
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "platform/headless.h"
@@ -24,18 +25,6 @@ void FromWire(uint8_t stopByte, uint8_t& b, KermitStatus& status) {
   }
   b = uint8_t(wire[wirePos++]);
   if (b == stopByte) status = kKermitCarriageReturn;
-}
-
-// A packet as a partner builds it.
-std::string Packet(char type, int seq, const std::string& data) {
-  std::string body;
-  body += char(data.size() + 35);
-  body += char(seq + 32);
-  body += type;
-  body += data;
-  uint16_t sum = 0;
-  for (unsigned char c : body) sum = uint16_t(sum + c);
-  return "\x01" + body + char(KermitCheck(sum) + 32) + "\r";
 }
 
 class PacketReaderTest : public ::testing::Test {

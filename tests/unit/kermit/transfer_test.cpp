@@ -1,11 +1,6 @@
 // The transactions over a kernel pty against a partner played by the test: the cases a
 // well-behaved C-Kermit never shows (a NAK that acknowledges, repeated packets, the 104th
 // recorded file).
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "../serial/pty_host.h"
+#include "partner_packet.h"
 #include "kermit/commands.h"
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
@@ -32,39 +29,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Packet(char type, int seq, const std::string& data) {
-  std::string body;
-  body += char(data.size() + 35);
-  body += char(seq + 32);
-  body += type;
-  body += data;
-  uint16_t sum = 0;
-  for (unsigned char c : body) sum = uint16_t(sum + c);
-  return "\x01" + body + char(KermitCheck(sum) + 32) + "\r";
-}
-
 const std::string kPartnerInit = "~* @-#Y";
 
 // The partner on the pty's master side: every packet we send is logged as type and
 // number and answered with what the script returns.
 struct Partner {
   using Script = std::function<std::vector<std::string>(char type, int seq, const std::string& data)>;
-  int master = -1;
-  std::string slave;
+  PtyHost pty;
+  const std::string& slave = pty.slavePath;
   Script script;
   std::thread thread;
   std::atomic<bool> stop{false};
   std::mutex lock;
   std::vector<std::string> log;
 
-  Partner() {
-    int s = -1;
-    char name[128];
-    if (openpty(&master, &s, name, nullptr, nullptr) == 0) {
-      slave = name;
-      close(s);
-    }
-  }
   void Start(Script s) {
     script = std::move(s);
     thread = std::thread([this] { Run(); });
@@ -74,10 +52,7 @@ struct Partner {
     stop = true;
     if (thread.joinable()) thread.join();
   }
-  ~Partner() {
-    Stop();
-    if (master >= 0) close(master);
-  }
+  ~Partner() { Stop(); }
   std::vector<std::string> Log() {
     std::lock_guard<std::mutex> g(lock);
     return log;
@@ -85,12 +60,7 @@ struct Partner {
   void Run() {
     std::string in;
     while (!stop) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) continue;
-      in.append(buf, size_t(n));
+      in += pty.ReadSome(20);
       for (;;) {
         size_t start = in.find('\x01');
         if (start == std::string::npos) {
@@ -109,10 +79,7 @@ struct Partner {
           std::lock_guard<std::mutex> g(lock);
           log.push_back(std::string(1, type) + std::to_string(seq));
         }
-        for (const std::string& answer : script(type, seq, data)) {
-          ssize_t w = write(master, answer.data(), answer.size());
-          (void)w;
-        }
+        for (const std::string& answer : script(type, seq, data)) pty.Write(answer, &stop);
       }
     }
   }

@@ -1,57 +1,23 @@
 // A temporary directory mapped as drive D: and made the current drive.
 #pragma once
-#include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/temp_drive.h"
 #include "localfiles/dosfs/dosfs.h"
-#include "platform/platform_options.h"
 
-class DosfsTest : public ::testing::Test {
+class DosfsTest : public ::testing::Test, protected TempDrive {
  protected:
-  std::string root;
-  std::string startCwd;
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenDrive("dosfs")); }
+  void TearDown() override { CloseDrive(); }
 
-  void SetUp() override {
-    char here[4096];
-    startCwd = getcwd(here, sizeof here) ? here : "/";
-    char tmpl[] = "/tmp/zanto-dosfs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    platformOptions.drives = {{'D', root}};
-    InitDosfs();
-    ASSERT_EQ(DosSetDrive(4), 0);
-    TakeDosError();
-  }
-  void TearDown() override {
-    chmod(root.c_str(), 0755);
-    std::string cmd = "chmod -R u+rwx '" + root + "' && rm -rf '" + root + "'";
-    (void)system(cmd.c_str());
-    platformOptions.drives.clear();
-    (void)chdir(startCwd.c_str());
-    InitDosfs();
-  }
+  void MakeHostFile(const std::string& rel, const std::string& content) const { MakeFile(rel, content); }
+  void MakeHostDir(const std::string& rel) const { MakeDir(rel); }
+  std::string HostContent(const std::string& rel) const { return Content(rel); }
+  bool HostExists(const std::string& rel) const { return Exists(rel); }
 
-  std::string Host(const std::string& rel) const { return root + "/" + rel; }
-  void MakeHostFile(const std::string& rel, const std::string& content) const {
-    std::ofstream(Host(rel), std::ios::binary) << content;
-  }
-  void MakeHostDir(const std::string& rel) const { mkdir(Host(rel).c_str(), 0755); }
-  std::string HostContent(const std::string& rel) const {
-    std::ifstream f(Host(rel), std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
-  bool HostExists(const std::string& rel) const {
-    struct stat st;
-    return lstat(Host(rel).c_str(), &st) == 0;
-  }
   // The names find first/next gives, joined by blanks.
   static std::string List(const char* mask, uint8_t attributes) {
     std::string out;

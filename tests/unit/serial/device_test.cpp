@@ -105,6 +105,14 @@ std::string TakeAll(size_t count) {
   return got;
 }
 
+// The line carries bytes both ways: from the host to the ring, and one sent to the host.
+void ExpectBothWays(SocatPair& pair, const std::string& fromHost, char toHost) {
+  pair.HostWrite(fromHost);
+  EXPECT_EQ(TakeAll(fromHost.size()), fromHost);
+  SerialSendByte(uint8_t(toHost));
+  EXPECT_EQ(pair.HostRead(1), std::string(1, toHost));
+}
+
 // The next notice that contains what, skipping others.
 bool NewsWith(const std::string& what, int ms = 5000) {
   ShortStr news;
@@ -138,10 +146,7 @@ TEST(DeviceLine, AnotherProcessesFlockKeepsItDownUntilReleased) {
   Stop(holder);
   EXPECT_TRUE(NewsWith("taas auki"));
   ASSERT_TRUE(SerialLineUp());
-  pair.HostWrite("hello");
-  EXPECT_EQ(TakeAll(5), "hello");
-  SerialSendByte('k');
-  EXPECT_EQ(pair.HostRead(1), "k");
+  ExpectBothWays(pair, "hello", 'k');
   SerialUninstall();
 }
 
@@ -191,10 +196,7 @@ TEST(DeviceLine, DroppedAndBackWithItsSettings) {
   SerialGetLine(speed, data, stop, parity);
   EXPECT_EQ(speed, 2400);
   EXPECT_EQ(stop, 2);
-  pair.HostWrite("two");
-  EXPECT_EQ(TakeAll(3), "two");
-  SerialSendByte('!');
-  EXPECT_EQ(pair.HostRead(1), "!");
+  ExpectBothWays(pair, "two", '!');
   SerialUninstall();
 }
 

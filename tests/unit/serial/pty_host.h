@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,16 +32,27 @@ struct PtyHost {
     if (master >= 0) close(master);
   }
 
-  void Write(const std::string& bytes) {
+  // Writes all of bytes, waiting while the pty is full; gives up once *stop is set (a
+  // host thread that is being ended while nobody reads).
+  void Write(const std::string& bytes, const std::atomic<bool>* stop = nullptr) {
     size_t done = 0;
-    while (done < bytes.size()) {
+    while (done < bytes.size() && !(stop && *stop)) {
       ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
       if (n > 0) done += size_t(n);
       else {
         pollfd p{master, POLLOUT, 0};
-        poll(&p, 1, 100);
+        poll(&p, 1, 20);
       }
     }
+  }
+
+  // What one read gives once bytes are there, or "" when none came within ms.
+  std::string ReadSome(int ms) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return "";
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    return n > 0 ? std::string(buf, size_t(n)) : "";
   }
 
   // What the driver sent, read until done(received) or ms have passed.
@@ -49,13 +61,9 @@ struct PtyHost {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       if (done && done(got)) break;
-      pollfd p{master, POLLIN, 0};
       int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
                          end - std::chrono::steady_clock::now()).count());
-      if (poll(&p, 1, left > 0 ? left : 0) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) got.append(buf, size_t(n));
+      got += ReadSome(left > 0 ? left : 0);
     }
     return got;
   }

@@ -3,14 +3,12 @@
 // with a second one for the home directory.
 #pragma once
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../support/temp_drive.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "localfiles/dosfs/dosfs.h"
@@ -20,25 +18,16 @@
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected TempDrive {
  protected:
-  std::string root;  // D:\ ; the home directory is D:\HOME\ .
-  std::string startCwd;
+  // root is D:\ ; the home directory is D:\HOME\ .
   uint8_t hold = 0;
   uint8_t leftSet[4] = {};
   HeadlessFrontend screen;
 
   void SetUp() override {
-    char here[4096];
-    startCwd = getcwd(here, sizeof here) ? here : "/";
-    char tmpl[] = "/tmp/zanto-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    mkdir((root + "/home").c_str(), 0755);
-    platformOptions.drives = {{'D', root}};
-    InitDosfs();
-    ASSERT_EQ(DosSetDrive(4), 0);
-    TakeDosError();
+    ASSERT_NO_FATAL_FAILURE(OpenDrive("shell"));
+    MakeDir("home");
 
     InitShellUnit();
     homeDirectory = "D:\\HOME\\";
@@ -57,19 +46,12 @@ class ShellTest : public ::testing::Test {
   }
   void TearDown() override {
     frontend = nullptr;
-    platformOptions.drives.clear();
-    (void)chdir(startCwd.c_str());
-    std::string cmd = "rm -rf '" + root + "'";
-    (void)system(cmd.c_str());
-    InitDosfs();
+    CloseDrive();
   }
 
-  void MakeFile(const std::string& rel, const std::string& content) const {
-    std::ofstream(root + "/" + rel, std::ios::binary) << content;
-  }
+  using TempDrive::MakeFile;
   void MakeFile(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(root + "/" + rel, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    MakeFile(rel, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   // Queues keys; text is typed character by character.
   void Keys(std::initializer_list<uint16_t> keys) {

@@ -209,17 +209,14 @@ TEST_F(NoticeTest, IOErrorWaitsForEscOrAltXAndClearsRow1) {
 }
 
 TEST_F(NoticeTest, UiAttributesFollowTheTableAndTheBackground) {
-  DeriveUiAttributes();
-  EXPECT_EQ(uiAttributes.attrNormal, 0x07);
-  EXPECT_EQ(uiAttributes.attrBright, 0x0F);
-  EXPECT_EQ(uiAttributes.attrBrightUnderline, 0x09);
-  EXPECT_EQ(uiAttributes.attrReverse, 0x70);
-  EXPECT_EQ(uiAttributes.attrReverseBlink, 0xF0);
+  // Normal, bright, bright underline, reverse, reverse blink.
+  auto derived = [] {
+    DeriveUiAttributes();
+    const auto& a = uiAttributes;
+    return std::vector<int>{a.attrNormal, a.attrBright, a.attrBrightUnderline, a.attrReverse,
+                            a.attrReverseBlink};
+  };
+  EXPECT_EQ(derived(), (std::vector<int>{0x07, 0x0F, 0x09, 0x70, 0xF0}));
   savedState.engineState.bytes[17] ^= 8;  // the settings menu's background key
-  DeriveUiAttributes();
-  EXPECT_EQ(uiAttributes.attrNormal, 0x70);
-  EXPECT_EQ(uiAttributes.attrBright, 0x78);
-  EXPECT_EQ(uiAttributes.attrBrightUnderline, 0x7E);
-  EXPECT_EQ(uiAttributes.attrReverse, 0x07);
-  EXPECT_EQ(uiAttributes.attrReverseBlink, 0x87);
+  EXPECT_EQ(derived(), (std::vector<int>{0x70, 0x78, 0x7E, 0x07, 0x87}));
 }

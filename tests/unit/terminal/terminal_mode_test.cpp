@@ -1,9 +1,8 @@
 // Terminal mode in process: the headless screen and scripted keys, the host on a kernel pty.
 #include "terminal/terminal_mode.h"
 
-#include "../serial/pty_host.h"
+#include "../support/pty_terminal.h"
 #include "platform/keys.h"
-#include "terminal_fixture.h"
 
 namespace {
 
@@ -13,33 +12,9 @@ const std::string kBanner = " P\x84\x84te-emulointi.  (APUA = ALT-H)";
 
 bool RingHolds(int count) { return RingUsed() >= count; }
 
-struct TerminalModeTest : TerminalTest {
-  PtyHost host;
-  void SetUp() override {
-    TerminalTest::SetUp();
-    ASSERT_FALSE(host.slavePath.empty());
-    InstallOn(host.slavePath);
-    ASSERT_TRUE(WaitUntil(SerialLineUp));
-    noLocalEcho = 1;
-  }
-  void TearDown() override {
-    SerialUninstall();
-    TerminalTest::TearDown();
-  }
+struct TerminalModeTest : PtyTerminalTest {
   // What the program sent to the host, once count bytes came or a short while passed.
   std::string Sent(size_t count = 1 << 20) { return host.Read(300, [count](const std::string& s) { return s.size() >= count; }); }
-  static std::function<bool()> Shows(std::string text) {
-    return [text] { return ScreenHas(text); };
-  }
-  static std::function<bool()> Always() {
-    return [] { return true; };
-  }
-  std::function<bool()> HostSays(std::string bytes) {
-    return [this, bytes] {
-      host.Write(bytes);
-      return true;
-    };
-  }
 };
 
 TEST_F(TerminalModeTest, KeysGoToTheHostAndItsAnswerToTheScreen) {
