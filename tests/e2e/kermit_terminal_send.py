@@ -44,9 +44,12 @@ def main():
                 assert f.read().replace(b"\r\n", b"\n") == text.replace(b"\r\n", b"\n")
 
             # Back in the terminal: its own screen again, line for line, moved up by what the
-            # host said after the transfer (the end of its server).
+            # host said after the transfer (the end of its server, which may begin on the
+            # prompt's row: that row is left out).
+            body = before[:before.index("$")]
+
             def restored(rows):
-                return any(before[k:] == rows[:24 - k] for k in range(8))
+                return any(body[k:] == rows[:len(body) - k] for k in range(8))
             pane.wait_until(restored, "the screen from before", timeout=TIMEOUT)
             # One screen back: the host's earlier lines, not the packet trail.
             pane.keys("C-PageUp")
