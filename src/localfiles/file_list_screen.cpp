@@ -178,6 +178,8 @@ void ReadAndDraw(ListScreen& s) {
 
 void ShowHighlight(ListScreen& s) {
   RestoreListScreen(s);
+  // Row 25 is not kept with the list, and a file shown or the help page clears it.
+  if (s.cut && !savedState.showDetails) ShowCutMessage();
   if (s.count == 0) {
     WriteTextAt(kLabelColumn, 3, ui().attrBright, "Tiedostoja ei ole!", 0);
     return;
