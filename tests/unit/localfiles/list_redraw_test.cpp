@@ -43,4 +43,23 @@ TEST_F(ListRedrawTest, TheCutNoticeComesBackAfterAFileAndTheHelpPage) {
   ResetPrinter();
 }
 
+// The mask is kept in the state file; ALT-X in its field is no new mask.
+TEST_F(ListRedrawTest, AltXInTheMaskFieldKeepsTheMask) {
+  MakeHostFile("a.txt", "a");
+  MakeHostFile("b.dat", "b");
+  savedState.localMask = "*.TXT";
+  Script({
+      {[] { return RowHas(5, "A.TXT") && !RowHas(5, "B.DAT"); }, {Alt('M')}},
+      {[] { return !RowHas(3, "*.TXT"); }, {kKeyAltX}},
+      {[] { return RowHas(3, "Maski     :  "); },
+       {kKeyAltX},
+       [] {
+         EXPECT_TRUE(RowHas(3, "Maski     :  *.TXT   ")) << Dump();
+         EXPECT_FALSE(RowHas(5, "B.DAT")) << Dump();
+       }},
+  });
+  Run();
+  EXPECT_EQ(savedState.localMask.str(), "*.TXT");
+}
+
 }  // namespace
