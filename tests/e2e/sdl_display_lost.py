@@ -1,9 +1,9 @@
-"""ZANTO in its own window (--display=sdl) when the X server goes away under it: the program
-ends as ALT-X from the main menu ends it (end message, exit 0) with its whole state file
-written, wherever it was: at the first start's notice, in terminal mode, in the main menu,
-in graphics mode.
-The next start, in a terminal (tmux), shows what the state file carried: terminal mode with
-the host's screen."""
+"""ZANTO in its own window (--display=sdl) when the X server is not there, and when it goes
+away under it. Not there: one line, exit status 2. Gone: the program ends as ALT-X from the
+main menu ends it (end message, exit 0) with its whole state file written, wherever it was:
+at the first start's notice, in terminal mode, in the main menu, in graphics mode. The next
+start, in a terminal (tmux), shows what the state file carried: terminal mode with the
+host's screen."""
 import os
 import sys
 import tempfile
@@ -102,7 +102,19 @@ def next_start(tmp):
         assert z.pane.exit_status() == 0
 
 
+def no_server():
+    """DISPLAY names a server that is not there: one line and exit status 2, at once."""
+    import subprocess
+    with tempfile.TemporaryDirectory(prefix="zanto-sdl-lost-", dir=build) as tmp:
+        # A display number no server of this machine has: its socket does not exist.
+        display = next(f":{n}" for n in range(4000, 5000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        run = subprocess.run([zanto, "--display=sdl", "--com1=exec:cat"], cwd=tmp, capture_output=True, text=True,
+                             env=dict(os.environ, DISPLAY=display, HOME=tmp, ZANTO=""), timeout=20)
+    assert run.returncode == 2 and len(run.stderr.strip().split("\n")) == 1, run
+
+
 def main():
+    no_server()
     # Beside the build, not in a crowded /tmp: the start-up reads the working directory's parents.
     with tempfile.TemporaryDirectory(prefix="zanto-sdl-lost-", dir=build) as tmp:
         host = os.path.join(tmp, "host.py")

@@ -617,6 +617,13 @@ struct Window {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    Serve();
+    std::lock_guard<std::mutex> hold(shared.lock);
+    shared.finished = true;
+    shared.ended.notify_all();
+  }
+
+  void Serve() {
     std::string error;
     if (!Open(error)) {
       Close();
@@ -638,9 +645,6 @@ struct Window {
       while (SDL_PollEvent(&e)) Dispatch(e, error);
       Wait(MsToNextBlink(Clock::now()), error);
     }
-    std::lock_guard<std::mutex> hold(shared.lock);
-    shared.finished = true;
-    shared.ended.notify_all();
   }
 
   void Wait(int ms, std::string& error) {
