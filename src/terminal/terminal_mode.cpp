@@ -348,6 +348,7 @@ void TerminalMode(int type) {
   if (type < 0 || type > 3) type = 0;
   LeaveGraphics();
   BuildTransferTable(savedState.pairHost, savedState.pairPc);
+  BuildUploadTable();
   ts.bannerPending = true;
   terminalType = int16_t(type);
   if (scrollbackEnabled) SetScrollSave(scrollSave, 1);

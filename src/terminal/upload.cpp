@@ -17,6 +17,13 @@ int sendHandle = -1;
 
 namespace {
 
+// The PC-to-host table the send file's bytes go through (BuildUploadTable).
+ConversionTable uploadTable = [] {
+  ConversionTable identity;
+  for (int i = 0; i < 256; ++i) identity.map[i] = uint8_t(i);
+  return identity;
+}();
+
 constexpr const char* kListTitle = "Valitse levylt\x84 siirrett\x84v\x84 tiedosto!";
 constexpr const char* kMacroPrompt = "Valitse l\x84hetett\x84v\x84 makrotiedosto!";
 constexpr const char* kModePrompt =
@@ -102,31 +109,40 @@ void OpenSendFile(char kind) {
   ShowFileFlags();
 }
 
-void NextSendByte(uint8_t& b, bool& none) {
+namespace {
+
+// The next byte of the file as it stands on the disk; false when there is none to send now.
+bool ReadSendByte(uint8_t& raw) {
   SavedState& s = savedState;
-  none = true;
   if (!SendFileOpen()) {
     s.sending = 0;
     ShowFileFlags();
-    return;
+    return false;
   }
-  if (hostXoff == 1) return;
-  uint8_t raw = 0;
+  if (hostXoff == 1) return false;
   uint32_t done = 0;
   uint16_t error = DosRead(sendHandle, &raw, 1, done);
   if (error != kDosOk) {
     bool failed;
     DosCallResult(error, failed);
     CloseSendFile();
-    return;
+    return false;
   }
   if (done == 0) {
     CloseSendFile();
-    return;
+    return false;
   }
   ++s.sendFilePos;
-  b = conversionTable[raw];
-  none = false;
+  return true;
+}
+
+}  // namespace
+
+void BuildUploadTable() {
+  const ConversionTable inForce = conversionTable;
+  BuildTransferTable(savedState.pairPc, savedState.pairHost);
+  uploadTable = conversionTable;
+  conversionTable = inForce;
 }
 
 bool UploadPending() {
@@ -135,18 +151,19 @@ bool UploadPending() {
 
 bool NextUploadByte(uint8_t& c) {
   SavedState& s = savedState;
-  bool none = true;
-  NextSendByte(c, none);
-  if (none) return false;
+  uint8_t raw = 0;
+  if (!ReadSendByte(raw)) return false;
+  c = uploadTable[raw];
   const uint16_t mode = s.sendMode;
   if (mode != 1 && mode != 3) return true;
-  if (c == '\r') {
+  // The line rules look at the file's own bytes: the table turns its 1Ah into a blank.
+  if (raw == '\r') {
     s.sending = 0;
     if (mode == 3) s.waitingForLf = 1;
     ShowFileFlags();
     return true;
   }
-  return c != '\n' && c != 0x1A;
+  return raw != '\n' && raw != 0x1A;
 }
 
 void OpenFileCommand() {
