@@ -21,7 +21,7 @@ constexpr const char* kModePrompt = "Valitse: 1 = kaikki 2 = sama kuin n\x84ytt\
 void CloseHandle(int& handle) {
   if (handle < 0) return;
   bool failed;
-  DosCallResult(DosClose(handle), failed);
+  TerminalFileResult(DosClose(handle), failed);
   handle = -1;
 }
 
@@ -158,7 +158,7 @@ void WriteCaptureByte(uint8_t b, bool& failed) {
   uint32_t done = 0;
   uint16_t error = DosWrite(captureHandle, &b, 1, done);
   if (error == kDosOk && done < 1) error = kShortWriteError;
-  DosCallResult(error, failed);
+  TerminalFileResult(error, failed);
   if (failed) CloseCaptureFile();
 }
 

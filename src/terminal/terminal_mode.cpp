@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
+#include "localfiles/file_ops.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/wake.h"
@@ -330,6 +332,22 @@ void StatusPrompt(const ShortStr& text) {
   WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
   lastKey = WaitTerminalInput();
   WriteScreen(ts.statusSave, 30, 1, 25);
+}
+
+void TerminalFileResult(uint16_t error, bool& failed) {
+  if (error == kDosOk) {
+    DosCallResult(error, failed);
+    return;
+  }
+  uint16_t row1[kScreenCols];
+  ReadScreen(row1, kScreenCols, 1, 1);
+  EngineStateBlock state;
+  SaveState(state);
+  const uint16_t waiting = lastKey;
+  DosCallResult(error, failed);
+  WriteScreen(row1, kScreenCols, 1, 1);
+  RestoreState(state);
+  if (lastKey != kKeyAltX) lastKey = waiting;
 }
 
 int AskChoice(const ShortStr& prompt) {

@@ -67,7 +67,7 @@ void CloseSendFile() {
   if (s.sendOpen) {
     if (sendHandle >= 0) {
       bool failed;
-      DosCallResult(DosClose(sendHandle), failed);
+      TerminalFileResult(DosClose(sendHandle), failed);
     }
     s.sendOpen = 0;
   }
@@ -124,7 +124,7 @@ bool ReadSendByte(uint8_t& raw) {
   uint16_t error = DosRead(sendHandle, &raw, 1, done);
   if (error != kDosOk) {
     bool failed;
-    DosCallResult(error, failed);
+    TerminalFileResult(error, failed);
     CloseSendFile();
     return false;
   }

@@ -1,0 +1,59 @@
+// A capture or send file that fails while the terminal runs: the I/O error notice is shown
+// and the file closed, and the terminal goes on as it was.
+#include <fcntl.h>
+
+#include "capture_fixture.h"
+
+namespace {
+
+const std::string kMacroPrompt = "Valitse l\x84hetett\x84v\x84 makrotiedosto! >";
+
+struct FileErrorTest : CaptureTest {
+  // Once ready holds, the file's handle stands for what fails it: a full disk for the
+  // capture file, a directory for the send file, so that its next write or read fails.
+  static std::function<bool()> BreakWhen(std::function<bool()> ready, int& handle,
+                                         const char* failing) {
+    return [ready, &handle, failing] {
+      if (!ready()) return false;
+      const int fd = open(failing, O_RDWR);
+      const int dir = fd < 0 ? open(failing, O_RDONLY | O_DIRECTORY) : fd;
+      EXPECT_GE(dup2(dir, handle), 0);
+      close(dir);
+      return true;
+    };
+  }
+};
+
+TEST_F(FileErrorTest, TheTerminalGoesOnWhereItWasAfterTheNotice) {
+  MakeFile("SEND.TXT", "never sent");
+  struct Case {
+    const char* what;
+    std::vector<Step> failing;
+    std::string row2;
+  } cases[] = {
+      // A received byte that cannot be captured is still shown.
+      {"capture", Then(CaptureBy(kAltW, "CAP.TXT", '1'),
+                       {{BreakWhen(FlagIs(74, 'W'), captureHandle, "/dev/full"), {}}, {HostSays("x"), {}}}),
+       "secondxy"},
+      // The macro's first read fails.
+      {"send", {{Always(), {kAltM}}, {Shows(kMacroPrompt), Typed("SEND.TXT\r")},
+                {BreakWhen(Shows("Valitse: 1 ="), sendHandle, "/"), Typed("2")}},
+       "secondy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.Write("\x1B[2J\x1B[HTOP LINE\r\nsecond");
+    Script(Then({{Shows("second"), {}}},
+                Then(c.failing, {{Shows(" Jatka ESC"), {kKeyEsc}},
+                                 {Gone("IO-virhe"), {}},
+                                 {HostSays("y"), {}},
+                                 {Shows("y"), {kKeyAltX}}})));
+    TerminalMode(0);
+    EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
+    EXPECT_EQ(Row(1), "TOP LINE") << "the notice's row is the terminal's again";
+    EXPECT_EQ(Row(2), c.row2) << "the host's text goes on at its cursor";
+    EXPECT_EQ(SentSoon(), "") << "the key that answered the notice is not for the host";
+  }
+}
+
+}  // namespace
