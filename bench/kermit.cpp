@@ -1,8 +1,9 @@
 // Kermit transfers over a pty against Debian's C-Kermit as the server: a 4 MiB file sent
 // and fetched at full speed, beside C-Kermit's own client moving the same file with the
-// same packet settings (94-byte packets, window 1, block check 1, no repeat counts) in the
-// same run; and a text file on a 19200-baud line (zanto-vmshost --baud 19200), as payload
-// bytes a second and the share of the line's 1,920 bytes a second.
+// same packet settings (94-byte packets, window 1, block check 1, no repeat counts, every
+// control character prefixed) in the same run; and a text file on a 19200-baud line
+// (zanto-vmshost --baud 19200), as payload bytes a second and the share of the line's
+// 1,920 bytes a second.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,9 @@ double CKermitTransfer(bool send) {
                            "if fail exit 1\n"
                            "set streaming off\nset reliable off\nset window 1\n"
                            "set block-check 1\nset repeat counts off\n"
+                           // Every control character prefixed, as ours are: C-Kermit's
+                           // default leaves half of them bare and so packs more into a packet.
+                           "set prefixing all\n"
                            "set send packet-length 94\nset receive packet-length 94\n"
                            "set file type binary\nset transfer display none\n"
                         << (send ? "send BIG.BIN\n" : "get BIG.BIN\n")

@@ -112,7 +112,11 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, ShortS
 }
 
 void ReceivePacket(char& type, int16_t& seq, ShortStr& data, KermitStatus& status) {
+  // Stop-and-wait: the answer is awaited byte by byte, so the program reads the line itself
+  // while it waits and each round trip saves a hand-over between threads.
+  SerialListen(true);
   ReceivePacketFrom(LineByte, type, seq, data, status);
+  SerialListen(false);
 }
 
 void SendPacket(char type, int16_t seq, const ShortStr& data) {

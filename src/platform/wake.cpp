@@ -1,5 +1,6 @@
 #include "platform/wake.h"
 
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -7,25 +8,64 @@
 
 namespace {
 std::atomic<uint64_t> progress{0};
-int OpenWakeFd() { return eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+
+// What the frontends wait on is an epoll set: the eventfd of WakeMain(), and at times a
+// descriptor that the main program reads itself.
+struct WakeSet {
+  int events = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  int set = epoll_create1(EPOLL_CLOEXEC);
+  std::atomic<bool> woken{false};  // WakeMain() since the last DrainWake()
+  int watched = -1;                // the descriptor in the set besides events
+  bool watching = false;           // and it is to end waits now
+  WakeSet() {
+    epoll_event e{};
+    e.events = EPOLLIN;
+    e.data.fd = events;
+    epoll_ctl(set, EPOLL_CTL_ADD, events, &e);
+  }
+  void Unwatch() {
+    // One closed meanwhile has left the set by itself; the error is of no matter.
+    if (watched >= 0) epoll_ctl(set, EPOLL_CTL_DEL, watched, nullptr);
+    watched = -1;
+  }
+};
+
+WakeSet& Wake() {
+  static WakeSet wake;
+  return wake;
+}
 }  // namespace
 
-int WakeFd() {
-  static int fd = OpenWakeFd();
-  return fd;
-}
+int WakeFd() { return Wake().set; }
 
 void WakeMain() {
   progress.fetch_add(1, std::memory_order_release);
   uint64_t one = 1;
-  ssize_t r = write(WakeFd(), &one, sizeof one);
+  ssize_t r = write(Wake().events, &one, sizeof one);
   (void)r;
+  // After the write: a drain that sees the flag finds the count to read.
+  Wake().woken.store(true, std::memory_order_release);
 }
 
 void DrainWake() {
-  uint64_t v;
-  ssize_t r = read(WakeFd(), &v, sizeof v);
-  (void)r;
+  WakeSet& w = Wake();
+  if (w.woken.exchange(false, std::memory_order_acq_rel)) {
+    uint64_t v;
+    ssize_t r = read(w.events, &v, sizeof v);
+    (void)r;
+  }
+  if (!w.watching) w.Unwatch();
 }
 
 uint64_t LineProgress() { return progress.load(std::memory_order_acquire); }
+
+void WakeOnReadable(int fd, bool renew) {
+  WakeSet& w = Wake();
+  w.watching = fd >= 0;
+  if (fd < 0 || (fd == w.watched && !renew)) return;
+  w.Unwatch();
+  epoll_event e{};
+  e.events = EPOLLIN;
+  e.data.fd = fd;
+  if (epoll_ctl(w.set, EPOLL_CTL_ADD, fd, &e) == 0) w.watched = fd;
+}

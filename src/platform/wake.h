@@ -6,6 +6,13 @@
 #include <cstdint>
 
 void WakeMain();          // any thread
-int WakeFd();             // an eventfd, readable after WakeMain(); frontends drain it
-void DrainWake();         // empties the eventfd (main thread, after a wait)
+int WakeFd();             // readable after WakeMain() (or see WakeOnReadable); frontends drain it
+void DrainWake();         // takes back the WakeMain()s (main thread, after a wait)
 uint64_t LineProgress();  // monotonic count of WakeMain() calls
+
+// Main thread: after WakeOnReadable(fd), a wait on WakeFd() ends also while fd has bytes to
+// read (they stay until the main program reads them), until WakeOnReadable(-1). Ending
+// costs nothing at once: the descriptor leaves the set at the first wait it would end
+// after that, or when another one is given, so a run of short waits costs no system call.
+// renew: fd was closed and opened again, perhaps under the same number.
+void WakeOnReadable(int fd, bool renew = false);

@@ -46,6 +46,19 @@ struct Driver {
   // Counts the flushes. What the thread holds or the kernel has buffered when one comes
   // was sent before it and goes too, before anything queued after it is sent.
   std::atomic<uint32_t> flushGeneration{0};
+  // The last flush the thread has done, old input dropped and all.
+  std::atomic<uint32_t> flushDone{0};
+
+  // The main program reads the line itself (SerialListen) and the thread leaves it; set
+  // by the main program, cleared by it when another consumer takes bytes.
+  std::atomic<bool> mainReceives{false};
+  bool listening = false;  // main program's: inside SerialListen(true)
+  // Counts the closes of the line: a descriptor number given to WakeOnReadable before one
+  // may now stand for another file.
+  std::atomic<uint32_t> lineCloses{0};
+  uint32_t closesAtListen = 0;  // main program's
+  // The thread holds received bytes that wait for room: nobody may read past them.
+  std::atomic<bool> readerHolds{false};
 
   std::thread reader;
   int controlFd = -1;  // eventfd: queued bytes, room in the ring, stop
@@ -78,7 +91,11 @@ struct Driver {
   // The thread has been told of queued bytes and has not looked yet: a burst of sends
   // costs one wake-up, not one a byte.
   std::atomic<bool> txSignalled{false};
-  bool txBusy = false;    // the thread holds bytes it has not written yet
+  bool txBusy = false;    // the thread holds bytes (or a break) it has not written yet
+  // A line without a UART that passes bytes as they are: while the queue is empty, the
+  // thread holds nothing and no flush is under way, the main program writes to it itself,
+  // under txLock, and a packet costs no wake-up of the thread before it leaves.
+  bool writeThrough = false;
 
   std::mutex newsLock;
   ShortStr news;
@@ -90,6 +107,8 @@ extern Driver driver;
 
 // Wakes the reader thread.
 void Signal();
+// A received byte as the ring gets it (the receive mask applied), with hostXoff kept from it.
+uint8_t NoteHostFlow(uint8_t raw);
 uint16_t RingSize();
 // True free slots (one stays empty so that full and empty differ).
 int Room(uint16_t r, uint16_t w);

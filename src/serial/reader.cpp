@@ -1,9 +1,13 @@
 // The reader thread plays the receive interrupt and the 18.2 Hz tick: it fills the ring,
 // keeps hostXoff, sends XOFF when the ring is nearly full and XON when it has drained. It
-// is also the only writer of the line: the main program's bytes reach it through a small
-// transmit queue, and its own XOFF and XON go out ahead of that queue, so the two never
-// interleave within a byte (nor within a telnet escape). It opens the line again when it
-// has failed.
+// also writes the line: the main program's bytes reach it through a small transmit queue,
+// and its own XOFF and XON go out ahead of that queue, so the two never interleave within
+// a byte (nor within a telnet escape). It opens the line again when it has failed.
+//
+// On a line that passes bytes unchanged the main program may stand in for it both ways
+// (see Driver::writeThrough and SerialListen): it writes when the thread has nothing on
+// its way out and reads while it waits for an answer, under the same locks, so that a
+// stop-and-wait exchange costs no hand-over between threads.
 //
 // Unlike a UART's ring, this one never overwrites unread bytes: when it is full the thread
 // stops reading and the kernel, the pty or TCP holds the rest, while the XOFF already sent
@@ -36,6 +40,7 @@ struct Reader {
       std::lock_guard<std::mutex> g(driver.lineLock);
       driver.line->Close();
     }
+    ++driver.lineCloses;
     driver.state = LineState::Down;
     out.clear();
     outDone = 0;
@@ -105,27 +110,23 @@ struct Reader {
   void Store() {
     if (held.empty()) return;
     std::lock_guard<std::mutex> g(driver.storeLock);
+    StoreLocked();
+  }
+
+  void StoreLocked() {
     if (FlushPending()) {
       // Read before the flush was seen: the data goes, but the host's XON or XOFF among
       // it still counts, or an XON coming just after a flush would hold us for ever.
-      uint8_t mask = driver.rxMask;
-      for (uint8_t raw : held) {
-        uint8_t b = raw & mask;
-        if (b == kXoff) *driver.xoff = 1;
-        if (b == kXon) *driver.xoff = 0;
-      }
+      for (uint8_t raw : held) NoteHostFlow(raw);
       held.clear();
+      driver.readerHolds = false;
       return;
     }
     uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
     uint16_t r = driver.readIndex->load(std::memory_order_acquire);
     size_t n = std::min(held.size(), size_t(Room(r, w)));
-    uint8_t mask = driver.rxMask;
     for (size_t i = 0; i < n; ++i) {
-      uint8_t b = held[i] & mask;
-      if (b == kXoff) *driver.xoff = 1;
-      if (b == kXon) *driver.xoff = 0;
-      driver.buffer[w] = b;
+      driver.buffer[w] = NoteHostFlow(held[i]);
       w = w + 1 > driver.lastIndex ? 0 : uint16_t(w + 1);
       int free = int(r) - int(w);
       if (free < 0) free += driver.lastIndex;
@@ -136,6 +137,7 @@ struct Reader {
     }
     driver.writeIndex->store(w, std::memory_order_release);
     held.erase(held.begin(), held.begin() + long(n));
+    driver.readerHolds = !held.empty();
     if (n) WakeMain();
   }
 
@@ -147,6 +149,12 @@ struct Reader {
     if (!FlushPending()) return;
     flushSeen = driver.flushGeneration.load();
     held.clear();
+    driver.readerHolds = false;
+    DropBuffered();
+    driver.flushDone.store(flushSeen);
+  }
+
+  void DropBuffered() {
     if (driver.state != LineState::Up) return;
     uint8_t raw[4096];
     for (size_t dropped = 0; dropped < 64 * 1024;) {
@@ -156,12 +164,7 @@ struct Reader {
       std::string replies;
       size_t data = driver.line->Decode(raw, size_t(n), replies);
       out += replies;
-      uint8_t mask = driver.rxMask;
-      for (size_t i = 0; i < data; ++i) {
-        uint8_t b = raw[i] & mask;
-        if (b == kXoff) *driver.xoff = 1;
-        if (b == kXon) *driver.xoff = 0;
-      }
+      for (size_t i = 0; i < data; ++i) NoteHostFlow(raw[i]);
       dropped += size_t(n);
     }
   }
@@ -180,17 +183,27 @@ struct Reader {
 
   void Receive() {
     uint8_t raw[4096];
-    // Never take more from the line than the ring can hold now; telnet only shrinks.
-    size_t want = std::min(sizeof raw, size_t(RoomNow()));
-    if (want == 0) return;
-    ssize_t n = driver.line->ReadRaw(raw, want);
+    ssize_t n;
+    {
+      // Read and stored in one go under the lock that the main program's own reads take
+      // too, so that bytes reach the ring in the order they came.
+      std::lock_guard<std::mutex> g(driver.storeLock);
+      if (driver.mainReceives) return;
+      // Never take more from the line than the ring can hold now; telnet only shrinks.
+      size_t want = std::min(sizeof raw, size_t(RoomNow()));
+      if (want == 0) return;
+      n = driver.line->ReadRaw(raw, want);
+      if (n > 0) {
+        std::string replies;
+        size_t data = driver.line->Decode(raw, size_t(n), replies);
+        held.insert(held.end(), raw, raw + data);
+        out += replies;
+        StoreLocked();
+        return;
+      }
+    }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    if (n <= 0) return LineEnded(n);
-    std::string replies;
-    size_t data = driver.line->Decode(raw, size_t(n), replies);
-    held.insert(held.end(), raw, raw + data);
-    out += replies;
-    Store();
+    LineEnded(n);
   }
 
   void Tick() {
@@ -250,7 +263,7 @@ struct Reader {
       size_t taken = taking.size() + (breakMs >= 0 ? 1 : 0);
       driver.txTaken += taken;
       if (taken) driver.txStalled = false;
-      driver.txBusy = !out.empty() || !taking.empty();
+      driver.txBusy = !out.empty() || !taking.empty() || breakMs >= 0;
     }
     for (uint8_t b : taking) driver.line->Encode(b, out);
     driver.txMoved.notify_all();
@@ -315,7 +328,9 @@ struct Reader {
       if (st == LineState::Up) {
         short events = 0;
         // After Store either nothing is held or the ring is full.
-        if (RoomNow() > 0 && held.empty()) {
+        if (driver.mainReceives && held.empty() && !FlushPending()) {
+          // The main program reads the line itself for now (SerialListen).
+        } else if (RoomNow() > 0 && held.empty()) {
           events |= POLLIN;
           reading = true;
         } else {
@@ -374,6 +389,7 @@ struct Reader {
 
 void RunReader() {
   Reader reader;
+  driver.flushDone.store(reader.flushSeen);
   reader.nextRetry = Clock::now() + kRetryPeriod;
   reader.Run();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,6 +29,13 @@ void Signal() {
   uint64_t one = 1;
   ssize_t r = write(driver.controlFd, &one, sizeof one);
   (void)r;
+}
+
+uint8_t NoteHostFlow(uint8_t raw) {
+  const uint8_t b = raw & driver.rxMask;
+  if (b == kXoff) *driver.xoff = 1;
+  if (b == kXon) *driver.xoff = 0;
+  return b;
 }
 
 uint16_t RingSize() { return uint16_t(driver.lastIndex + 1); }
@@ -123,6 +131,7 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   }
   driver.line = MakeLine(spec);
   driver.hasUart = driver.line->HasUart();
+  driver.writeThrough = !driver.hasUart && driver.line->PlainBytes();
   MirrorLineControl();
   driver.txLimit = driver.hasUart ? std::min(WireBytesAhead(driver.lc), kTxCapacity) : kTxCapacity;
   driver.controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -169,6 +178,8 @@ void SerialUninstall() {
       return (driver.txCount == 0 && !driver.txBusy) || driver.state != LineState::Up || driver.txStalled;
     });
   }
+  SerialListen(false);
+  driver.mainReceives = false;
   driver.stopping = true;
   Signal();
   driver.reader.join();
@@ -176,6 +187,7 @@ void SerialUninstall() {
     std::lock_guard<std::mutex> g(driver.lineLock);
     driver.line->Close();
   }
+  ++driver.lineCloses;
   driver.state = LineState::Down;
   close(driver.controlFd);
   driver.controlFd = -1;
@@ -224,10 +236,35 @@ void SerialSendByte(uint8_t byte) {
   Enqueue(TransmitForm(driver.lc, driver.hasUart, byte));
 }
 
+namespace {
+// The main program's own write (see Driver::writeThrough), made under txLock: as much of
+// bytes as the line takes at once; the rest goes through the queue after it.
+size_t WriteThrough(const uint8_t* bytes, size_t count) {
+  if (!driver.writeThrough || driver.state != LineState::Up || driver.txCount > 0 ||
+      driver.txBusy || driver.flushDone.load() != driver.flushGeneration.load())
+    return 0;
+  uint8_t wire[kTxCapacity];
+  const size_t n = std::min(count, sizeof wire);
+  for (size_t i = 0; i < n; ++i) wire[i] = TransmitForm(driver.lc, false, bytes[i]);
+  ssize_t written;
+  {
+    // A line the thread has closed has no descriptor, so nothing reaches another file.
+    std::lock_guard<std::mutex> g(driver.lineLock);
+    written = driver.line->Fd() >= 0 ? driver.line->WriteRaw(wire, n) : -1;
+  }
+  // Refused (a full pty, an error): the thread meets the same when it writes, and deals.
+  const size_t sent = written > 0 ? size_t(written) : 0;
+  for (size_t i = 0; i < sent; ++i)
+    if (bytes[i] == kXon) xonPending = false;
+  return sent;
+}
+}  // namespace
+
 void SerialSendBytes(const uint8_t* bytes, size_t count) {
   if (!driver.installed) return;
   std::unique_lock<std::mutex> g(driver.txLock);
-  size_t done = 0;
+  size_t done = WriteThrough(bytes, count);
+  if (done == count) return;
   while (done < count) {
     if (driver.txCount >= driver.txLimit) {
       // The thread must know of what is queued before we wait for it to take some.
@@ -284,10 +321,74 @@ void SerialSendBreak(uint16_t count) {
   Enqueue(uint16_t(kBreakItem + std::max<uint32_t>(1, passes * 5 / 1000)));
 }
 
+namespace {
+// The main program's own read while it listens: what the line has, as far as the ring
+// holds it below the XOFF mark (the rest waits in the kernel, as behind a full ring).
+void ReadHere() {
+  std::unique_lock<std::mutex> g(driver.storeLock, std::try_to_lock);
+  if (!g.owns_lock()) return;  // the thread is storing what it read
+  if (driver.readerHolds || driver.flushDone.load() != driver.flushGeneration.load() ||
+      driver.state != LineState::Up)
+    return;
+  uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
+  const uint16_t r = driver.readIndex->load(std::memory_order_relaxed);
+  const int want = std::min(Room(r, w) - int(driver.xoffFree) - 1, 4096);
+  if (want <= 0) return;
+  uint8_t raw[4096];
+  ssize_t n;
+  {
+    std::lock_guard<std::mutex> l(driver.lineLock);
+    n = driver.line->Fd() >= 0 ? driver.line->ReadRaw(raw, size_t(want)) : 0;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+  if (n <= 0) {
+    // The far end is gone: the thread finds out and takes the line down.
+    driver.mainReceives = false;
+    Signal();
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    driver.buffer[w] = NoteHostFlow(raw[i]);
+    w = w + 1 > driver.lastIndex ? 0 : uint16_t(w + 1);
+  }
+  driver.writeIndex->store(w, std::memory_order_release);
+}
+}  // namespace
+
+void SerialListen(bool on) {
+  if (!driver.installed || !driver.writeThrough || on == driver.listening) return;
+  if (!on) {
+    WakeOnReadable(-1);
+    driver.listening = false;
+    return;
+  }
+  // Counted before the descriptor is looked at: a close in between renews it next time.
+  const uint32_t closes = driver.lineCloses;
+  int fd;
+  {
+    std::lock_guard<std::mutex> g(driver.lineLock);
+    fd = driver.state == LineState::Up ? driver.line->Fd() : -1;
+  }
+  if (fd < 0) return;
+  driver.listening = true;
+  driver.mainReceives = true;
+  WakeOnReadable(fd, closes != driver.closesAtListen);
+  driver.closesAtListen = closes;
+}
+
 bool SerialTakeByte(uint8_t& byte) {
   RxIndex& readIx = *driver.readIndex;
   uint16_t r = readIx.load(std::memory_order_relaxed);
   uint16_t w = driver.writeIndex->load(std::memory_order_acquire);
+  if (r == w && driver.mainReceives) {
+    if (driver.listening) {
+      ReadHere();
+      w = driver.writeIndex->load(std::memory_order_acquire);
+    } else if (driver.mainReceives.exchange(false)) {
+      // Someone else takes bytes now: the thread reads the line again.
+      Signal();
+    }
+  }
   if (r == w) return false;
   byte = driver.buffer[r];
   r = r + 1 > driver.lastIndex ? 0 : uint16_t(r + 1);

@@ -62,6 +62,13 @@ void SerialGetLine(uint16_t& speed, uint16_t& dataBits, uint16_t& stopBits, char
 void SerialSendBreak(uint16_t count);
 // Takes the next received byte; false when the ring is empty.
 bool SerialTakeByte(uint8_t& byte);
+// For a wait on the host's answer that takes every byte as it comes (a Kermit packet):
+// between SerialListen(true) and SerialListen(false) the main program reads the line
+// itself when the ring runs empty, and a wait on WakeFd() ends when the line has bytes,
+// so an answer reaches the program without a wake-up of the reader thread. The thread
+// reads the line again as soon as a byte is taken outside such a wait. Lines without a
+// UART that pass bytes unchanged only (a pty, raw TCP); elsewhere it does nothing.
+void SerialListen(bool on);
 void SerialFlushInput();
 
 // --- The line beneath the port ---

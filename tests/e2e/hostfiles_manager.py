@@ -101,11 +101,11 @@ def main():
 
             # ALT-T pages the long file: 23 lines, then the next page.
             pane.keys("M-t")
-            pane.wait_until(lambda rows: "Tiedosto: LONG.TXT;1" in rows[24]
-                            and "ALT-jotakin = loppu, välilyönti jatkaa" in rows[24]
-                            and rows[22].startswith("Line   23 "), "the first page and its prompt")
-            rows = pane.screen()
-            check(rows[0].startswith("Line    1 ") and rows[23] == "", "first page of 23 lines", pane)
+            rows = pane.wait_until(lambda rows: "Tiedosto: LONG.TXT;1" in rows[24]
+                                   and "ALT-jotakin = loppu, välilyönti jatkaa" in rows[24]
+                                   and rows[0].startswith("Line    1 ") and rows[22].startswith("Line   23 "),
+                                   "the first page and its prompt")
+            check(rows[23] == "", "first page of 23 lines", pane)
             pane.keys("Space")
             pane.wait_until(lambda rows: rows[0].startswith("Line   24 ") and "Line   46 " in "\n".join(rows),
                             "the second page")
@@ -188,7 +188,10 @@ def main():
                           "copy mode shown in the target")
             pane.keys("M-c")
             pane.wait_gone("Kopioidaan hakemisto")
-            listing_shown(pane, "DUA0:[USER.NEWDIR]", prompt_row("Vaihda hakemisto = RETURN"), "copy mode over")
+            # Copy mode ends before the target is listed again: wait for the copies in its grid.
+            listing_shown(pane, "DUA0:[USER.NEWDIR]", lambda rows: prompt_row("Vaihda hakemisto = RETURN")(rows) and
+                          {n.split(";")[0] for n in grid_names(rows)} >= {"LOGIN.COM", "README.TXT"},
+                          "copy mode over, the copies listed")
             check(sorted(n.split(";")[0] for n in os.listdir(os.path.join(root, "NEWDIR"))) == ["LOGIN.COM", "README.TXT"],
                   "copied on the host", pane)
 

@@ -53,9 +53,9 @@ def main():
             pane.wait_until(restored, "the screen from before", timeout=TIMEOUT)
             # One screen back: the host's earlier lines, not the packet trail.
             pane.keys("C-PageUp")
-            rows = pane.wait_for(" P:  1")
-            shown = "\n".join(rows[:24])
-            assert "mark 1" in shown and "Dy" not in shown, pane.text()
+            rows = pane.wait_until(lambda rows: " P:  1" in rows[24] and
+                                   any("mark 1" in r for r in rows[:24]), "the view one screen back")
+            assert not any("Dy" in r for r in rows[:24]), pane.text()
             pane.keys("C-End")
             pane.wait_for(" P:  0")
             pane.keys("M-q")

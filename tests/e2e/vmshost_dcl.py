@@ -109,8 +109,92 @@ def listing(host):
     return [line for line in got.split(b"\r\n") if b";" in line]
 
 
+# RENAME with wildcards, as VMS does it: each file the source matches (the newest version of
+# each name unless versions are named), "*" fields of the destination from the source, one
+# failure reported and the rest renamed.
+RENAME_FILES = {"W1.TXT;1": b"1", "W1.TXT;2": b"2", "W2.TXT;1": b"3", "X.A;1": b"x", "Y.A;1": b"y", "Y.B;1": b"old"}
+RENAMES = [
+    ("RENAME/NoConfirm W%.TXT *.OLD", b"", ["W1.OLD;2", "W2.OLD;1", "W1.TXT;1"]),
+    ("RENAME/NoConfirm W1.TXT;* [.SUB]*.*", b"", ["SUB/W1.TXT;1"]),
+    ("RENAME/NoConfirm *.OLD;* NEW.*;*", b"", ["NEW.OLD;2", "NEW.OLD;1"]),
+    ("RENAME/NoConfirm %.A *.B;1",
+     b"%RENAME-E-NOTRENAMED, DUA0:[USER]Y.A;1 not renamed\r\n-RMS-E-FEX, file already exists, not superseded\r\n",
+     ["X.B;1", "Y.A;1", "Y.B;1"]),
+    ("RENAME/NoConfirm *.B X*.C", b"%RMS-F-WLD, invalid wildcard operation\r\n", ["X.B;1", "Y.B;1"]),
+    ("RENAME/NoConfirm *.XYZ *.C",
+     b"%RENAME-W-SEARCHFAIL, error searching for DUA0:[USER]*.XYZ;\r\n-RMS-E-FNF, file not found\r\n", []),
+]
+
+
+def renames(checks):
+    root = make_volume(RENAME_FILES, ["SUB"], WHEN)
+    try:
+        with Host(BUILD, root) as host:
+            host.login()
+            for typed, expected, there in RENAMES:
+                checks.equal(typed, answer_of(host, typed), expected)
+                for name in there:
+                    checks.true(f"{typed}: {name} there", os.path.exists(os.path.join(root, name)))
+            names = sorted(os.listdir(root)) + ["SUB/" + n for n in sorted(os.listdir(os.path.join(root, "SUB")))]
+            checks.equal("the volume after the renames", names,
+                         ["NEW.OLD;1", "NEW.OLD;2", "SUB", "X.B;1", "Y.A;1", "Y.B;1", "SUB/W1.TXT;1"])
+    finally:
+        remove_volume(root)
+
+
+# The disk quota: a write that goes beyond it fails as VMS says it, leaves nothing half
+# written, and SHOW QUOTA's figures add up to it all the way. FILES take 8 blocks.
+EXDISKQUOTA = b"-SYSTEM-F-EXDISKQUOTA, disk quota exceeded\r\n"
+
+
+def quota_lines(used, quota):
+    return (b"\r\n  User [USER] has %d blocks used, %d available,\r\n"
+            b"  of %d authorized and permitted overdraft of 100 blocks on DUA0\r\n" % (used, quota - used, quota))
+
+
+QUOTA = [
+    ("COPY/NoConfirm A.TXT;2 *.*", b""),
+    ("SHOW QUOTA", quota_lines(10, 12)),
+    ("COPY/NoConfirm DUA0:[USER.SUB]C.TXT;1 *.*", b""),  # to the last block
+    ("SHOW QUOTA", quota_lines(12, 12)),
+    ("COPY/NoConfirm A.TXT;1 *.*",
+     b"%COPY-E-OPENOUT, error opening DUA0:[USER]A.TXT;4 as output\r\n-RMS-E-CRE, ACP file create failed\r\n"
+     + EXDISKQUOTA),
+    ("COPY/NoConfirm B.DAT;1 E.DAT", b""),  # an empty file takes no block
+    ("CREATE/DIRECTORY/NoConfirm [.FULL]",
+     b"%CREATE-E-DIRNOTCRE, DUA0:[USER.FULL] directory file not created\r\n" + EXDISKQUOTA),
+    ("RENAME/NoConfirm E.DAT F.DAT", b""),  # takes nothing more
+    ("SHOW QUOTA", quota_lines(12, 12)),
+]
+
+
+def quota(checks):
+    root = make_volume(FILES, DIRS, WHEN)
+    try:
+        with Host(BUILD, root, ["--quota", "12"]) as host:
+            host.login()
+            for typed, expected in QUOTA:
+                checks.equal(f"quota: {typed}", answer_of(host, typed), expected)
+            checks.true("no half copy", not os.path.exists(os.path.join(root, "A.TXT;4")))
+            checks.true("no directory", not os.path.exists(os.path.join(root, "FULL")))
+            # Typed lines: the first that needs a block beyond the quota ends the file.
+            host.send("CREATE NEW.TXT\r")
+            host.read_until(b"CREATE NEW.TXT\r\n")
+            host.send("no room\r")
+            got = host.read_until(PROMPT)
+            checks.equal("quota: CREATE", got, b"no room\r\n%CREATE-E-WRITEERR, error writing DUA0:[USER]NEW.TXT;1\r\n"
+                         b"-RMS-F-EXT, ACP file extend failed\r\n" + EXDISKQUOTA + PROMPT)
+            with open(os.path.join(root, "NEW.TXT;1"), "rb") as f:
+                checks.equal("quota: CREATE wrote nothing beyond it", f.read(), b"")
+            checks.equal("quota: the host goes on", answer_of(host, "SHOW QUOTA"), quota_lines(12, 12))
+    finally:
+        remove_volume(root)
+
+
 def main():
     checks = Checks()
+    renames(checks)
+    quota(checks)
     root = make_volume(FILES, DIRS, WHEN)
     os.symlink("/etc", os.path.join(root, "LINK"))
     os.symlink("/etc/passwd", os.path.join(root, "PASSWD.TXT;1"))

@@ -68,6 +68,13 @@ void CopyCommand(Session& session, const CommandLine& command) {
   for (const HostFile& file : sources) {
     std::string name = Substitute(to.spec.hasName ? to.spec.name : "*", file.name);
     std::string type = Substitute(to.spec.hasType ? to.spec.type : "*", file.type);
+    if (!FitsQuota(session, file.Blocks())) {
+      // The copy takes the source's size at once, so it is refused before it is begun.
+      int version = NextVersion(to.diskDir, name, type);
+      report += "%COPY-E-OPENOUT, error opening " + FullName(to.spec.directory, name, type, version) +
+                " as output\r\n" + kCreateFailed + "\r\n" + kExDiskQuota + "\r\n";
+      continue;
+    }
     int in = open(file.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     int version = 0;
     std::string target = NewVersionPath(to.diskDir, name, type, version);

@@ -31,6 +31,9 @@ void CreateDirectory(Session& session, const std::string& param) {
       continue;
     }
     path += "/" + part;
+    if (!FitsQuota(session, 1))  // a directory file takes a block
+      return Fail(session, "%CREATE-E-DIRNOTCRE, " + DirectoryText(reached) + " directory file not created\r\n" +
+                               kExDiskQuota);
     if (mkdir(path.c_str(), 0755) != 0)
       return Fail(session, "%CREATE-E-DIRNOTCRE, " + DirectoryText(reached) + " directory file not created\r\n" +
                                kNoPriv);
@@ -40,10 +43,13 @@ void CreateDirectory(Session& session, const std::string& param) {
   EndCommand(session);
 }
 
-// The typed lines go into the new version as they come; CTRL-Y keeps what came.
+// The typed lines go into the new version as they come; CTRL-Y keeps what came. A line
+// that the disk quota has no room for ends the file with what fitted before it.
 struct FileCreating : RunningCommand {
   int fd = -1;
   std::string typed;
+  std::string fullName;  // DUA0:[USER]NAME.TYPE;N
+  uint64_t written = 0;
 
   ~FileCreating() override {
     if (fd >= 0) close(fd);
@@ -52,7 +58,7 @@ struct FileCreating : RunningCommand {
   void Input(Session& session, uint8_t byte) override {
     if (fd < 0) return;
     if (byte == 0x1A) {  // CTRL-Z ends the file
-      if (!typed.empty()) WriteLine();
+      if (!typed.empty() && !WriteLine(session)) return;
       close(fd);
       fd = -1;
       OutLine(session, "*EXIT*");
@@ -61,7 +67,7 @@ struct FileCreating : RunningCommand {
     }
     if (byte == '\r') {
       Out(session, "\r\n");
-      WriteLine();
+      WriteLine(session);
       return;
     }
     if (byte == 0x7F || byte == 0x08) {
@@ -75,16 +81,30 @@ struct FileCreating : RunningCommand {
     typed.push_back(static_cast<char>(byte));
     Out(session, std::string_view(reinterpret_cast<const char*>(&byte), 1));
   }
-  void WriteLine() {
+  // Room in the quota for the typed line with its end.
+  bool LineFits(const Session& session) const {
+    uint64_t size = written + typed.size() + 1;
+    return FitsQuota(session, (size + 511) / 512 - (written + 511) / 512);
+  }
+  void Put() {
     typed += '\n';
-    if (write(fd, typed.data(), typed.size()) < 0) {
-      // a full disk ends nothing here; the user sees the file's size in the listing
-    }
+    if (write(fd, typed.data(), typed.size()) > 0) written += typed.size();
     typed.clear();
   }
+  // false: the quota ended the file, and the command with it.
+  bool WriteLine(Session& session) {
+    if (!LineFits(session)) {
+      close(fd);
+      fd = -1;
+      Fail(session, "%CREATE-E-WRITEERR, error writing " + fullName + "\r\n" + kExtendFailed + "\r\n" + kExDiskQuota);
+      return false;
+    }
+    Put();
+    return true;
+  }
   bool Step(Session&, const std::vector<pollfd>&) override { return fd >= 0; }
-  void Stop(Session&) override {
-    if (fd >= 0 && !typed.empty()) WriteLine();
+  void Stop(Session& session) override {
+    if (fd >= 0 && !typed.empty() && LineFits(session)) Put();
   }
 };
 
@@ -96,11 +116,10 @@ void CreateFile(Session& session, const std::string& param) {
   int version = 0;
   std::string target = NewVersionPath(where.diskDir, where.spec.name, where.spec.type, version);
   auto creating = std::make_unique<FileCreating>();
+  creating->fullName = FullName(where.spec.directory, where.spec.name, where.spec.type, version);
   creating->fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (creating->fd < 0)
-    return Fail(session, "%CREATE-E-OPENOUT, error opening " +
-                             FullName(where.spec.directory, where.spec.name, where.spec.type, version) +
-                             " as output\r\n" + kNoPriv);
+    return Fail(session, "%CREATE-E-OPENOUT, error opening " + creating->fullName + " as output\r\n" + kNoPriv);
   session.running = std::move(creating);
 }
 

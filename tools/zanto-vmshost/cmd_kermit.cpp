@@ -16,10 +16,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -68,17 +71,42 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
-// The path of the one file `vmsName` means, from C-Kermit's directory. Relative, so that
-// nothing of where the volume stands on the disk has to pass C-Kermit's name matching;
-// the file specification cannot name a place above [USER], and the volume lists no links.
+// The files with names VMS has not that a wildcard request reaches, as C-Kermit's own
+// matching did: not for a version, and none whose name would mean more in C-Kermit's list
+// or in a packet than the name.
+std::vector<std::string> OtherMatches(const FileSpec& spec, const std::string& diskDir) {
+  bool wild = HasWildcards(spec.name) || HasWildcards(spec.type) || spec.versionKind == VersionKind::All;
+  if (!wild || (spec.versionKind != VersionKind::Unspecified && spec.versionKind != VersionKind::All)) return {};
+  std::vector<std::string> found;
+  for (const std::string& other : OtherFiles(diskDir)) {
+    std::string upper = UpperCase(other);
+    size_t dot = upper.find('.');
+    bool listable = other.find_first_of("/,{}*?[]\\~&") == std::string::npos &&
+                    std::all_of(other.begin(), other.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    if (listable && WildMatch(spec.name, upper.substr(0, dot)) &&
+        WildMatch(spec.type, dot == std::string::npos ? "" : upper.substr(dot + 1)))
+      found.push_back(other);
+  }
+  return found;
+}
+
+// The path of the files `vmsName` means, from C-Kermit's directory: one file's path, or
+// for a wildcard the files it matches (the newest version of each name unless versions are
+// named) as C-Kermit's list DIR/{NAME1,NAME2}, so that C-Kermit sends just those. Relative,
+// so that nothing of where the volume stands on the disk has to pass C-Kermit's name
+// matching; the file specification cannot name a place above [USER], and the volume lists
+// no links. VMS names hold none of the characters C-Kermit's patterns give a meaning.
 bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::string& kermitDisk,
                    std::string_view vmsName, std::string& path) {
   FileSpec spec;
   std::string error, diskDir;
-  if (!ParseFileSpec(vmsName, kermitDir, false, spec, error) || !spec.hasName) return false;
+  if (!ParseFileSpec(vmsName, kermitDir, true, spec, error) || !spec.hasName) return false;
   if (!FindDirectory(volume, spec.directory, diskDir)) return false;
-  std::vector<HostFile> files = SelectFiles(ListDirectory(diskDir), spec, VersionDefault::Newest);
-  if (files.size() != 1 || files[0].isDirectory) return false;
+  std::vector<std::string> names;
+  for (const HostFile& file : SelectFiles(ListDirectory(diskDir), spec, VersionDefault::Newest))
+    if (!file.isDirectory) names.push_back(file.diskPath.substr(file.diskPath.rfind('/') + 1));
+  for (const std::string& other : OtherMatches(spec, diskDir)) names.push_back(other);
+  if (names.empty()) return false;
   if (kermitDisk.compare(0, volume.root.size(), volume.root) != 0 ||
       diskDir.compare(0, volume.root.size(), volume.root) != 0)
     return false;
@@ -89,8 +117,34 @@ bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::st
   path.clear();
   for (size_t i = common; i < from.size(); ++i) path += "../";
   for (size_t i = common; i < to.size(); ++i) path += to[i] + "/";
-  path += files[0].diskPath.substr(files[0].diskPath.rfind('/') + 1);
+  if (names.size() == 1) {
+    path += names[0];
+    return true;
+  }
+  // C-Kermit takes braces around a whole name for its own quotes: the list needs a path.
+  if (path.empty()) path = "./";
+  path += "{";
+  for (size_t i = 0; i < names.size(); ++i) path += (i ? "," : "") + names[i];
+  path += "}";
   return true;
+}
+
+// C-Kermit writes what it receives into the volume itself: the disk quota holds for it as
+// the largest file it may write, what the quota has left when the file begins. A write
+// beyond it fails (EFBIG, SIGXFSZ being ignored) and C-Kermit ends the transfer with an
+// error packet; the part it wrote is then removed, so no cut file stands under the name.
+// Returns the limit in bytes.
+uint64_t LimitFileSize(pid_t pid, const Session& session) {
+  long used = static_cast<long>(BlocksUsed(session.volume.root));
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(std::max(0L, session.quotaBlocks - used)) * 512;
+  prlimit(pid, RLIMIT_FSIZE, &limit, nullptr);
+  return limit.rlim_cur;
+}
+
+// A plain file name, as C-Kermit writes it in its directory (literal names).
+bool PlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 struct KermitRelay : RunningCommand {
@@ -99,6 +153,10 @@ struct KermitRelay : RunningCommand {
   int pidFd = -1;
   std::string toKermit;
   KermitRequestFilter requestFilter;
+  KermitErrorWatch errorWatch;
+  std::string kermitDisk;    // C-Kermit's directory
+  std::string incoming;      // the file being received, "" when none is known
+  uint64_t incomingLimit = 0;
   KermitCommandFilter typedFilter;
   KermitAnswerFilter answerFilter;
   char lastOut = '\n';
@@ -112,6 +170,17 @@ struct KermitRelay : RunningCommand {
     short events = (readMore ? POLLIN : 0) | (toKermit.empty() ? 0 : POLLOUT);
     fds.push_back({master, events, 0});
     if (pidFd >= 0) fds.push_back({pidFd, POLLIN, 0});
+  }
+
+  // C-Kermit gave up a transfer: a file it was writing that reached the quota's limit is
+  // only the part of one.
+  void DropCutFile() {
+    if (incoming.empty()) return;
+    std::string path = kermitDisk + "/" + incoming;
+    struct stat info{};
+    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= incomingLimit)
+      unlink(path.c_str());
+    incoming.clear();
   }
 
   void Show(Session& session, const std::string& bytes) {
@@ -145,7 +214,9 @@ struct KermitRelay : RunningCommand {
         // makes it again, and the answers are read here as the seven bits they are.
         if (session.line->parity != 'N')
           for (ssize_t i = 0; i < got; ++i) buffer[i] &= 0x7F;
-        Show(session, answerFilter.Pass(std::string_view(buffer, static_cast<size_t>(got))));
+        std::string_view output(buffer, static_cast<size_t>(got));
+        if (errorWatch.Saw(output)) DropCutFile();
+        Show(session, answerFilter.Pass(output));
         readMore = Queued(*session.line) < kQueueHigh;
         continue;
       }
@@ -218,7 +289,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
     return Fail(session, kActImage + std::string("-SYSTEM-F-NOIOCHAN, no I/O channel available"));
   }
   std::string setup = "set root {" + session.volume.root + "}, cd {" + diskDir +
-                      "}, set transfer mode manual, set file collision backup";
+                      "}, set transfer mode manual, set file collision backup, set file incomplete discard";
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -234,9 +305,11 @@ void KermitCommand(Session& session, const CommandLine& command) {
     if (chdir(diskDir.c_str()) != 0) _exit(127);
     setenv("TERM", "vt100", 1);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_IGN);
     execl(program.c_str(), "kermit", "-Y", "--nopush", "-C", setup.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  if (pid > 0) LimitFileSize(pid, session);
   if (pid < 0) {
     close(master);
     return Fail(session, kActImage + std::string("-SYSTEM-F-EXQUOTA, process quota exceeded"));
@@ -246,6 +319,11 @@ void KermitCommand(Session& session, const CommandLine& command) {
   relay->pid = pid;
   relay->master = master;
   relay->pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  relay->kermitDisk = diskDir;
+  relay->requestFilter.fileComing = [relay = relay.get(), &session](const std::string& name) {
+    relay->incomingLimit = LimitFileSize(relay->pid, session);
+    relay->incoming = PlainFileName(name) ? name : "";
+  };
   relay->requestFilter.translate = [volume = session.volume, dir = session.current, diskDir](
                                        std::string_view vmsName, std::string& path) {
     return RequestedPath(volume, dir, diskDir, vmsName, path);

@@ -1,4 +1,5 @@
-// RENAME SRC DEST, of a file (the newest version unless one is named) or of NAME.DIR.
+// RENAME SRC DEST, of files (the newest version of each unless versions are named) or of
+// NAME.DIR; wildcards in the source, "*" fields in the destination, as VMS takes them.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,67 +20,87 @@ std::string NotRenamed(const HostFile& file, const DirPath& dir, std::string_vie
          std::string(reason);
 }
 
-}  // namespace
-
-void RenameCommand(Session& session, const CommandLine& command) {
-  if (!CheckCommand(session, command, kQualifiers, 2, 2)) return;
-  Located from, to;
-  if (!LocateSpec(session, command.params[0], false, from)) return;
-  if (!LocateSpec(session, command.params[1], false, to)) return;
-  if (!from.spec.hasName) return Fail(session, kSyntax);
-  FillDefaults(from.spec, "", "");
-  std::vector<HostFile> found = SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest);
-  if (found.empty()) return Fail(session, SearchFail("RENAME", from.spec, kFileNotFound));
-  const HostFile& file = found.front();
-  // What the new name leaves out comes from the old one, its directory included.
-  FillDefaults(to.spec, file.name, file.type);
-  if (!to.spec.hasDirectory) {
-    to.spec.directory = from.spec.directory;
-    to.diskDir = from.diskDir;
-  }
+// Renames one file; "" when done, else the message. Each file looks at its directory
+// afresh, so it sees what the files before it in the same command became.
+std::string RenameOne(const HostFile& file, const Located& from, const Located& to) {
+  FileSpec dest = to.spec;
+  // What the new name leaves out, or gives as "*", comes from the old one.
+  dest.name = !dest.hasName || dest.name == "*" ? file.name : dest.name;
+  dest.type = !dest.hasType || dest.type == "*" ? file.type : dest.type;
+  const DirPath& dir = from.spec.directory;
 
   if (file.isDirectory) {
-    if (to.spec.type != "DIR" || (to.spec.versionKind == VersionKind::Exact && to.spec.version != 1))
-      return Fail(session, NotRenamed(file, from.spec.directory, kSyntax));
+    if (dest.type != "DIR" || (dest.versionKind == VersionKind::Exact && dest.version != 1))
+      return NotRenamed(file, dir, kSyntax);
     // A directory cannot go below itself.
-    DirPath self = from.spec.directory;
+    DirPath self = dir;
     self.push_back(file.name);
-    if (to.spec.directory.size() >= self.size() &&
-        std::equal(self.begin(), self.end(), to.spec.directory.begin()))
-      return Fail(session, NotRenamed(file, from.spec.directory, kNoPriv));
-    std::string target = to.diskDir + "/" + to.spec.name;
+    if (dest.directory.size() >= self.size() && std::equal(self.begin(), self.end(), dest.directory.begin()))
+      return NotRenamed(file, dir, kNoPriv);
+    std::string target = to.diskDir + "/" + dest.name;
     for (const HostFile& other : ListDirectory(to.diskDir))
-      if (other.isDirectory && other.name == to.spec.name && other.diskPath != file.diskPath)
-        return Fail(session, NotRenamed(file, from.spec.directory, kFileExists));
-    if (rename(file.diskPath.c_str(), target.c_str()) != 0)
-      return Fail(session, NotRenamed(file, from.spec.directory, kNoPriv));
-    return EndCommand(session);
+      if (other.isDirectory && other.name == dest.name && other.diskPath != file.diskPath)
+        return NotRenamed(file, dir, kFileExists);
+    if (rename(file.diskPath.c_str(), target.c_str()) != 0) return NotRenamed(file, dir, kNoPriv);
+    return "";
   }
 
-  if (to.spec.type == "DIR") return Fail(session, NotRenamed(file, from.spec.directory, kSyntax));
+  if (dest.type == "DIR") return NotRenamed(file, dir, kSyntax);
   int version = file.version;
   std::vector<HostFile> existing = ListDirectory(to.diskDir);
   auto taken = [&](int v) {
     for (const HostFile& other : existing)
-      if (!other.isDirectory && other.name == to.spec.name && other.type == to.spec.type && other.version == v &&
+      if (!other.isDirectory && other.name == dest.name && other.type == dest.type && other.version == v &&
           other.diskPath != file.diskPath)
         return true;
     return false;
   };
   std::string target;
-  if (to.spec.versionKind == VersionKind::Exact) {
-    version = to.spec.version;
-    if (taken(version)) return Fail(session, NotRenamed(file, from.spec.directory, kFileExists));
-    target = to.diskDir + "/" + to.spec.name + "." + to.spec.type + ";" + std::to_string(version);
-  } else if (!taken(version) && to.spec.versionKind == VersionKind::Unspecified) {
-    target = to.diskDir + "/" + to.spec.name + "." + to.spec.type + ";" + std::to_string(version);
+  if (dest.versionKind == VersionKind::Exact) {
+    version = dest.version;
+    if (taken(version)) return NotRenamed(file, dir, kFileExists);
+    target = to.diskDir + "/" + dest.name + "." + dest.type + ";" + std::to_string(version);
+  } else if (!taken(version) && (dest.versionKind == VersionKind::Unspecified || dest.versionKind == VersionKind::All)) {
+    // No version, or ";*": the file keeps its own number while that is free.
+    target = to.diskDir + "/" + dest.name + "." + dest.type + ";" + std::to_string(version);
   } else {
-    target = NewVersionPath(to.diskDir, to.spec.name, to.spec.type, version);
+    target = NewVersionPath(to.diskDir, dest.name, dest.type, version);
   }
-  if (Exists(target) && target != file.diskPath)
-    return Fail(session, NotRenamed(file, from.spec.directory, kFileExists));
-  if (rename(file.diskPath.c_str(), target.c_str()) != 0)
-    return Fail(session, NotRenamed(file, from.spec.directory, kNoPriv));
+  if (Exists(target) && target != file.diskPath) return NotRenamed(file, dir, kFileExists);
+  if (rename(file.diskPath.c_str(), target.c_str()) != 0) return NotRenamed(file, dir, kNoPriv);
+  return "";
+}
+
+// "*" as a whole field of the new name stands for the old one's; any other wildcard there
+// means nothing to VMS.
+bool DestinationWildcardsValid(const FileSpec& spec) {
+  auto fieldOk = [](const std::string& field) { return !HasWildcards(field) || field == "*"; };
+  return fieldOk(spec.name) && fieldOk(spec.type);
+}
+
+}  // namespace
+
+void RenameCommand(Session& session, const CommandLine& command) {
+  if (!CheckCommand(session, command, kQualifiers, 2, 2)) return;
+  Located from, to;
+  if (!LocateSpec(session, command.params[0], true, from)) return;
+  if (!LocateSpec(session, command.params[1], true, to)) return;
+  if (!from.spec.hasName) return Fail(session, kSyntax);
+  if (!DestinationWildcardsValid(to.spec)) return Fail(session, kWildNotAllowed);
+  FillDefaults(from.spec, "", "");
+  std::vector<HostFile> found = SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest);
+  if (found.empty()) return Fail(session, SearchFail("RENAME", from.spec, kFileNotFound));
+  if (!to.spec.hasDirectory) {
+    to.spec.directory = from.spec.directory;
+    to.diskDir = from.diskDir;
+  }
+  // Each file on its own: one that cannot be renamed is reported and the others go on.
+  std::string report;
+  for (const HostFile& file : found) {
+    std::string failed = RenameOne(file, from, to);
+    if (!failed.empty()) report += failed + "\r\n";
+  }
+  Out(session, report);
   EndCommand(session);
 }
 

@@ -81,6 +81,11 @@ bool LocateSpec(Session& session, std::string_view text, bool wildcards, Located
   return true;
 }
 
+bool FitsQuota(const Session& session, uint64_t blocks) {
+  if (blocks == 0) return true;
+  return BlocksUsed(session.volume.root) + blocks <= static_cast<uint64_t>(session.quotaBlocks);
+}
+
 std::string SearchFail(std::string_view facility, const FileSpec& spec, std::string_view reason) {
   std::string version;
   switch (spec.versionKind) {

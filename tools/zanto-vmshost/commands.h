@@ -43,6 +43,9 @@ struct Located {
 };
 bool LocateSpec(Session& session, std::string_view text, bool wildcards, Located& located);
 
+// Whether `blocks` more fit into the user's disk quota beside what the volume holds now.
+bool FitsQuota(const Session& session, uint64_t blocks);
+
 // "%FAC-W-SEARCHFAIL, error searching for SPEC" + "-RMS-E-FNF, file not found".
 std::string SearchFail(std::string_view facility, const FileSpec& spec, std::string_view reason);
 

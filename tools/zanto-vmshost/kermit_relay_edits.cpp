@@ -133,10 +133,10 @@ std::string BlockCheck(int type, std::string_view counted) {
 // Our program's requests carry the single-character check; a client that agreed on
 // another in its Initialize exchange uses that one. The check's length is not written in
 // the packet, so each that fits is tried, and the name must then mean a file.
-bool Request(const std::string& packet, int type, std::string& name) {
+bool Request(const std::string& packet, int type, std::string& name, char kind = 'R') {
   size_t len = static_cast<uint8_t>(packet[1]) - 32u;
   size_t checkSize = static_cast<size_t>(type);
-  if (packet.size() != len + 2 || packet[3] != 'R' || len < 2 + checkSize) return false;
+  if (packet.size() != len + 2 || packet[3] != kind || len < 2 + checkSize) return false;
   std::string_view counted(packet.data() + 1, packet.size() - 1 - checkSize);
   if (packet.compare(packet.size() - checkSize, checkSize, BlockCheck(type, counted)) != 0) return false;
   name = packet.substr(4, len - 2 - checkSize);
@@ -144,9 +144,16 @@ bool Request(const std::string& packet, int type, std::string& name) {
   return !name.empty() && name.find(static_cast<char>(kQuote)) == std::string::npos;
 }
 
-bool Plain(const std::string& path) {
-  return !path.empty() && path.size() + 2 + 3 <= kLongestLen &&
-         std::all_of(path.begin(), path.end(), [](char c) { return c > 0x20 && c < 0x7F && c != kQuote; });
+// The path as a packet's data: the control prefix stands for itself doubled. "" when it
+// does not fit into a packet or holds what no file name holds.
+std::string Encoded(const std::string& path) {
+  std::string data;
+  for (char c : path) {
+    if (c <= 0x20 || c >= 0x7F) return "";
+    if (c == static_cast<char>(kQuote)) data += c;
+    data += c;
+  }
+  return data.size() + 2 + 3 <= kLongestLen ? data : "";
 }
 
 }  // namespace
@@ -177,14 +184,20 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
     return;
   }
   if (packet.size() < len + 2) return;
+  if (packet[3] == 'F' && fileComing) {
+    std::string name;
+    for (int type = 1; type <= 3 && name.empty(); ++type)
+      if (!Request(packet, type, name, 'F')) name.clear();
+    fileComing(name);
+  }
   for (int type = 1; type <= 3 && translate; ++type) {
-    std::string name, path;
-    if (!Request(packet, type, name) || !translate(name, path) || !Plain(path)) continue;
+    std::string name, path, data;
+    if (!Request(packet, type, name) || !translate(name, path) || (data = Encoded(path)).empty()) continue;
     std::string rebuilt;
-    rebuilt += static_cast<char>(32 + 2 + path.size() + static_cast<size_t>(type));
+    rebuilt += static_cast<char>(32 + 2 + data.size() + static_cast<size_t>(type));
     rebuilt += packet[2];
     rebuilt += 'R';
-    rebuilt += path;
+    rebuilt += data;
     out += static_cast<char>(kMark);
     out += rebuilt;
     out += BlockCheck(type, rebuilt);
@@ -193,6 +206,23 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
   }
   out += packet;
   packet.clear();
+}
+
+bool KermitErrorWatch::Saw(std::string_view bytes) {
+  bool saw = false;
+  for (char c : bytes) {
+    if (c == static_cast<char>(kMark)) {
+      recent.assign(1, c);
+      continue;
+    }
+    if (recent.empty()) continue;
+    recent += c;
+    if (recent.size() == 4) {
+      saw = saw || c == 'E';
+      recent.clear();
+    }
+  }
+  return saw;
 }
 
 void KermitAnswerFilter::Await(AwaitedAnswer answer) {

@@ -14,12 +14,12 @@
 // slower than a pty. Those two lines are left out, so the server's answer ends as a VMS
 // Kermit's does.
 //
-// Requested: the program asks the server for a host file by its VMS name, as the host file
-// manager shows it (NAME.TYPE;3, [.SUB]NAME.TYPE, DUA0:[USER.SUB]NAME.TYPE;2). C-Kermit
+// Requested: the program asks the server for host files by their VMS names, as the host
+// file manager shows them (NAME.TYPE;3, [.SUB]NAME.TYPE, DUA0:[USER.SUB]*.TXT;*). C-Kermit
 // looks a requested name up as a path of its own, and none of those is one. The relay knows
-// the volume: a request (an R packet) whose name means one file of it goes on with that
-// file's path, relative to C-Kermit's directory; every other packet, and a name that means
-// no single file (wildcards, a file that is not there), goes on as it came.
+// the volume: a request (an R packet) whose name means files of it goes on with their paths,
+// relative to C-Kermit's directory; every other packet, a name that means no file, and a
+// list of names too long for the packet go on as they came.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +48,21 @@ struct KermitCommandFilter {
 struct KermitRequestFilter {
   // The path C-Kermit is to be given for a VMS name; false to leave the name as it is.
   std::function<bool(std::string_view vmsName, std::string& path)> translate;
+  // A file header (an F packet) is about to reach C-Kermit: a file of that name is coming
+  // to the host ("" when its name is not plain).
+  std::function<void(const std::string& name)> fileComing;
   std::string packet;  // from a mark on, until the packet is whole or cannot be one
 
   // One byte from the line in; what goes on towards C-Kermit out.
   void Typed(uint8_t byte, std::string& out);
+};
+
+// Sees C-Kermit's error packets in what it sends: SOH, LEN, SEQ, "E".
+struct KermitErrorWatch {
+  std::string recent;  // the bytes since the last SOH, up to the packet's type
+
+  // true when the bytes hold the start of an error packet.
+  bool Saw(std::string_view bytes);
 };
 
 enum class AwaitedAnswer { None, NewPrompt, ServerReady };

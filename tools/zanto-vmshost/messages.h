@@ -20,6 +20,9 @@ inline constexpr const char* kDirNotFound = "-RMS-E-DNF, directory not found";
 inline constexpr const char* kFileNotFound = "-RMS-E-FNF, file not found";
 inline constexpr const char* kFileExists = "-RMS-E-FEX, file already exists, not superseded";
 inline constexpr const char* kNoPriv = "-RMS-E-PRV, insufficient privilege or file protection violation";
+inline constexpr const char* kCreateFailed = "-RMS-E-CRE, ACP file create failed";
+inline constexpr const char* kExtendFailed = "-RMS-F-EXT, ACP file extend failed";
+inline constexpr const char* kExDiskQuota = "-SYSTEM-F-EXDISKQUOTA, disk quota exceeded";
 inline constexpr const char* kDirNotEmpty = "-SYSTEM-F-DIRNOTEMPTY, directory file is not empty";
 
 inline constexpr const char* kNoFiles = "%DIRECT-W-NOFILES, no files found";

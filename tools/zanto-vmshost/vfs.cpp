@@ -184,17 +184,36 @@ std::vector<HostFile> SelectFiles(const std::vector<HostFile>& all, const FileSp
   return out;
 }
 
+std::vector<std::string> OtherFiles(const std::string& diskPath) {
+  std::vector<std::string> names;
+  for (const DiskEntry& entry : ReadFolder(diskPath)) {
+    std::string name, type;
+    int version = 0, rank = 0;
+    if (!S_ISREG(entry.info.st_mode) || entry.diskName.front() == '.' ||
+        ParseDiskName(entry.diskName, name, type, version, rank))
+      continue;
+    names.push_back(entry.diskName);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type) {
+  int newest = 0;
+  for (const HostFile& file : ListDirectory(diskDir))
+    if (!file.isDirectory && file.name == name && file.type == type) newest = std::max(newest, file.version);
+  return newest + 1;
+}
+
 std::string NewVersionPath(const std::string& diskDir, const std::string& name, const std::string& type,
                            int& version) {
-  int newest = 0;
+  version = NextVersion(diskDir, name, type);
   for (const HostFile& file : ListDirectory(diskDir)) {
     if (file.isDirectory || file.name != name || file.type != type) continue;
-    newest = std::max(newest, file.version);
     std::string numbered = diskDir + "/" + file.NameTypeVersion();
     if (file.diskPath != numbered && access(numbered.c_str(), F_OK) != 0)
       rename(file.diskPath.c_str(), numbered.c_str());
   }
-  version = newest + 1;
   return diskDir + "/" + name + "." + type + ";" + std::to_string(version);
 }
 

@@ -48,6 +48,14 @@ enum class VersionDefault { All, Newest };
 std::vector<HostFile> SelectFiles(const std::vector<HostFile>& all, const FileSpec& spec,
                                   VersionDefault versionDefault);
 
+// The regular files of a folder whose names are no VMS names (C-Kermit writes a name it is
+// sent as it comes, "HASH#1.BIN" say): no part of the volume's listings, but what a
+// wildcard request for files still reaches, as C-Kermit's own matching did. Dot files are
+// not among them.
+std::vector<std::string> OtherFiles(const std::string& diskPath);
+
+// The number a new version of NAME.TYPE in the folder gets.
+int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type);
 // The path for a new version of NAME.TYPE in the folder; an unversioned file of that name
 // gets its number in its name first, so the new one is really the newest.
 std::string NewVersionPath(const std::string& diskDir, const std::string& name, const std::string& type,

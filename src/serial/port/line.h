@@ -1,6 +1,7 @@
 // The line beneath a COM port: a serial device, a TCP connection (raw or telnet), or a
 // command on a pty. Only the driver's reader thread uses a Line once it is open, except
-// Program/ReadBack, which the main thread calls under the driver's line lock.
+// Program/ReadBack and the main program's own writes of plain bytes, which the main thread
+// makes under the driver's line lock.
 #pragma once
 #include <sys/types.h>
 
@@ -30,6 +31,9 @@ struct Line {
   virtual size_t Decode(uint8_t* buf, size_t n, std::string& out) { return n; }
   // Appends one data byte as it goes on the wire.
   virtual void Encode(uint8_t byte, std::string& out) { out.push_back(char(byte)); }
+  // Encode and Decode leave every byte as it is and keep no state (no telnet): data may
+  // then be written to Fd() as it stands, by the main program too (see driver.h).
+  virtual bool PlainBytes() const { return true; }
   // What the line says first once open (telnet's option offers).
   virtual std::string Greeting() { return {}; }
   // A break of about ms milliseconds, after what was written before: either done here

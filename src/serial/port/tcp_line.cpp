@@ -119,6 +119,7 @@ struct TcpLine : Line {
     if (telnet) codec.Encode(byte, out);
     else out.push_back(char(byte));
   }
+  bool PlainBytes() const override { return !telnet; }
   std::string Greeting() override { return telnet ? codec.Greeting() : std::string(); }
   void Break(int ms, std::string& out) override {
     if (telnet) TelnetCodec::EncodeBreak(out);
