@@ -57,3 +57,28 @@ TEST_F(FileErrorTest, TheTerminalGoesOnWhereItWasAfterTheNotice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileErrorTest, AltXAtTheNoticeOfAFailedDumpEndsTerminalModeAtOnce) {
+  std::string lines;
+  for (int i = 1; i <= 30; ++i) lines += "L" + std::to_string(i) + "\r\n";
+  bool rullaaShown = false;
+  // The capture file is open without writing, so only the dump writes to it.
+  Script({{Always(), {kAltO}},
+          {Shows(" Avaa (W/R) ?"), Typed("w")},
+          {Shows("Tiedosto:  >"), Typed("FULL.TXT\r")},
+          {Shows("Valitse: 1 = kaikki"), Typed("1")},
+          {Gone("Valitse"), {}},
+          {HostSays(lines), {}},
+          {BreakWhen(Shows("L30"), captureHandle, "/dev/full"), {kKeyCtrlLeft}},
+          {Shows(" R: 25 "), {kAltD}},
+          {Shows(" Jatka ESC"), {kKeyAltX}},
+          {[&] { rullaaShown = ScreenHas("RULLAA"); return true; }, {}},
+          {Always(), {kKeyAltX}}});
+  TerminalMode(0);
+  EXPECT_FALSE(rullaaShown) << "the dump's scrolling prompt does not take the ALT-X's place";
+  EXPECT_FALSE(savedState.captureOpen);
+}
+
+}  // namespace
