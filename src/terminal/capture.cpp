@@ -57,14 +57,14 @@ int OpenForCapture(const ShortStr& name, Existing existing, int& mode) {
     // told and nothing is opened, rather than creating it anew.
     ReopenAt(handle, name, -1, failed);
     if (failed) {
-      IOErrorNotice(failed);
+      TerminalIOErrorNotice(failed);
       return -1;
     }
   } else if (existing == Existing::Overwrite) {
     // Writable as it stands? Only then is the mode asked and the file emptied.
-    DosCallResult(OpenExistingForWriting(name, handle), failed);
+    TerminalFileResult(OpenExistingForWriting(name, handle), failed);
   } else {
-    DosCallResult(DosCreate(name, handle), failed);
+    TerminalFileResult(DosCreate(name, handle), failed);
   }
   if (failed) return -1;
   mode = AskChoice(kModePrompt);
@@ -79,7 +79,7 @@ int OpenForCapture(const ShortStr& name, Existing existing, int& mode) {
   }
   if (existing == Existing::Overwrite) {
     CloseHandle(handle);
-    DosCallResult(DosCreate(name, handle), failed);
+    TerminalFileResult(DosCreate(name, handle), failed);
     if (failed) return -1;
   }
   return handle;

@@ -210,6 +210,22 @@ void MainLoop(int type) {
   }
 }
 
+// Runs notice; when it showed (failed), puts back row 1, the engine's state and the key
+// that was waiting, unless the notice was left with ALT-X.
+template <class Notice>
+void KeepTerminalAroundNotice(Notice notice, bool& failed) {
+  uint16_t row1[kScreenCols];
+  ReadScreen(row1, kScreenCols, 1, 1);
+  EngineStateBlock state;
+  SaveState(state);
+  const uint16_t waiting = lastKey;
+  notice();
+  if (!failed) return;
+  WriteScreen(row1, kScreenCols, 1, 1);
+  RestoreState(state);
+  if (lastKey != kKeyAltX) lastKey = waiting;
+}
+
 }  // namespace
 
 uint16_t WaitTerminalInput() {
@@ -334,20 +350,13 @@ void StatusPrompt(const ShortStr& text) {
   WriteScreen(ts.statusSave, 30, 1, 25);
 }
 
+void TerminalIOErrorNotice(bool& failed) {
+  KeepTerminalAroundNotice([&] { IOErrorNotice(failed); }, failed);
+}
+
 void TerminalFileResult(uint16_t error, bool& failed) {
-  if (error == kDosOk) {
-    DosCallResult(error, failed);
-    return;
-  }
-  uint16_t row1[kScreenCols];
-  ReadScreen(row1, kScreenCols, 1, 1);
-  EngineStateBlock state;
-  SaveState(state);
-  const uint16_t waiting = lastKey;
-  DosCallResult(error, failed);
-  WriteScreen(row1, kScreenCols, 1, 1);
-  RestoreState(state);
-  if (lastKey != kKeyAltX) lastKey = waiting;
+  if (error == kDosOk) DosCallResult(error, failed);
+  else KeepTerminalAroundNotice([&] { DosCallResult(error, failed); }, failed);
 }
 
 int AskChoice(const ShortStr& prompt) {

@@ -81,7 +81,7 @@ void OpenSendFile(char kind) {
   CloseSendFile();
   if (ChooseSendName(kind)) {
     bool failed = false;
-    DosCallResult(DosOpen(s.sendName, kDosReadOnly, sendHandle), failed);
+    TerminalFileResult(DosOpen(s.sendName, kDosReadOnly, sendHandle), failed);
     if (failed) {
       sendHandle = -1;
       s.sending = 0;

@@ -82,3 +82,38 @@ TEST_F(FileErrorTest, AltXAtTheNoticeOfAFailedDumpEndsTerminalModeAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileErrorTest, AFileThatCannotBeOpenedLeavesTheScreenAsItWas) {
+  MakeFile("RO.TXT", "PRECIOUS");
+  chmod(Host("RO.TXT").c_str(), 0444);
+  struct Case {
+    const char* what;
+    std::vector<Step> opening;
+  } cases[] = {
+      {"append", {{Always(), {kAltW}},
+                  {Shows("Tiedosto:  >"), Typed("RO.TXT\r")},
+                  {Shows(" Tiedosto on jo!"), Typed("1")}}},
+      {"overwrite", {{Always(), {kAltW}},
+                     {Shows("Tiedosto:  >"), Typed("\r")},
+                     {Shows(" Tiedosto on jo!"), Typed("2")}}},
+      {"macro", {{Always(), {kAltM}}, {Shows(kMacroPrompt), Typed("NONE.TXT\r")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.Write("\x1B[2J\x1B[HTOP LINE\r\nsecond");
+    Script(Then({{Shows("second"), {}}},
+                Then(c.opening, {{Shows(" Jatka ESC"), {kKeyEsc}},
+                                 {Gone("IO-virhe"), {}},
+                                 {HostSays("y"), {}},
+                                 {Shows("y"), {kKeyAltX}}})));
+    TerminalMode(0);
+    EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
+    EXPECT_EQ(Row(1), "TOP LINE");
+    EXPECT_EQ(Row(2), "secondy");
+  }
+  EXPECT_EQ(Content("RO.TXT"), "PRECIOUS");
+}
+
+}  // namespace
