@@ -22,6 +22,13 @@ struct FileErrorTest : CaptureTest {
       return true;
     };
   }
+  // ESC answers the notice; the host's next byte then shows where its cursor is.
+  std::vector<Step> AnswerTheNotice() {
+    return {{Shows(" Jatka ESC"), {kKeyEsc}},
+            {Gone("IO-virhe"), {}},
+            {HostSays("y"), {}},
+            {Shows("y"), {kKeyAltX}}};
+  }
 };
 
 TEST_F(FileErrorTest, TheTerminalGoesOnWhereItWasAfterTheNotice) {
@@ -44,10 +51,7 @@ TEST_F(FileErrorTest, TheTerminalGoesOnWhereItWasAfterTheNotice) {
     SCOPED_TRACE(c.what);
     host.Write("\x1B[2J\x1B[HTOP LINE\r\nsecond");
     Script(Then({{Shows("second"), {}}},
-                Then(c.failing, {{Shows(" Jatka ESC"), {kKeyEsc}},
-                                 {Gone("IO-virhe"), {}},
-                                 {HostSays("y"), {}},
-                                 {Shows("y"), {kKeyAltX}}})));
+                Then(c.failing, AnswerTheNotice())));
     TerminalMode(0);
     EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
     EXPECT_EQ(Row(1), "TOP LINE") << "the notice's row is the terminal's again";
@@ -104,10 +108,7 @@ TEST_F(FileErrorTest, AFileThatCannotBeOpenedLeavesTheScreenAsItWas) {
     SCOPED_TRACE(c.what);
     host.Write("\x1B[2J\x1B[HTOP LINE\r\nsecond");
     Script(Then({{Shows("second"), {}}},
-                Then(c.opening, {{Shows(" Jatka ESC"), {kKeyEsc}},
-                                 {Gone("IO-virhe"), {}},
-                                 {HostSays("y"), {}},
-                                 {Shows("y"), {kKeyAltX}}})));
+                Then(c.opening, AnswerTheNotice())));
     TerminalMode(0);
     EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
     EXPECT_EQ(Row(1), "TOP LINE");
