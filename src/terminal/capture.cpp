@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/terminal_mode.h"
 
 int captureHandle = -1;
@@ -126,8 +127,16 @@ void CloseCaptureFile() {
   ShowFileFlags();
 }
 
+bool NoFilePromptInGraphics() {
+  if (!graphicsMode) return false;
+  FeedString("\a");
+  lastKey = 0;
+  return true;
+}
+
 void OpenCaptureFile() {
   SavedState& s = savedState;
+  if (NoFilePromptInGraphics()) return;
   CloseCaptureFile();
   ClearToEol(1, 25);
   PromptField(kNamePrompt, s.captureName, s.captureName, s.captureName, lastKey);
@@ -183,7 +192,7 @@ void ToggleCaptureCommand() {
   if (CaptureFileOpen()) {
     savedState.capturing = savedState.capturing ? 0 : 1;
     ShowFileFlags();
-  } else {
+  } else if (!graphicsMode) {  // in graphics mode the open has rung it
     FeedString("\a");
   }
   ClearKeyUnlessAltX();

@@ -10,6 +10,7 @@
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 #include "terminal/capture.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
 
@@ -78,6 +79,7 @@ void CloseSendFile() {
 void OpenSendFile(char kind) {
   SavedState& s = savedState;
   if (kind >= 'a' && kind <= 'z') kind = char(kind - 'a' + 'A');
+  if (NoFilePromptInGraphics()) return;
   CloseSendFile();
   if (ChooseSendName(kind)) {
     bool failed = false;
@@ -214,7 +216,7 @@ void ToggleSendingCommand() {
     if (wasOpen) s.sending = s.sending ? 0 : 1;
     s.waitingForLf = 0;
     ShowFileFlags();
-  } else {
+  } else if (!graphicsMode) {  // in graphics mode the open has rung it
     FeedString("\a");
   }
   ClearKeyUnlessAltX();
