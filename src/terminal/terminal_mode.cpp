@@ -214,14 +214,17 @@ void MainLoop(int type) {
 // that was waiting, unless the notice was left with ALT-X.
 template <class Notice>
 void KeepTerminalAroundNotice(Notice notice, bool& failed) {
-  uint16_t row1[kScreenCols];
-  ReadScreen(row1, kScreenCols, 1, 1);
+  // While the picture is up the text screen cannot be read; the redraw that ends graphics
+  // mode puts row 1 back then.
+  const bool textShown = !graphicsMode;
+  uint16_t row1[kScreenCols] = {};
+  if (textShown) ReadScreen(row1, kScreenCols, 1, 1);
   EngineStateBlock state;
   SaveState(state);
   const uint16_t waiting = lastKey;
   notice();
   if (!failed) return;
-  WriteScreen(row1, kScreenCols, 1, 1);
+  if (textShown) WriteScreen(row1, kScreenCols, 1, 1);
   RestoreState(state);
   if (lastKey != kKeyAltX) lastKey = waiting;
 }
