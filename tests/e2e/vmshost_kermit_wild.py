@@ -2,7 +2,8 @@
 names with wildcards, as a user types them for a receive: each request brings the files it
 matches (the newest version of each name unless versions are named), no directory and
 nothing outside the volume. And files sent to it stay within the disk quota: one that does
-not fit fails and leaves nothing, SHOW QUOTA adds up after it."""
+not fit fails with VMS's reason in the error packet and leaves nothing, SHOW QUOTA adds up
+after it."""
 import os
 import sys
 import tempfile
@@ -73,9 +74,14 @@ def quota(checks):
         with Host(BUILD, root, ["--quota", "8"]) as host:
             host.login()
             start_server(host, checks)
-            client = run_client(host, work, "send BIG.BIN\nif success exit 1\nsend FITS.BIN\nif fail exit 2\n"
-                                            "send MORE.BIN\nif success exit 3\n")
+            client = run_client(host, work, "log packets packets.log\n"
+                                            "send BIG.BIN\nif success exit 1\nsend FITS.BIN\nif fail exit 2\n"
+                                            "send MORE.BIN\nif success exit 3\nclose packets\n")
             checks.equal("quota: client exit status", client.returncode, 0)
+            with open(os.path.join(work, "packets.log"), "rb") as f:
+                log = f.read()
+            checks.equal("quota: the host's error packets say why, as VMS does",
+                         log.count(b" E%SYSTEM-F-EXDISKQUOTA, disk quota exceeded"), 2)
             host.send(b"\x19")
             host.read_until(PROMPT)
             checks.equal("quota: only what fitted is kept, whole", sorted(os.listdir(root)), ["A.TXT;1", "FITS.BIN"])

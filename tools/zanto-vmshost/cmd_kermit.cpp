@@ -153,7 +153,7 @@ struct KermitRelay : RunningCommand {
   int pidFd = -1;
   std::string toKermit;
   KermitRequestFilter requestFilter;
-  KermitErrorWatch errorWatch;
+  KermitErrorEdit errorEdit;
   std::string kermitDisk;    // C-Kermit's directory
   std::string incoming;      // the file being received, "" when none is known
   uint64_t incomingLimit = 0;
@@ -173,14 +173,16 @@ struct KermitRelay : RunningCommand {
   }
 
   // C-Kermit gave up a transfer: a file it was writing that reached the quota's limit is
-  // only the part of one.
-  void DropCutFile() {
-    if (incoming.empty()) return;
+  // only the part of one. true when that was the reason.
+  bool DropCutFile() {
+    if (incoming.empty()) return false;
     std::string path = kermitDisk + "/" + incoming;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) >= incomingLimit)
-      unlink(path.c_str());
     incoming.clear();
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) < incomingLimit)
+      return false;
+    unlink(path.c_str());
+    return true;
   }
 
   void Show(Session& session, const std::string& bytes) {
@@ -195,6 +197,7 @@ struct KermitRelay : RunningCommand {
   }
 
   void Finish(Session& session) {
+    Show(session, answerFilter.Pass(errorEdit.Release()));
     Show(session, answerFilter.Release());
     End();
     if (lastOut != '\n') Out(session, "\r\n");
@@ -214,9 +217,7 @@ struct KermitRelay : RunningCommand {
         // makes it again, and the answers are read here as the seven bits they are.
         if (session.line->parity != 'N')
           for (ssize_t i = 0; i < got; ++i) buffer[i] &= 0x7F;
-        std::string_view output(buffer, static_cast<size_t>(got));
-        if (errorWatch.Saw(output)) DropCutFile();
-        Show(session, answerFilter.Pass(output));
+        Show(session, answerFilter.Pass(errorEdit.Pass(std::string_view(buffer, static_cast<size_t>(got)))));
         readMore = Queued(*session.line) < kQueueHigh;
         continue;
       }
@@ -235,7 +236,7 @@ struct KermitRelay : RunningCommand {
   }
 
   bool TakesInput() const override { return true; }
-  size_t PendingInput() const override { return toKermit.size() + requestFilter.packet.size(); }
+  size_t PendingInput() const override { return toKermit.size() + requestFilter.gather.packet.size(); }
 
   void Input(Session& session, uint8_t byte) override {
     std::string passed, echo;
@@ -320,6 +321,10 @@ void KermitCommand(Session& session, const CommandLine& command) {
   relay->master = master;
   relay->pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   relay->kermitDisk = diskDir;
+  // C-Kermit says it could not close the file; VMS says why.
+  relay->errorEdit.reason = [relay = relay.get()] {
+    return relay->DropCutFile() ? "%" + std::string(kExDiskQuota + 1) : std::string();
+  };
   relay->requestFilter.fileComing = [relay = relay.get(), &session](const std::string& name) {
     relay->incomingLimit = LimitFileSize(relay->pid, session);
     relay->incoming = PlainFileName(name) ? name : "";

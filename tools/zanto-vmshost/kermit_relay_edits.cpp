@@ -130,26 +130,41 @@ std::string BlockCheck(int type, std::string_view counted) {
   return {put(sum + ((sum & 0xC0) >> 6))};
 }
 
-// Our program's requests carry the single-character check; a client that agreed on
-// another in its Initialize exchange uses that one. The check's length is not written in
-// the packet, so each that fits is tried, and the name must then mean a file.
-bool Request(const std::string& packet, int type, std::string& name, char kind = 'R') {
+// The data of a whole packet of the kind with a check of the given type; false when the
+// packet is not one. The check's length is not written in the packet, so callers try each.
+bool PacketData(const std::string& packet, int type, char kind, std::string& data) {
   size_t len = static_cast<uint8_t>(packet[1]) - 32u;
   size_t checkSize = static_cast<size_t>(type);
   if (packet.size() != len + 2 || packet[3] != kind || len < 2 + checkSize) return false;
   std::string_view counted(packet.data() + 1, packet.size() - 1 - checkSize);
   if (packet.compare(packet.size() - checkSize, checkSize, BlockCheck(type, counted)) != 0) return false;
-  name = packet.substr(4, len - 2 - checkSize);
-  // A prefixed character is nothing a VMS name holds.
-  return !name.empty() && name.find(static_cast<char>(kQuote)) == std::string::npos;
+  data = packet.substr(4, len - 2 - checkSize);
+  return true;
 }
 
-// The path as a packet's data: the control prefix stands for itself doubled. "" when it
-// does not fit into a packet or holds what no file name holds.
-std::string Encoded(const std::string& path) {
+// Our program's requests carry the single-character check; a client that agreed on
+// another in its Initialize exchange uses that one. The name must then mean a file.
+bool Request(const std::string& packet, int type, std::string& name) {
+  // A prefixed character is nothing a VMS name holds.
+  return PacketData(packet, type, 'R', name) && !name.empty() &&
+         name.find(static_cast<char>(kQuote)) == std::string::npos;
+}
+
+std::string Rebuilt(char seq, char kind, const std::string& data, int type) {
+  std::string counted;
+  counted += static_cast<char>(32 + 2 + data.size() + static_cast<size_t>(type));
+  counted += seq;
+  counted += kind;
+  counted += data;
+  return static_cast<char>(kMark) + counted + BlockCheck(type, counted);
+}
+
+// A text as a packet's data: the control prefix stands for itself doubled. "" when it does
+// not fit into a packet or holds what it may not (blanks separate names in a request).
+std::string Encoded(const std::string& text, bool blanks) {
   std::string data;
-  for (char c : path) {
-    if (c <= 0x20 || c >= 0x7F) return "";
+  for (char c : text) {
+    if (c < 0x20 || c >= 0x7F || (c == ' ' && !blanks)) return "";
     if (c == static_cast<char>(kQuote)) data += c;
     data += c;
   }
@@ -158,15 +173,15 @@ std::string Encoded(const std::string& path) {
 
 }  // namespace
 
-void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
+bool PacketGatherer::Feed(uint8_t byte, std::string& out) {
   if (byte == kMark) {
     out += packet;  // a mark within a packet begins the next one
     packet.assign(1, static_cast<char>(byte));
-    return;
+    return false;
   }
   if (packet.empty()) {
     out += static_cast<char>(byte);
-    return;
+    return false;
   }
   // Between the mark and the check only printable characters stand.
   bool printable = byte >= 0x20 && byte < 0x7F;
@@ -174,33 +189,31 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
     out += packet;
     out += static_cast<char>(byte);
     packet.clear();
-    return;
+    return false;
   }
   packet += static_cast<char>(byte);
   size_t len = static_cast<uint8_t>(packet[1]) - 32u;
-  if (len < 3 || len > kLongestLen) {  // an extended header or no packet: not a request
+  if (len < 3 || len > kLongestLen) {  // an extended header or no packet
     out += packet;
     packet.clear();
-    return;
+    return false;
   }
-  if (packet.size() < len + 2) return;
+  return packet.size() == len + 2;
+}
+
+void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
+  if (!gather.Feed(byte, out)) return;
+  std::string& packet = gather.packet;
   if (packet[3] == 'F' && fileComing) {
     std::string name;
     for (int type = 1; type <= 3 && name.empty(); ++type)
-      if (!Request(packet, type, name, 'F')) name.clear();
+      if (!PacketData(packet, type, 'F', name)) name.clear();
     fileComing(name);
   }
   for (int type = 1; type <= 3 && translate; ++type) {
     std::string name, path, data;
-    if (!Request(packet, type, name) || !translate(name, path) || (data = Encoded(path)).empty()) continue;
-    std::string rebuilt;
-    rebuilt += static_cast<char>(32 + 2 + data.size() + static_cast<size_t>(type));
-    rebuilt += packet[2];
-    rebuilt += 'R';
-    rebuilt += data;
-    out += static_cast<char>(kMark);
-    out += rebuilt;
-    out += BlockCheck(type, rebuilt);
+    if (!Request(packet, type, name) || !translate(name, path) || (data = Encoded(path, false)).empty()) continue;
+    out += Rebuilt(packet[2], 'R', data, type);
     packet.clear();
     return;
   }
@@ -208,21 +221,28 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
   packet.clear();
 }
 
-bool KermitErrorWatch::Saw(std::string_view bytes) {
-  bool saw = false;
+std::string KermitErrorEdit::Pass(std::string_view bytes) {
+  std::string out;
   for (char c : bytes) {
-    if (c == static_cast<char>(kMark)) {
-      recent.assign(1, c);
-      continue;
+    if (!gather.Feed(static_cast<uint8_t>(c), out)) continue;
+    std::string& packet = gather.packet;
+    std::string text, data;
+    for (int type = 1; type <= 3 && packet[3] == 'E' && reason; ++type) {
+      if (!PacketData(packet, type, 'E', text)) continue;
+      std::string instead = reason();
+      if (!instead.empty() && !(data = Encoded(instead, true)).empty()) packet = Rebuilt(packet[2], 'E', data, type);
+      break;
     }
-    if (recent.empty()) continue;
-    recent += c;
-    if (recent.size() == 4) {
-      saw = saw || c == 'E';
-      recent.clear();
-    }
+    out += packet;
+    packet.clear();
   }
-  return saw;
+  return out;
+}
+
+std::string KermitErrorEdit::Release() {
+  std::string out;
+  out.swap(gather.packet);
+  return out;
 }
 
 void KermitAnswerFilter::Await(AwaitedAnswer answer) {

@@ -14,6 +14,9 @@
 // slower than a pty. Those two lines are left out, so the server's answer ends as a VMS
 // Kermit's does.
 //
+// Refused: C-Kermit may write no file beyond the disk quota; when it gives a file up for
+// that, its error packet ("Can't close file") says it as VMS does (%SYSTEM-F-EXDISKQUOTA).
+//
 // Requested: the program asks the server for host files by their VMS names, as the host
 // file manager shows them (NAME.TYPE;3, [.SUB]NAME.TYPE, DUA0:[USER.SUB]*.TXT;*). C-Kermit
 // looks a requested name up as a path of its own, and none of those is one. The relay knows
@@ -45,24 +48,38 @@ struct KermitCommandFilter {
   TypedLine Typed(uint8_t byte, std::string& toKermit, std::string& echo);
 };
 
+// Gathers a normal packet, from its mark to its check, out of a byte stream; the bytes of
+// no packet go on at once.
+struct PacketGatherer {
+  std::string packet;  // from a mark on, until the packet is whole or cannot be one
+
+  // Appends to out what goes on; true when `packet` is whole: the caller passes it on,
+  // changed or not, and clears it.
+  bool Feed(uint8_t byte, std::string& out);
+};
+
 struct KermitRequestFilter {
   // The path C-Kermit is to be given for a VMS name; false to leave the name as it is.
   std::function<bool(std::string_view vmsName, std::string& path)> translate;
   // A file header (an F packet) is about to reach C-Kermit: a file of that name is coming
   // to the host ("" when its name is not plain).
   std::function<void(const std::string& name)> fileComing;
-  std::string packet;  // from a mark on, until the packet is whole or cannot be one
+  PacketGatherer gather;
 
   // One byte from the line in; what goes on towards C-Kermit out.
   void Typed(uint8_t byte, std::string& out);
 };
 
-// Sees C-Kermit's error packets in what it sends: SOH, LEN, SEQ, "E".
-struct KermitErrorWatch {
-  std::string recent;  // the bytes since the last SOH, up to the packet's type
+// C-Kermit's error packets as they pass towards the program: `reason` may give the text a
+// VMS host would send instead ("" leaves the packet as it came).
+struct KermitErrorEdit {
+  std::function<std::string()> reason;
+  PacketGatherer gather;
 
-  // true when the bytes hold the start of an error packet.
-  bool Saw(std::string_view bytes);
+  // C-Kermit's output in; what goes on out (a packet held until it is whole).
+  std::string Pass(std::string_view bytes);
+  // Whatever is still held, as it came.
+  std::string Release();
 };
 
 enum class AwaitedAnswer { None, NewPrompt, ServerReady };
