@@ -43,10 +43,11 @@ TEST_F(GraphicsFilesTest, ACommandThatWouldPromptForAFileRingsTheBellAndOpensNot
 }
 
 TEST_F(GraphicsFilesTest, AnOpenCaptureFileIsStillSwitchedAndKeepsThePicture) {
+  // A GS alone, so that nothing of the picture is still coming when writing goes on.
   Script(Then(CaptureBy(kAltW, "PIC.TXT", '1'),
               {{FlagIs(74, 'W'), {kAltW}},
                {FlagIs(74, ' '), {}},
-               {HostSays(kPicture), {}},
+               {HostSays("\x1D"), {}},
                {InGraphics(), {kAltW}},
                {Always(), {}},
                {HostSays("MORE"), {}},
