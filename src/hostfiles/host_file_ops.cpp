@@ -196,8 +196,12 @@ HostStep CreateHostDirectory() {
 
 HostStep ChangeHostMask() {
   ShortStr& mask = savedState.hostMask;
+  const ShortStr before = mask;
   PromptHostLine(4, ShortStr("Anna uusi maski "), mask, ShortStr("*.*;*"));
-  if (Aborted()) return HostStep::kDispatch;
+  if (Aborted()) {
+    mask = before;  // the field gives back its default, not the mask that was in use
+    return HostStep::kDispatch;
+  }
   DosPathToVms(mask, m.homeDir, m.openBracket, m.closeBracket);
   const ShortStr directory = TakeDirectory(mask);
   if (!directory.empty()) RunHostCommand(Command({"SET DEFAULT ", directory.view()}));

@@ -178,6 +178,8 @@ void ReadAndDraw(ListScreen& s) {
 
 void ShowHighlight(ListScreen& s) {
   RestoreListScreen(s);
+  // Row 25 is not kept with the list, and a file shown or the help page clears it.
+  if (s.cut && !savedState.showDetails) ShowCutMessage();
   if (s.count == 0) {
     WriteTextAt(kLabelColumn, 3, ui().attrBright, "Tiedostoja ei ole!", 0);
     return;
@@ -400,9 +402,11 @@ void MarkCurrent(ListScreen& s) {
 void EditMask(ListScreen& s) {
   // The whole rest of the row is the field: a mask with a drive and directory is long.
   ClearToEol(kMaskColumn, 3);
+  const ShortStr before = savedState.localMask;
   uint16_t key;
   EditField(savedState.localMask, "*.*", CharsOf("\\*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
             key);
+  if (key == kKeyAltX) savedState.localMask = before;  // not the field's "*.*"
   ReadAndDraw(s);
 }
 

@@ -1,38 +1,17 @@
 // The main program's own writes and reads on a line that passes bytes unchanged (a pty of
 // an exec: command): the order of what is sent and received stays that of the bytes, a
 // flush still drops the old input, and a wait on WakeFd() wakes on the line's bytes.
-#include <poll.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/wake.h"
 #include "pty_host.h"
 
 namespace {
 
 // A host that writes back every byte it is sent, unchanged.
 constexpr const char* kMirror = "exec:stty raw -echo && echo READY && exec cat";
-
-// Takes bytes the way Kermit's receive does: from the ring, waiting on WakeFd() between.
-std::string TakeListening(size_t count, int ms = 3000) {
-  std::string got;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  SerialListen(true);
-  while (got.size() < count && std::chrono::steady_clock::now() < end) {
-    uint8_t b;
-    if (SerialTakeByte(b)) {
-      got.push_back(char(b));
-      continue;
-    }
-    pollfd p{WakeFd(), POLLIN, 0};
-    if (poll(&p, 1, 1) > 0) DrainWake();
-  }
-  SerialListen(false);
-  return got;
-}
 
 std::string TakeAll(size_t count, int ms = 3000) {
   std::string got;

@@ -181,4 +181,32 @@ TEST(TcpLine, RefusedAtStartThenUpWhenTheServerComes) {
   SerialUninstall();
 }
 
+TEST(TcpLine, AfterTheConnectionCameBackAWaitStillWakesOnItsBytes) {
+  // The new connection most likely has the old one's descriptor number.
+  Server server;
+  SerialSetLine(9600, 8, 1, 'N');
+  InstallOn("tcp:127.0.0.1:" + std::to_string(server.port));
+  ASSERT_TRUE(server.Accept(5000));
+  ASSERT_TRUE(WaitUntil(SerialLineUp));
+  server.Send("one");
+  EXPECT_EQ(TakeListening(3), "one");
+  server.Hangup();
+  ShortStr news;
+  // Taking bytes outside a wait hands the line back to the thread, which sees the end.
+  uint8_t b;
+  ASSERT_TRUE(WaitUntil([&] { return !SerialTakeByte(b) && !SerialLineUp(); }));
+  ASSERT_TRUE(server.Accept(5000));
+  ASSERT_TRUE(WaitUntil(SerialLineUp));
+  while (SerialLineNews(news)) {
+  }
+  SerialListen(true);
+  DrainWake();
+  server.Send("two");
+  pollfd p{WakeFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 3000), 1);
+  SerialListen(false);
+  EXPECT_EQ(TakeListening(3), "two");
+  SerialUninstall();
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/platform_options.h"
+#include "platform/wake.h"
 #include "serial/serial.h"
 
 struct PtyHost {
@@ -91,4 +92,23 @@ inline uint16_t RingUsed() {
 inline void InstallOn(const std::string& line) {
   platformOptions.com[0] = line;
   SerialInstall(1);
+}
+
+// Takes count bytes the way Kermit's receive does: listening, from the ring, waiting on
+// WakeFd() between; what came within ms.
+inline std::string TakeListening(size_t count, int ms = 3000) {
+  std::string got;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  SerialListen(true);
+  while (got.size() < count && std::chrono::steady_clock::now() < end) {
+    uint8_t b;
+    if (SerialTakeByte(b)) {
+      got.push_back(char(b));
+      continue;
+    }
+    pollfd p{WakeFd(), POLLIN, 0};
+    if (poll(&p, 1, 1) > 0) DrainWake();
+  }
+  SerialListen(false);
+  return got;
 }
