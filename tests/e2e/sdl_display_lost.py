@@ -1,6 +1,7 @@
 """ZANTO in its own window (--display=sdl) when the X server goes away under it: the program
 ends as ALT-X from the main menu ends it (end message, exit 0) with its whole state file
-written, wherever it was: at the first start's notice, in terminal mode, in the main menu.
+written, wherever it was: at the first start's notice, in terminal mode, in the main menu,
+in graphics mode.
 The next start, in a terminal (tmux), shows what the state file carried: terminal mode with
 the host's screen."""
 import os
@@ -8,6 +9,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from gin_host import make_plot  # noqa: E402
 from window_screen import Window, Xvfb, blank, wait  # noqa: E402
 from zantolib import END_MESSAGE, TERMINAL_BANNER, Run  # noqa: E402
 
@@ -20,6 +22,15 @@ HOST = f'''
 import os, tty
 tty.setraw(0)
 os.write(1, b"{MARK}\\r\\n")
+while os.read(0, 1024):
+    pass
+'''
+
+
+PLOT_HOST = '''
+import os, tty
+tty.setraw(0)
+os.write(1, open("{plot}", "rb").read())
 while os.read(0, 1024):
     pass
 '''
@@ -71,6 +82,17 @@ def in_main_menu(x11, win):
          "the main menu")
 
 
+def in_graphics_mode(x11, win):
+    # The host's plot takes the window's place: the text of row 1 goes, and the plot's frame
+    # crosses the window's middle row, where terminal mode's screen has nothing.
+    def plot_shown():
+        shot = win.shot()
+        y = win.y + win.h // 2
+        crossings = sum(1 for x in range(win.x, win.x + win.w) if shot.pixel(x, y) & 0x808080)
+        return crossings >= 2 and blank(win.cell(shot, 1, 1))
+    wait(plot_shown, "the plot in the window", 30)
+
+
 def next_start(tmp):
     """The state file read by a start in a terminal: terminal mode with the host's screen."""
     with Run(build, ["t2/TILA.DAT"], cwd=tmp, env={"HOME": tmp}) as z:
@@ -97,7 +119,14 @@ def main():
         # Left from the main menu as ALT-X and 0 leave it: terminal mode comes first again.
         lose_display(tmp, host, in_main_menu, "kill")
         next_start(tmp)
-    print("sdl display lost: at the notice, in terminal mode and in the main menu; exit 0, state file whole")
+
+        # In graphics mode, the host's plot in the window.
+        plot = os.path.join(tmp, "plot.tek")
+        make_plot(plot)
+        with open(host, "w") as f:
+            f.write(PLOT_HOST.format(plot=plot))
+        lose_display(tmp, host, in_graphics_mode, "kill")
+    print("sdl display lost: at the notice, in terminal mode, in the main menu, in graphics mode; exit 0, state file whole")
 
 
 main()

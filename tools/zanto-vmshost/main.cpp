@@ -24,7 +24,7 @@ const char kUsage[] =
     "  --root DIR       the directory that is DUA0:[USER] (default: a fresh copy of the demo tree)\n"
     "  --baud N         pace both directions at N bits a second, 10 bits a byte\n"
     "  --parity P       7 data bits with even, odd, mark or space parity (default N: 8 bits)\n"
-    "  --quota BLOCKS   the disk quota SHOW QUOTA reports (default 10000)\n"
+    "  --quota BLOCKS   the disk quota: SHOW QUOTA reports it, no write goes beyond it (default 10000)\n"
     "  --brackets angle write directories as <USER.SUB> instead of [USER.SUB]\n";
 
 vmshost::Line* activeLine = nullptr;
