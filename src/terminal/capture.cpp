@@ -6,6 +6,7 @@
 #include "platform/keys.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/terminal_mode.h"
 
 int captureHandle = -1;
@@ -21,7 +22,7 @@ constexpr const char* kModePrompt = "Valitse: 1 = kaikki 2 = sama kuin n\x84ytt\
 void CloseHandle(int& handle) {
   if (handle < 0) return;
   bool failed;
-  DosCallResult(DosClose(handle), failed);
+  TerminalFileResult(DosClose(handle), failed);
   handle = -1;
 }
 
@@ -57,14 +58,14 @@ int OpenForCapture(const ShortStr& name, Existing existing, int& mode) {
     // told and nothing is opened, rather than creating it anew.
     ReopenAt(handle, name, -1, failed);
     if (failed) {
-      IOErrorNotice(failed);
+      TerminalIOErrorNotice(failed);
       return -1;
     }
   } else if (existing == Existing::Overwrite) {
     // Writable as it stands? Only then is the mode asked and the file emptied.
-    DosCallResult(OpenExistingForWriting(name, handle), failed);
+    TerminalFileResult(OpenExistingForWriting(name, handle), failed);
   } else {
-    DosCallResult(DosCreate(name, handle), failed);
+    TerminalFileResult(DosCreate(name, handle), failed);
   }
   if (failed) return -1;
   mode = AskChoice(kModePrompt);
@@ -79,7 +80,7 @@ int OpenForCapture(const ShortStr& name, Existing existing, int& mode) {
   }
   if (existing == Existing::Overwrite) {
     CloseHandle(handle);
-    DosCallResult(DosCreate(name, handle), failed);
+    TerminalFileResult(DosCreate(name, handle), failed);
     if (failed) return -1;
   }
   return handle;
@@ -126,8 +127,16 @@ void CloseCaptureFile() {
   ShowFileFlags();
 }
 
+bool NoFilePromptInGraphics() {
+  if (!graphicsMode) return false;
+  FeedString("\a");
+  lastKey = 0;
+  return true;
+}
+
 void OpenCaptureFile() {
   SavedState& s = savedState;
+  if (NoFilePromptInGraphics()) return;
   CloseCaptureFile();
   ClearToEol(1, 25);
   PromptField(kNamePrompt, s.captureName, s.captureName, s.captureName, lastKey);
@@ -158,7 +167,7 @@ void WriteCaptureByte(uint8_t b, bool& failed) {
   uint32_t done = 0;
   uint16_t error = DosWrite(captureHandle, &b, 1, done);
   if (error == kDosOk && done < 1) error = kShortWriteError;
-  DosCallResult(error, failed);
+  TerminalFileResult(error, failed);
   if (failed) CloseCaptureFile();
 }
 
@@ -183,7 +192,7 @@ void ToggleCaptureCommand() {
   if (CaptureFileOpen()) {
     savedState.capturing = savedState.capturing ? 0 : 1;
     ShowFileFlags();
-  } else {
+  } else if (!graphicsMode) {  // in graphics mode the open has rung it
     FeedString("\a");
   }
   ClearKeyUnlessAltX();

@@ -35,6 +35,11 @@ void CaptureShownByte(uint8_t result);
 void ReopenAt(int& handle, const ShortStr& name, int64_t position, bool& failed,
               DosAccess access = kDosReadWrite);
 
+// While the host's picture is up the text screen is held back from the display and
+// cannot be read, so a name prompt could be neither seen nor edited: the commands that
+// would open a file then ring the bell and open nothing. True when that happened.
+bool NoFilePromptInGraphics();
+
 // The key rule after most file commands: lastKey cleared unless it is ALT-X, which ends
 // terminal mode.
 void ClearKeyUnlessAltX();

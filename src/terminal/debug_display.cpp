@@ -40,6 +40,10 @@ void DebugDisplayByte(int type, uint8_t b) {
     FeedString("\r\n");
 }
 
+namespace {
+constexpr uint16_t kLastField = 77;
+}  // namespace
+
 void PrepareDebugScreen(int type) {
   ShortStr banner = " ";
   banner.Append(TerminalName(type));
@@ -50,8 +54,11 @@ void PrepareDebugScreen(int type) {
     uint16_t x, y;
     GetCursor(x, y);
     if ((x - 1) % 4 != 0) {
-      uint16_t field = uint16_t(((x - 1 + 3) / 4) * 4 + 1);
-      MoveCursorTo(field, y);
+      const uint16_t field = uint16_t(((x - 1 + 3) / 4) * 4 + 1);
+      // Past the row's last field (77) the next field is the first of the next row; the
+      // column would only be clamped to 80, and every field after it would straddle two.
+      if (field > kLastField) FeedString("\r\n");
+      else MoveCursorTo(field, y);
     }
   }
 }

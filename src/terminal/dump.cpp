@@ -59,7 +59,11 @@ void DumpToCapture(uint16_t fromPos, uint16_t screenPos) {
   for (int i = 0; i < lines; ++i, p = uint16_t(p + kLineBytes)) {
     uint8_t cells[kLineBytes];
     RingRead(p, cells, kLineBytes);
-    if (!WriteLine(cells)) break;
+    if (!WriteLine(cells)) {
+      // ALT-X answered the I/O error notice: it ends terminal mode, as it does here.
+      if (lastKey == kKeyAltX) return;
+      break;
+    }
     // The first key pressed meanwhile is kept for the terminal; ALT-X ends it at once.
     if (lastKey == 0) NextInput(lastKey);
     if (lastKey == kKeyAltX) return;

@@ -1,6 +1,7 @@
 #include "terminal/printing.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -33,7 +34,9 @@ void PrintRows() {
   const int last = std::min<int>(printLastRow, kLastPrintRow);
   bool aborted = false;
   for (int row = first; row <= last && !aborted; ++row) {
+    // While the picture is up the text screen cannot be read: the row prints as blanks.
     uint16_t cells[kScreenCols];
+    std::fill(std::begin(cells), std::end(cells), uint16_t(0x0720));
     ReadScreen(cells, kScreenCols, 1, uint16_t(row));
     for (uint16_t cell : cells) {
       ToPrinter(uint8_t(cell & 0xFF));

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
+#include "localfiles/file_ops.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/wake.h"
@@ -208,6 +210,25 @@ void MainLoop(int type) {
   }
 }
 
+// Runs notice; when it showed (failed), puts back row 1, the engine's state and the key
+// that was waiting, unless the notice was left with ALT-X.
+template <class Notice>
+void KeepTerminalAroundNotice(Notice notice, bool& failed) {
+  // While the picture is up the text screen cannot be read; the redraw that ends graphics
+  // mode puts row 1 back then.
+  const bool textShown = !graphicsMode;
+  uint16_t row1[kScreenCols] = {};
+  if (textShown) ReadScreen(row1, kScreenCols, 1, 1);
+  EngineStateBlock state;
+  SaveState(state);
+  const uint16_t waiting = lastKey;
+  notice();
+  if (!failed) return;
+  if (textShown) WriteScreen(row1, kScreenCols, 1, 1);
+  RestoreState(state);
+  if (lastKey != kKeyAltX) lastKey = waiting;
+}
+
 }  // namespace
 
 uint16_t WaitTerminalInput() {
@@ -332,6 +353,15 @@ void StatusPrompt(const ShortStr& text) {
   WriteScreen(ts.statusSave, 30, 1, 25);
 }
 
+void TerminalIOErrorNotice(bool& failed) {
+  KeepTerminalAroundNotice([&] { IOErrorNotice(failed); }, failed);
+}
+
+void TerminalFileResult(uint16_t error, bool& failed) {
+  if (error == kDosOk) DosCallResult(error, failed);
+  else KeepTerminalAroundNotice([&] { DosCallResult(error, failed); }, failed);
+}
+
 int AskChoice(const ShortStr& prompt) {
   ClearToEol(1, 25);
   WriteTextAt(1, 25, uiAttributes.attrBright, prompt, 1);
@@ -348,6 +378,7 @@ void TerminalMode(int type) {
   if (type < 0 || type > 3) type = 0;
   LeaveGraphics();
   BuildTransferTable(savedState.pairHost, savedState.pairPc);
+  BuildUploadTable();
   ts.bannerPending = true;
   terminalType = int16_t(type);
   if (scrollbackEnabled) SetScrollSave(scrollSave, 1);

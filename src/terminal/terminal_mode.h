@@ -38,6 +38,12 @@ void RefreshHook();
 void StatusPrompt(const ShortStr& text);
 // The prompt on row 25 and a choice 1, 2 or 3; 0 when cancelled (0 or ALT-X).
 int AskChoice(const ShortStr& prompt);
+// IOErrorNotice and DosCallResult for the terminal's own files, which fail while the
+// host's screen is up: the notice writes over row 1 and moves the cursor, and the key that
+// answers it is meant for the notice, not the host. So row 1, the engine's state and the
+// key that was waiting come back; ALT-X stays, to end terminal mode.
+void TerminalIOErrorNotice(bool& failed);
+void TerminalFileResult(uint16_t error, bool& failed);
 // The next key word or reply for the host (NextInput); waits for one without spinning.
 uint16_t WaitTerminalInput();
 // The redraw of a visit: the screen image at ringPos, the engine state, row 25.

@@ -10,12 +10,20 @@
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 #include "terminal/capture.h"
+#include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
 
 int sendHandle = -1;
 
 namespace {
+
+// The PC-to-host table the send file's bytes go through (BuildUploadTable).
+ConversionTable uploadTable = [] {
+  ConversionTable identity;
+  for (int i = 0; i < 256; ++i) identity.map[i] = uint8_t(i);
+  return identity;
+}();
 
 constexpr const char* kListTitle = "Valitse levylt\x84 siirrett\x84v\x84 tiedosto!";
 constexpr const char* kMacroPrompt = "Valitse l\x84hetett\x84v\x84 makrotiedosto!";
@@ -60,7 +68,7 @@ void CloseSendFile() {
   if (s.sendOpen) {
     if (sendHandle >= 0) {
       bool failed;
-      DosCallResult(DosClose(sendHandle), failed);
+      TerminalFileResult(DosClose(sendHandle), failed);
     }
     s.sendOpen = 0;
   }
@@ -71,10 +79,11 @@ void CloseSendFile() {
 void OpenSendFile(char kind) {
   SavedState& s = savedState;
   if (kind >= 'a' && kind <= 'z') kind = char(kind - 'a' + 'A');
+  if (NoFilePromptInGraphics()) return;
   CloseSendFile();
   if (ChooseSendName(kind)) {
     bool failed = false;
-    DosCallResult(DosOpen(s.sendName, kDosReadOnly, sendHandle), failed);
+    TerminalFileResult(DosOpen(s.sendName, kDosReadOnly, sendHandle), failed);
     if (failed) {
       sendHandle = -1;
       s.sending = 0;
@@ -102,31 +111,40 @@ void OpenSendFile(char kind) {
   ShowFileFlags();
 }
 
-void NextSendByte(uint8_t& b, bool& none) {
+namespace {
+
+// The next byte of the file as it stands on the disk; false when there is none to send now.
+bool ReadSendByte(uint8_t& raw) {
   SavedState& s = savedState;
-  none = true;
   if (!SendFileOpen()) {
     s.sending = 0;
     ShowFileFlags();
-    return;
+    return false;
   }
-  if (hostXoff == 1) return;
-  uint8_t raw = 0;
+  if (hostXoff == 1) return false;
   uint32_t done = 0;
   uint16_t error = DosRead(sendHandle, &raw, 1, done);
   if (error != kDosOk) {
     bool failed;
-    DosCallResult(error, failed);
+    TerminalFileResult(error, failed);
     CloseSendFile();
-    return;
+    return false;
   }
   if (done == 0) {
     CloseSendFile();
-    return;
+    return false;
   }
   ++s.sendFilePos;
-  b = conversionTable[raw];
-  none = false;
+  return true;
+}
+
+}  // namespace
+
+void BuildUploadTable() {
+  const ConversionTable inForce = conversionTable;
+  BuildTransferTable(savedState.pairPc, savedState.pairHost);
+  uploadTable = conversionTable;
+  conversionTable = inForce;
 }
 
 bool UploadPending() {
@@ -135,18 +153,19 @@ bool UploadPending() {
 
 bool NextUploadByte(uint8_t& c) {
   SavedState& s = savedState;
-  bool none = true;
-  NextSendByte(c, none);
-  if (none) return false;
+  uint8_t raw = 0;
+  if (!ReadSendByte(raw)) return false;
+  c = uploadTable[raw];
   const uint16_t mode = s.sendMode;
   if (mode != 1 && mode != 3) return true;
-  if (c == '\r') {
+  // The line rules look at the file's own bytes: the table turns its 1Ah into a blank.
+  if (raw == '\r') {
     s.sending = 0;
     if (mode == 3) s.waitingForLf = 1;
     ShowFileFlags();
     return true;
   }
-  return c != '\n' && c != 0x1A;
+  return raw != '\n' && raw != 0x1A;
 }
 
 void OpenFileCommand() {
@@ -197,7 +216,7 @@ void ToggleSendingCommand() {
     if (wasOpen) s.sending = s.sending ? 0 : 1;
     s.waitingForLf = 0;
     ShowFileFlags();
-  } else {
+  } else if (!graphicsMode) {  // in graphics mode the open has rung it
     FeedString("\a");
   }
   ClearKeyUnlessAltX();

@@ -14,13 +14,15 @@ extern int sendHandle;
 // macro file by name, which starts at once. Lower case is accepted. lastKey: 0, or ALT-X.
 void OpenSendFile(char kind);
 void CloseSendFile();
-// The next byte of the file through the conversion table in force; none when there is
-// nothing to send now (no file, the host's XOFF, the end of the file, a read error).
-void NextSendByte(uint8_t& b, bool& none);
+// The send file is PC text on its way to the host, so its bytes take the PC-to-host
+// direction of the pair in force. The table in force during terminal mode is the other
+// one, for what the host sends back; this builds the upload's own and leaves that alone.
+void BuildUploadTable();
 
 // For the main loop: there is a file byte to ask for (sending is on and not held back by
-// the host's XOFF), and the byte to send after the send mode's rules for CR, LF and 1Ah;
-// false when nothing is to be sent this pass.
+// the host's XOFF), and the next byte of the file through the upload's table after the
+// send mode's rules for CR, LF and 1Ah; false when nothing is to be sent this pass (no
+// file, the host's XOFF, the end of the file, a read error, a dropped byte).
 bool UploadPending();
 bool NextUploadByte(uint8_t& c);
 
