@@ -1,0 +1,65 @@
+// Packets over a command's pty, the line on which the program writes and reads for itself
+// while it waits for an answer: what goes out comes back whole, packet after packet, and
+// ALT-X still ends a wait that nothing answers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kermit/packet.h"
+#include "kermit/scripted.h"
+#include "platform/keys.h"
+
+namespace {
+
+HeadlessFrontend display;
+
+struct LinePacketTest : ::testing::Test {
+  void SetUp() override {
+    display.keys.clear();
+    display.onScriptDry = nullptr;
+    ScriptedLine s;
+    // A partner that answers every packet with itself.
+    s.line = "exec:stty raw -echo && echo READY && exec cat";
+    StartScriptedTransfers(display, s);
+    ASSERT_TRUE(WaitForText("READY\n"));
+    KermitInitParams();
+  }
+  void TearDown() override {
+    StopScriptedTransfers();
+    display.onScriptDry = nullptr;
+  }
+};
+
+TEST_F(LinePacketTest, EveryPacketComesBackWhole) {
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    for (int k = 0; k < i % 80; ++k) text.push_back(char('!' + (i + k) % 90));
+    const ShortStr data(text);
+    SendPacket('D', int16_t(i % 64), data);
+    char type = 0;
+    int16_t seq = -1;
+    ShortStr got;
+    KermitStatus status = -9;
+    ReceivePacket(type, seq, got, status);
+    ASSERT_EQ(status, kKermitOk) << "packet " << i;
+    EXPECT_EQ(type, 'D');
+    EXPECT_EQ(seq, i % 64);
+    EXPECT_EQ(got.str(), text) << "packet " << i;
+  }
+}
+
+TEST_F(LinePacketTest, AltXEndsAWaitThatNothingAnswers) {
+  int dry = 0;
+  display.onScriptDry = [&] {
+    if (++dry == 20) display.Press(kKeyAltX);
+  };
+  char type = 0;
+  int16_t seq = 0;
+  ShortStr got;
+  KermitStatus status = 0;
+  ReceivePacket(type, seq, got, status);
+  EXPECT_EQ(status, kKermitAltX);
+  EXPECT_EQ(type, ' ');
+}
+
+}  // namespace
