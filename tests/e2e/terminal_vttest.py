@@ -23,15 +23,18 @@ DEC_GRAPHICS = "♦▒    °±  ┘┐┌└┼─────├┤┴┬│≤
 
 
 def settled(pane, rows=24, quiet=0.3, timeout=10.0):
-    """The first rows of the pane once they have stayed the same for `quiet` seconds."""
+    """The first rows of the pane once vttest has asked for RETURN (or shows its menu) and
+    they have stayed the same for `quiet` seconds: vttest writes its prompt last, so a
+    pause of a loaded machine in the middle of a screen is not taken for its end."""
     deadline = time.monotonic() + timeout
     last, since = None, time.monotonic()
     while True:
         now = pane.screen()[:rows]
         now += [""] * (rows - len(now))
+        whole = "\n".join(now)
         if now != last:
             last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet:
+        elif time.monotonic() - since >= quiet and ("Push <RETURN>" in whole or MENU in whole):
             return now
         if time.monotonic() > deadline:
             raise Timeout("screen never settled:\n" + "\n".join(now))
