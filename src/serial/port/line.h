@@ -1,7 +1,7 @@
 // The line beneath a COM port: a serial device, a TCP connection (raw or telnet), or a
 // command on a pty. Only the driver's reader thread uses a Line once it is open, except
-// Program/ReadBack and the main program's own writes of plain bytes, which the main thread
-// makes under the driver's line lock.
+// Program/ReadBack and the main program's own reads and writes of plain bytes, which the
+// main thread makes under the driver's line lock.
 #pragma once
 #include <sys/types.h>
 
