@@ -218,7 +218,7 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
     // After the Send-Init: a file header, then its end, file after file.
     const int next = (seq + 1) % 64;
     if (seq % 2 == 0) {
-      char name[16];
+      char name[24];
       std::snprintf(name, sizeof name, "F%03d.TXT", ++files);
       return {Packet('F', next, name)};
     }

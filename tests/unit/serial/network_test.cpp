@@ -17,11 +17,16 @@ struct Server {
   uint16_t port = 0;
 
   explicit Server(uint16_t wanted = 0) { Listen(wanted); }
+  // A port held but not listened on: connections to it are refused, and no other program
+  // can take it before StartListening.
+  struct Refusing {};
+  explicit Server(Refusing) { Listen(0, false); }
+  void StartListening() { listen(listener, 4); }
   ~Server() {
     if (conn >= 0) close(conn);
     if (listener >= 0) close(listener);
   }
-  bool Listen(uint16_t wanted) {
+  bool Listen(uint16_t wanted, bool listening = true) {
     listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -30,7 +35,7 @@ struct Server {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(wanted);
     if (bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
-    listen(listener, 4);
+    if (listening) listen(listener, 4);
     socklen_t len = sizeof a;
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     port = ntohs(a.sin_port);
@@ -161,19 +166,15 @@ TEST(TcpLine, RawBytesAndSevenBitParityInSoftware) {
 }
 
 TEST(TcpLine, RefusedAtStartThenUpWhenTheServerComes) {
-  uint16_t port;
-  {
-    Server probe;  // a port that was free a moment ago
-    port = probe.port;
-  }
+  Server server{Server::Refusing{}};
   SerialSetLine(9600, 8, 1, 'N');
-  InstallOn("tcp:127.0.0.1:" + std::to_string(port));
+  InstallOn("tcp:127.0.0.1:" + std::to_string(server.port));
   ShortStr news;
   ASSERT_TRUE(WaitUntil([&] { return SerialLineNews(news); }));
   EXPECT_NE(news.str().find("yhteys torjuttiin"), std::string::npos) << news.str();
   EXPECT_FALSE(SerialLineUp());
   SerialSendByte('a');  // dropped without a wait
-  Server server(port);
+  server.StartListening();
   ASSERT_TRUE(server.Accept(5000));
   ASSERT_TRUE(WaitUntil(SerialLineUp));
   SerialSendByte('b');

@@ -201,7 +201,9 @@ TEST_F(NoticeTest, IOErrorWaitsForEscOrAltXAndClearsRow1) {
     IOErrorNotice(failed);
     EXPECT_EQ(failed, c.failed);
     EXPECT_EQ(during, c.shown);
-    if (c.failed) EXPECT_EQ(lastKey, c.key);
+    if (c.failed) {
+      EXPECT_EQ(lastKey, c.key);
+    }
     EXPECT_EQ(ScreenRow(1), "");
     EXPECT_EQ(pendingDosError, 0);
     screen.onScriptDry = nullptr;
