@@ -35,13 +35,18 @@ def main():
             pane.wait_for("Valitse siirrettävä tiedosto", timeout=TIMEOUT)
             pane.type("LONG.TXT")
             pane.keys("Enter")
-            target = os.path.join(host, "LONG.TXT")
+            # C-Kermit stores the text with its own line ends.
+            target, wanted = os.path.join(host, "LONG.TXT"), text.replace(b"\r\n", b"\n")
+
+            def arrived():
+                if not os.path.exists(target):
+                    return False
+                with open(target, "rb") as f:
+                    return f.read().replace(b"\r\n", b"\n") == wanted
             deadline = time.monotonic() + TIMEOUT
-            while not (os.path.exists(target) and os.path.getsize(target) >= len(text) - 6000):
+            while not arrived():
                 assert time.monotonic() < deadline, pane.text()
                 time.sleep(0.05)
-            with open(target, "rb") as f:
-                assert f.read().replace(b"\r\n", b"\n") == text.replace(b"\r\n", b"\n")
 
             # Back in the terminal: its own screen again, line for line, moved up by what the
             # host said after the transfer (the end of its server, which may begin on the
