@@ -5,15 +5,13 @@ server mode; a Finish brings C-Kermit back to its prompt; CTRL-Y ends it. Then a
 C-Kermit client on a second pty gets and sends files through the relay.
 """
 import os
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from vmshostlib import Checks, Host, PROMPT, cpu_seconds, make_volume, quiet, remove_volume  # noqa: E402
-from vmshost_parsing_rules import send_and_wait  # noqa: E402
+from vmshost_client import client_name, run_client, start_server  # noqa: E402
 
 BUILD = sys.argv[1]
 BINARY = bytes(range(256)) * 16 + b"\x19\x11\x13\x00\r\n" * 50
@@ -31,60 +29,6 @@ def children(pid):
             return f.read().split()
     except OSError:
         return []
-
-
-def start_server(host, checks, file_type=b"BINARY"):
-    """The program's Kermit start-up, step by step; returns what each step took in."""
-    host.send(b"\x19")
-    host.read_until(PROMPT)
-    steps = [(b"KERMIT\r", b">"), (b"SET PARITY NONE\r", b">"), (b"SET FILE TYPE " + file_type + b"\r", b">"),
-             (b"SET FILE NAMING UNTRANSLATED\r", b">"), (b"SERVER\r", b".\r")]
-    taken = []
-    for command, awaited in steps:
-        seen, got = send_and_wait(host, command, awaited, ord(">"), 0, keep=True)
-        checks.true(f"{command!r} answered with {awaited!r}", seen)
-        taken.append(got)
-    return taken
-
-
-def relay(a, b, stop):
-    """Copies bytes both ways between two pty masters, as a cable would."""
-    import select
-    while not stop.is_set():
-        ready, _, _ = select.select([a, b], [], [], 0.2)
-        for fd in ready:
-            try:
-                data = os.read(fd, 65536)
-            except OSError:
-                return
-            os.write(b if fd == a else a, data)
-
-
-def run_client(host, work, commands):
-    """C-Kermit as the program's side of the line, on a pty of its own, cabled to the host."""
-    client_master, client_slave = os.openpty()
-    stop = threading.Event()
-    cable = threading.Thread(target=relay, args=(host.master, client_master, stop), daemon=True)
-    host.pending = b""
-    cable.start()
-    script = os.path.join(work, "client.ksc")
-    with open(script, "w") as f:
-        f.write(f"set line {os.ttyname(client_slave)}\n"
-                "set carrier-watch off\nset flow none\nset file type binary\nset transfer mode manual\n"
-                "set file names literal\nset receive timeout 5\n" + commands + "finish\nexit 0\n")
-    try:
-        return subprocess.run(["kermit", script, "-Y"], cwd=work, capture_output=True, timeout=120)
-    finally:
-        stop.set()
-        cable.join()
-        os.close(client_master)
-        os.close(client_slave)
-
-
-def client_name(vms_name):
-    """A remote name in a C-Kermit script: its command parser makes "[" a ":", its escape
-    for the character keeps it."""
-    return vms_name.replace("[", "\\{91}")
 
 
 def requests_by_vms_names(checks):
