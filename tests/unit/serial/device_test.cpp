@@ -95,16 +95,6 @@ struct SocatPair {
   }
 };
 
-std::string TakeAll(size_t count) {
-  std::string got;
-  WaitUntil([&] {
-    uint8_t b;
-    while (SerialTakeByte(b)) got.push_back(char(b));
-    return got.size() >= count;
-  });
-  return got;
-}
-
 // The line carries bytes both ways: from the host to the ring, and one sent to the host.
 void ExpectBothWays(SocatPair& pair, const std::string& fromHost, char toHost) {
   pair.HostWrite(fromHost);

@@ -13,16 +13,6 @@ namespace {
 // A host that writes back every byte it is sent, unchanged.
 constexpr const char* kMirror = "exec:stty raw -echo && echo READY && exec cat";
 
-std::string TakeAll(size_t count, int ms = 3000) {
-  std::string got;
-  WaitUntil([&] {
-    uint8_t b;
-    while (SerialTakeByte(b)) got.push_back(char(b));
-    return got.size() >= count;
-  }, ms);
-  return got;
-}
-
 struct ListenTest : ::testing::Test {
   void SetUp() override {
     SerialSetLine(9600, 8, 1, 'N');

@@ -68,16 +68,6 @@ struct Server {
   }
 };
 
-std::string TakeAll(size_t count, int ms = 3000) {
-  std::string got;
-  WaitUntil([&] {
-    uint8_t b;
-    while (SerialTakeByte(b)) got.push_back(char(b));
-    return got.size() >= count;
-  }, ms);
-  return got;
-}
-
 std::string Iac(uint8_t verb, uint8_t option) { return {char(0xFF), char(verb), char(option)}; }
 
 TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {

@@ -83,6 +83,17 @@ inline bool WaitUntil(const std::function<bool()>& cond, int ms = 3000) {
   return true;
 }
 
+// What the ring gives until it has given count bytes or ms pass.
+inline std::string TakeAll(size_t count, int ms = 3000) {
+  std::string got;
+  WaitUntil([&] {
+    uint8_t b;
+    while (SerialTakeByte(b)) got.push_back(char(b));
+    return got.size() >= count;
+  }, ms);
+  return got;
+}
+
 inline uint16_t RingUsed() {
   int used = int(rxRing.rxWriteIndex) - int(rxRing.rxReadIndex);
   return uint16_t(used < 0 ? used + kRxRingSize : used);
