@@ -39,13 +39,16 @@ const char* HostTypeName() { return savedState.hostType == 0 ? "VAX   " : "muut 
 
 }  // namespace
 
-void BuildTransferTable(const ShortStr& from, const ShortStr& to) {
-  for (int i = 0; i < 256; ++i) conversionTable.map[i] = uint8_t(i);
+ConversionTable TransferTable(const ShortStr& from, const ShortStr& to) {
+  ConversionTable table;
+  for (int i = 0; i < 256; ++i) table.map[i] = uint8_t(i);
   // Downwards, so that the first occurrence of a repeated character wins.
-  for (int i = from.size(); i >= 1; --i)
-    conversionTable.map[from[i]] = i <= to.size() ? to[i] : from[i];
-  conversionTable.map[0x20] = 0x20;
+  for (int i = from.size(); i >= 1; --i) table.map[from[i]] = i <= to.size() ? to[i] : from[i];
+  table.map[0x20] = 0x20;
+  return table;
 }
+
+void BuildTransferTable(const ShortStr& from, const ShortStr& to) { conversionTable = TransferTable(from, to); }
 
 bool BuiltInPair(char mode, ShortStr& pc, ShortStr& host) {
   switch (mode) {

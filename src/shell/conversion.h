@@ -13,9 +13,11 @@ struct ConversionTable {
 };
 extern ConversionTable conversionTable;
 
-// conversionTable: byte from[i] becomes to[i]; the first occurrence of a repeated from
+// The table in which byte from[i] becomes to[i]; the first occurrence of a repeated from
 // character wins, and a blank always stays a blank. Only from's length counts; a to that
 // is shorter leaves the rest of from unchanged.
+ConversionTable TransferTable(const ShortStr& from, const ShortStr& to);
+// The same into conversionTable.
 void BuildTransferTable(const ShortStr& from, const ShortStr& to);
 // The built-in pair of mode '1'..'4' into pc/host; false (nothing changed) for other modes.
 bool BuiltInPair(char mode, ShortStr& pc, ShortStr& host);

@@ -19,11 +19,7 @@ int sendHandle = -1;
 namespace {
 
 // The PC-to-host table the send file's bytes go through (BuildUploadTable).
-ConversionTable uploadTable = [] {
-  ConversionTable identity;
-  for (int i = 0; i < 256; ++i) identity.map[i] = uint8_t(i);
-  return identity;
-}();
+ConversionTable uploadTable = TransferTable(ShortStr(), ShortStr());
 
 constexpr const char* kListTitle = "Valitse levylt\x84 siirrett\x84v\x84 tiedosto!";
 constexpr const char* kMacroPrompt = "Valitse l\x84hetett\x84v\x84 makrotiedosto!";
@@ -140,12 +136,7 @@ bool ReadSendByte(uint8_t& raw) {
 
 }  // namespace
 
-void BuildUploadTable() {
-  const ConversionTable inForce = conversionTable;
-  BuildTransferTable(savedState.pairPc, savedState.pairHost);
-  uploadTable = conversionTable;
-  conversionTable = inForce;
-}
+void BuildUploadTable() { uploadTable = TransferTable(savedState.pairPc, savedState.pairHost); }
 
 bool UploadPending() {
   return savedState.sending && (!SendFileOpen() || hostXoff != 1);
