@@ -29,11 +29,12 @@ namespace {
 
 TerminalModeState& ts = terminalState;
 
-// How many received bytes one pass may feed straight to the interpreter while nothing
-// needs the slow path, no key waits and no file is being sent: the rest of a pass (row 25,
-// keys, presenting) is then done once a burst instead of once a byte, which nobody can
-// tell apart but which keeps up with a host that sends as fast as a pty can carry.
-constexpr int kFastPathBurst = 512;
+// How many received bytes one pass may hand to the slow path (HandleHostByte, graphics)
+// while nothing else needs doing: the rest of a pass (row 25, keys, presenting) is then
+// done once a burst instead of once a byte, which nobody can tell apart but which keeps
+// up with a host that sends as fast as a pty can carry. The fast path takes what the ring
+// holds in one piece.
+constexpr int kSlowPathBurst = 512;
 
 // The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
 // the time-out ends it.
@@ -76,29 +77,50 @@ void SendTypedByte(uint8_t c, int type) {
   }
 }
 
-// Takes what the line holds: one byte through the slow path, or a burst straight to the
-// interpreter. True when a byte was taken.
+// What a burst of received bytes must stop for, so that it is acted on before the next
+// byte: a key waiting to be handled, a file being sent, a print or graphics request, a
+// change of the host's XOFF or of the path the bytes take.
+struct BurstWatch {
+  bool hook = ts.receiveHook;
+  bool graphics = graphicsMode;
+  bool Ends() const {
+    return lastKey != 0 || Sending() || printRequest != ts.shownPrintState ||
+           hostXoff != ts.shownHostXoff || ts.receiveHook != hook || graphicsMode != graphics;
+  }
+};
+
+// Takes what the line holds: straight to the interpreter the run of bytes that lies in
+// one piece in the ring, or a burst through the slow path. True when a byte was taken.
 bool TakeHostBytes() {
+  const uint8_t* run;
+  const size_t count = SerialPeekRun(run);
+  if (count == 0) return false;
+  const BurstWatch watch;
+  if (!ts.receiveHook && !graphicsMode) {
+    // The interpreter touches nothing but the screen, so the bytes are fed where they lie
+    // and taken after; it stops after the byte that made a print or graphics request.
+    // When something already waits, one byte is taken, as the slow path does.
+    const size_t most = watch.Ends() ? 1 : count;
+    size_t fed = 0;
+    while (fed < most) {
+      uint8_t c = run[fed++];  // FeedChar leaves its result in it
+      FeedChar(c);
+      if (printRequest != ts.shownPrintState) break;
+    }
+    SerialTakeRun(fed);
+    return true;
+  }
+  // The slow path may show a notice and wait there: each byte is taken before it is
+  // handled.
   uint8_t c;
-  if (!SerialTakeByte(c)) return false;
-  if (ts.receiveHook) {
-    HandleHostByte(c);
-    return true;
-  }
-  if (graphicsMode) {
-    uint8_t failed = 0;
-    VectorDecode(c, failed);
-    return true;
-  }
-  FeedChar(c);
-  // A key waiting to be handled, a file being sent, a print or graphics request or a
-  // change of the host's XOFF ends the burst, so that they are acted on before the next
-  // byte.
-  if (lastKey != 0 || Sending()) return true;
-  for (int n = 1; n < kFastPathBurst; ++n) {
-    if (printRequest != ts.shownPrintState || hostXoff != ts.shownHostXoff) break;
-    if (!SerialTakeByte(c)) break;
-    FeedChar(c);
+  for (int n = 0; n < kSlowPathBurst && SerialTakeByte(c); ++n) {
+    if (ts.receiveHook) {
+      HandleHostByte(c);
+    } else {
+      uint8_t failed = 0;
+      VectorDecode(c, failed);
+    }
+    if (watch.Ends()) break;
   }
   return true;
 }
