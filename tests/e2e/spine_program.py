@@ -2,7 +2,6 @@
 out (0, ALT-Z, signals, a damaged KBD.ZNT) with the user's terminal given back, the option
 sources in their order, --help and the platform words, a terminal too small."""
 import os
-import re
 import shutil
 import signal
 import subprocess
