@@ -1,8 +1,9 @@
 """A host that writes random bytes (a fixed seed; GS left out, since it rightly starts the
 vector graphics mode, which then waits for its crosshair) for a minute and goes on writing:
 whatever states they have put the terminal in (print requests by the thousand, the printer
-controller, auto print, modes of every kind, the host's XOFF), ALT-X shows the main menu at
-once, and the terminal is given back at the end."""
+controller, auto print, modes of every kind, the host's XOFF) and with a printer that takes
+only a few hundred bytes a second, ALT-X shows the main menu at once, and the terminal is
+given back at the end."""
 import os
 import shlex
 import sys
@@ -43,6 +44,13 @@ while True:
         open("minute", "w").close()
 """
 
+# LPT1: a command that takes 100 bytes every tenth of a second.
+PRINTER = r"""
+import os, time
+while os.read(0, 100):
+    time.sleep(0.1)
+"""
+
 
 def written(z):
     try:
@@ -52,8 +60,9 @@ def written(z):
         return 0
 
 
-with Run(build, line="exec:" + shlex.join([sys.executable, "host.py"]), files={"host.py": HOST.encode()},
-         args=["--lpt1=/dev/null"], shell=SHELL) as z:
+with Run(build, line="exec:" + shlex.join([sys.executable, "host.py"]),
+         files={"host.py": HOST.encode(), "printer.py": PRINTER.encode()},
+         args=["--lpt1=|" + shlex.join([sys.executable, "printer.py"])], shell=SHELL) as z:
     start_from_shell(z, until=TERMINAL_BANNER)
     wait_true(lambda: os.path.exists(z.path("minute")), "the host's first minute", timeout=120)
     in_a_minute = written(z)
