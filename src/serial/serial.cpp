@@ -366,6 +366,7 @@ void ReadHere() {
     std::lock_guard<std::mutex> l(driver.lineLock);
     n = driver.line->Fd() >= 0 ? ReadIntoRing(size_t(want), replies, stored) : 0;
   }
+  if (stored) NoteLineProgress();  // news on the line for the key polls, as the thread's is
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) {
     // The far end is gone: the thread finds out and takes the line down.
@@ -431,6 +432,10 @@ void AfterTake(uint16_t r, uint16_t next, uint16_t w) {
   }
 }
 }  // namespace
+
+void SerialHandBack() {
+  if (!driver.listening && driver.mainReceives.exchange(false)) Signal();
+}
 
 bool SerialTakeByte(uint8_t& byte) {
   RxIndex& readIx = *driver.readIndex;

@@ -75,6 +75,10 @@ void SerialTakeRun(size_t count);
 // reads the line again as soon as a byte is taken outside such a wait. Lines without a
 // UART that pass bytes unchanged only (a pty, raw TCP); elsewhere it does nothing.
 void SerialListen(bool on);
+// Gives the line back to the thread at once, not at the next take, after SerialListen(false):
+// for a caller that now takes nothing for a while (a prompt), so that the thread's XOFF
+// holds the host back meanwhile.
+void SerialHandBack();
 void SerialFlushInput();
 
 // --- The line beneath the port ---

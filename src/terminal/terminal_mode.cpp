@@ -52,6 +52,18 @@ const char* PrintStateText(uint16_t request) {
 
 bool Sending() { return savedState.sendOpen && savedState.sending; }
 
+// While its loop runs, terminal mode reads the line itself whenever the ring runs empty
+// (SerialListen, on lines that pass bytes as they are): a host that streams then costs no
+// hand-over between threads for every ring-full, which with a ring of 2001 bytes is most
+// of what showing its output costs. Whatever waits for a key instead (a command, a prompt,
+// a notice) gives the line back to the driver first, so that its XOFF holds the host back
+// meanwhile.
+void ReadTheLineHere() { SerialListen(true); }
+void LeaveTheLineToTheDriver() {
+  SerialListen(false);
+  SerialHandBack();
+}
+
 // The flags a redraw of row 25 puts back from statusSave must be the ones in force now,
 // not those of when the row was saved: a stale "SEIS" or a lost "PRINT ALL" would
 // mislead. So a flag written on its own goes into the saved row as well.
@@ -195,6 +207,7 @@ class LinePace {
 void MainLoop(int type) {
   LinePace pace;
   for (;;) {
+    ReadTheLineHere();
     const uint64_t progress = LineProgress();
     const bool took = TakeHostBytes();
     if (took) pace.Took();
@@ -224,6 +237,7 @@ void MainLoop(int type) {
     if (c != 0 || lastKey == kKeyNul) {
       SendTypedByte(c, type);
     } else if (lastKey != 0) {
+      LeaveTheLineToTheDriver();
       RunCommandKey();
       if (lastKey == kKeyAltX) return;
     } else if (uint8_t b; NextUploadByte(b)) {
@@ -244,6 +258,7 @@ void KeepTerminalAroundNotice(Notice notice, bool& failed) {
   EngineStateBlock state;
   SaveState(state);
   const uint16_t waiting = lastKey;
+  LeaveTheLineToTheDriver();
   notice();
   if (!failed) return;
   if (textShown) WriteScreen(row1, kScreenCols, 1, 1);
@@ -406,6 +421,7 @@ void TerminalMode(int type) {
   if (scrollbackEnabled) SetScrollSave(scrollSave, 1);
   RedrawTerminal();
   MainLoop(type);
+  LeaveTheLineToTheDriver();
   LeaveGraphics();
   WriteTextAt(25, 25, uiAttributes.attrBright, " P\x84\x84te-emu loppu! ", 0);
   SetScrollSave(scrollSave, 0);
