@@ -22,6 +22,12 @@ constexpr int kBeforeCtrlYMs = 500;
 
 const char* const kFinalMessage = "            VALMISTA TULI                         ";
 
+// A file of this command failed because the line went down: the rest cannot go either.
+bool lineLost = false;
+
+// The command goes on with the next file or name.
+bool GoingOn() { return lastKey != kKeyAltX && !lineLost; }
+
 ShortStr Join(const char* a, const ShortStr& b) {
   ShortStr s(a);
   s.Append(b.view());
@@ -38,7 +44,7 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
   bool any = false;
   DosSearch search;
   for (uint16_t error = DosFindFirst(name, kAttrArchive, search);
-       error == kDosOk && lastKey != kKeyAltX; error = DosFindNext(search)) {
+       error == kDosOk && GoingOn(); error = DosFindNext(search)) {
     const FileEntry& entry = search.entry;
     if (entry.attr & kAttrDirectory) continue;
     any = true;
@@ -82,6 +88,7 @@ void RemoveNameListEntry(int index) {
 
 void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
+  lineLost = false;
   StartHostKermit(fileType, status);
   if (status != 0) return;
   const bool listMode = savedState.nameListCount > 0;
@@ -96,9 +103,9 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       }
       bool done;
       NextNameFromFile(name, templ, done);
-      if (done || lastKey == kKeyAltX) break;
+      if (done || !GoingOn()) break;
     }
-  } while (savedState.nameListIndex <= savedState.nameListCount && lastKey != kKeyAltX);
+  } while (savedState.nameListIndex <= savedState.nameListCount && GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
@@ -115,6 +122,7 @@ void BeginGetFiles(const ShortStr& name) {
 
 void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
+  lineLost = false;
   StartHostKermit(fileType, status);
   if (status != 0) return;
   const bool listMode = savedState.nameListCount > 0;
@@ -139,10 +147,10 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       }
       bool done;
       NextNameFromFile(name, templ, done);
-      if (done || lastKey == kKeyAltX) break;
+      if (done || !GoingOn()) break;
     }
   } while (savedState.nameListIndex <= savedState.nameListCount && !recordReceivedNames &&
-           lastKey != kKeyAltX);
+           GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
@@ -158,6 +166,13 @@ void FinishFile(KermitStatus status, bool listMode) {
       transferCounts.failed++;
     }
     if (status == kKermitAltX) lastKey = kKeyAltX;
+    if (status == kKermitLineLost) {
+      // Said where the transfer screen shows errors, above the failure notice.
+      lineLost = true;
+      ClearToEol(1, 23);
+      ClearToEol(1, 24);
+      ShowKermitError(SerialLineDownNotice());
+    }
     if (lastKey != kKeyAltX) {
       SetCursorShape(8, 7);
       NotSucceededNotice();
@@ -175,14 +190,19 @@ void FinishFile(KermitStatus status, bool listMode) {
 }
 
 void EndTransfer(const ShortStr& message) {
-  if (savedState.hostType == kHostVax) {
+  // A server on a line that is gone cannot be finished.
+  if (savedState.hostType == kHostVax && !lineLost) {
     KermitStatus status = KermitStatus(lastKey);
     FinishServer(status);
     lastKey = uint16_t(status);
     FinishFile(status, false);
   }
   FeedString(ShortStr("\a\a"));
-  if (lastKey != kKeyAltX) WriteTextAt(1, 25, uiAttributes.attrReverse, message, 0);
+  if (lastKey != kKeyAltX) {
+    // Nothing of a longer notice that stood there may read as part of the message.
+    ClearToEol(1, 25);
+    WriteTextAt(1, 25, uiAttributes.attrReverse, message, 0);
+  }
   KermitPause(kBeforeCtrlYMs);
   SerialFlushInput();
   if (savedState.hostType == kHostVax) SerialSendByte(0x19);

@@ -200,6 +200,7 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
       CancelWithPartner(seq);
       return;
     }
+    if (status == kKermitLineLost) return;
   }
 }
 }  // namespace
@@ -418,6 +419,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       if (state != startState) CancelWithPartner(seq);
       running = false;
     }
+    if (status == kKermitLineLost) running = false;
   }
   if (state == 'A') status = kKermitAborted;
   if (status != kKermitOk) {
@@ -441,12 +443,14 @@ void FinishServer(KermitStatus& status) {
     int16_t seq = 0;
     status = kKermitOk;
     SendStep(state, tries, seq, status, ShortStr("F"));
-    if (state == 'y' || status == kKermitAltX || tries >= kKermitMaxTries) break;
+    if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
+        tries >= kKermitMaxTries)
+      break;
     if (state == 'A') {
       KermitPause(500);
       SerialFlushInput();
     }
   }
   // Not acknowledged after every try: not a success.
-  if (state != 'y' && status != kKermitAltX) status = kKermitAborted;
+  if (state != 'y' && status != kKermitAltX && status != kKermitLineLost) status = kKermitAborted;
 }
