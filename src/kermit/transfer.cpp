@@ -84,6 +84,12 @@ void KermitPause(int ms) {
 
 void ShowTransferStats() {
   ClearScreen();
+  DrawTransferCounts();
+  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
+  MoveCursorTo(1, 7);
+}
+
+void DrawTransferCounts() {
   ShortStr line(" Siirrett\x84vi\x84 :");
   line.Append(Number3(transferCounts.toTransfer).view());
   line.Append(",   siirrettyj\x84 :");
@@ -91,8 +97,6 @@ void ShowTransferStats() {
   line.Append(",   ei siirtynyt :");
   line.Append(Number3(transferCounts.failed).view());
   WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
-  MoveCursorTo(1, 7);
 }
 
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
