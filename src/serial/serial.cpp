@@ -477,7 +477,7 @@ void SerialFlushInput() { ResetRing(); }
 bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; }
 
 bool SerialLineLost() {
-  if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
+  if (!driver.installed || driver.state != LineState::Down) return false;
   return driver.readIndex->load() == driver.writeIndex->load();
 }
 
