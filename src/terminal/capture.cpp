@@ -1,5 +1,7 @@
 #include "terminal/capture.h"
 
+#include <string>
+
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
@@ -17,6 +19,13 @@ constexpr const char* kNamePrompt = "Tiedosto: ";
 constexpr const char* kExistsPrompt =
     " Tiedosto on jo! 1 = jatketaan per\x84\x84n, 2 = kirjoitetaan p\x84\x84lle ";
 constexpr const char* kModePrompt = "Valitse: 1 = kaikki 2 = sama kuin n\x84ytt\x94\x94n ";
+
+// Bytes on their way to the capture file. They are written when terminal mode's loop
+// begins its next pass (FlushCaptureFile), when a dump ends, before the file closes, and
+// whenever a block has gathered: a host that streams into the file then costs a write a
+// burst, not a write a byte.
+std::string captureBuffer;
+constexpr size_t kCaptureBlock = 4096;
 
 // Closes a handle of ours; a failed close is told by the I/O error notice.
 void CloseHandle(int& handle) {
@@ -117,6 +126,7 @@ void ReopenAt(int& handle, const ShortStr& name, int64_t position, bool& failed,
 }
 
 void CloseCaptureFile() {
+  FlushCaptureFile();  // which closes the file itself after a failure
   SavedState& s = savedState;
   s.capturing = s.captureAll = s.captureAsShown = 0;
   if (s.captureOpen) {
@@ -164,11 +174,27 @@ void WriteCaptureByte(uint8_t b, bool& failed) {
     ShowFileFlags();
     return;
   }
+  captureBuffer.push_back(char(b));
+  failed = false;
+  if (captureBuffer.size() >= kCaptureBlock) FlushCaptureFile(failed);
+}
+
+void FlushCaptureFile(bool& failed) {
+  failed = false;
+  if (captureBuffer.empty()) return;
+  std::string bytes;
+  bytes.swap(captureBuffer);
+  if (!CaptureFileOpen()) return;
   uint32_t done = 0;
-  uint16_t error = DosWrite(captureHandle, &b, 1, done);
-  if (error == kDosOk && done < 1) error = kShortWriteError;
+  uint16_t error = DosWrite(captureHandle, bytes.data(), uint32_t(bytes.size()), done);
+  if (error == kDosOk && done < bytes.size()) error = kShortWriteError;
   TerminalFileResult(error, failed);
   if (failed) CloseCaptureFile();
+}
+
+void FlushCaptureFile() {
+  bool failed;
+  FlushCaptureFile(failed);
 }
 
 void CaptureReceivedByte(uint8_t b) {

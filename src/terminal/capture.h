@@ -20,8 +20,11 @@ void OpenCaptureFile();
 // Writing off, both modes off, the file closed; row 25's flags redrawn.
 void CloseCaptureFile();
 // failed: the byte could not be written (the file is then closed, after the I/O error
-// notice), or no capture file is open.
+// notice), or no capture file is open. The byte may wait for the next FlushCaptureFile.
 void WriteCaptureByte(uint8_t b, bool& failed);
+// Writes what waits for the file; failed as for WriteCaptureByte (nothing waiting: false).
+void FlushCaptureFile(bool& failed);
+void FlushCaptureFile();
 
 // What HandleHostByte hands on: every byte that reaches it (mode 1), and the byte the
 // interpreter or the vector decoder left, when it is not 0 (mode 2).

@@ -207,6 +207,7 @@ class LinePace {
 void MainLoop(int type) {
   LinePace pace;
   for (;;) {
+    FlushCaptureFile();  // what the last pass gave it
     ReadTheLineHere();
     const uint64_t progress = LineProgress();
     const bool took = TakeHostBytes();
@@ -421,6 +422,7 @@ void TerminalMode(int type) {
   if (scrollbackEnabled) SetScrollSave(scrollSave, 1);
   RedrawTerminal();
   MainLoop(type);
+  FlushCaptureFile();
   LeaveTheLineToTheDriver();
   LeaveGraphics();
   WriteTextAt(25, 25, uiAttributes.attrBright, " P\x84\x84te-emu loppu! ", 0);
