@@ -220,28 +220,26 @@ struct Reader {
     LineEnded(n);
   }
 
-  // XON once the consumer has drained the ring to the mark (used 20 or fewer).
-  void XonCheck() {
-    std::lock_guard<std::mutex> g(driver.storeLock);
-    if (!xonPending) return;
-    if (XonUsed(driver.readIndex->load(), driver.writeIndex->load()) <= driver.xonUsed) {
-      priority.push_back(driver.xonWire);
-      xonPending = false;
-    }
-  }
-
-  // The 18.2 Hz tick: the XON check while XOFF is pending.
+  // The 18.2 Hz tick: XON once the ring has drained to the mark (used 20 or fewer) while
+  // XOFF is pending.
   void Tick() {
     auto now = Clock::now();
     if (!xonPending || now < nextTick) return;
     nextTick = now + driver.tickPeriod;
-    XonCheck();
+    std::lock_guard<std::mutex> g(driver.storeLock);
+    if (XonUsed(driver.readIndex->load(), driver.writeIndex->load()) <= driver.xonUsed) Xon();
   }
 
-  // The same check when the consumer says it has taken the ring down to the mark.
-  // Not before the input of a flush is gone: the host must not start anew into it.
+  // The same check, made by the consumer as it took the ring down to the mark (or flushed
+  // it): it held then, whatever has come in since. Not before the input of a flush is gone,
+  // so that the host does not start anew into it.
   void AnswerDrain() {
-    if (!FlushPending() && driver.xonWanted.exchange(false)) XonCheck();
+    if (!FlushPending() && driver.xonWanted.exchange(false) && xonPending) Xon();
+  }
+
+  void Xon() {
+    priority.push_back(driver.xonWire);
+    xonPending = false;
   }
 
   // How many more bytes a UART takes now without running ahead of the wire: its kernel
