@@ -163,7 +163,7 @@ size_t TakeInRuns() {
     }
     for (size_t i = 0; i < n; ++i, ++got)
       if (run[i] != Pattern(got)) ++errors;
-    SerialTakeRun(n);
+    SerialTakeRun(run, n);
   }
   return errors;
 }

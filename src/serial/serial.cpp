@@ -460,9 +460,10 @@ size_t SerialPeekRun(const uint8_t*& bytes) {
   return w > r ? size_t(w - r) : size_t(RingSize() - r);
 }
 
-void SerialTakeRun(size_t count) {
+void SerialTakeRun(const uint8_t* run, size_t count) {
   RxIndex& readIx = *driver.readIndex;
   const uint16_t r = readIx.load(std::memory_order_relaxed);
+  if (run != driver.buffer + r) return;  // a flush (or another take) came between
   const uint16_t w = driver.writeIndex->load(std::memory_order_acquire);
   count = std::min(count, size_t(Unread(r, w)));
   if (count == 0) return;

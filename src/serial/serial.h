@@ -65,9 +65,10 @@ bool SerialTakeByte(uint8_t& byte);
 // The same in runs, for a consumer that handles many bytes at a time: the unread bytes
 // that lie one after the other in the ring (up to its end; the rest follows in the next
 // run), bytes pointing at the first; 0 when the ring is empty. They stay in the ring
-// until SerialTakeRun takes the first count of them, as count SerialTakeByte would.
+// until SerialTakeRun takes the first count of them, as count SerialTakeByte would; it
+// takes nothing when the ring has been flushed or taken from since the look.
 size_t SerialPeekRun(const uint8_t*& bytes);
-void SerialTakeRun(size_t count);
+void SerialTakeRun(const uint8_t* bytes, size_t count);
 // For a wait on the host's answer that takes every byte as it comes (a Kermit packet):
 // between SerialListen(true) and SerialListen(false) the main program reads the line
 // itself when the ring runs empty, and a wait on WakeFd() ends when the line has bytes,

@@ -1,6 +1,7 @@
 #include "terminal/capture.h"
 
-#include <string>
+#include <algorithm>
+#include <cstring>
 
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
@@ -24,8 +25,9 @@ constexpr const char* kModePrompt = "Valitse: 1 = kaikki 2 = sama kuin n\x84ytt\
 // begins its next pass (FlushCaptureFile), when a dump ends, before the file closes, and
 // whenever a block has gathered: a host that streams into the file then costs a write a
 // burst, not a write a byte.
-std::string captureBuffer;
 constexpr size_t kCaptureBlock = 4096;
+uint8_t captureBuffer[kCaptureBlock];
+size_t captureWaiting = 0;
 
 // Closes a handle of ours; a failed close is told by the I/O error notice.
 void CloseHandle(int& handle) {
@@ -167,27 +169,34 @@ void OpenCaptureFile() {
   ShowFileFlags();
 }
 
-void WriteCaptureByte(uint8_t b, bool& failed) {
+void WriteCaptureBytes(const uint8_t* bytes, size_t count, bool& failed) {
   failed = true;
   if (!CaptureFileOpen()) {
     savedState.capturing = 0;
     ShowFileFlags();
     return;
   }
-  captureBuffer.push_back(char(b));
   failed = false;
-  if (captureBuffer.size() >= kCaptureBlock) FlushCaptureFile(failed);
+  while (count > 0 && !failed) {
+    const size_t n = std::min(count, kCaptureBlock - captureWaiting);
+    std::memcpy(captureBuffer + captureWaiting, bytes, n);
+    captureWaiting += n;
+    bytes += n;
+    count -= n;
+    if (captureWaiting == kCaptureBlock) FlushCaptureFile(failed);
+  }
 }
+
+void WriteCaptureByte(uint8_t b, bool& failed) { WriteCaptureBytes(&b, 1, failed); }
 
 void FlushCaptureFile(bool& failed) {
   failed = false;
-  if (captureBuffer.empty()) return;
-  std::string bytes;
-  bytes.swap(captureBuffer);
-  if (!CaptureFileOpen()) return;
+  const uint32_t count = uint32_t(captureWaiting);
+  captureWaiting = 0;  // before the notice: a close after it writes nothing more
+  if (count == 0 || !CaptureFileOpen()) return;
   uint32_t done = 0;
-  uint16_t error = DosWrite(captureHandle, bytes.data(), uint32_t(bytes.size()), done);
-  if (error == kDosOk && done < bytes.size()) error = kShortWriteError;
+  uint16_t error = DosWrite(captureHandle, captureBuffer, count, done);
+  if (error == kDosOk && done < count) error = kShortWriteError;
   TerminalFileResult(error, failed);
   if (failed) CloseCaptureFile();
 }
@@ -197,11 +206,13 @@ void FlushCaptureFile() {
   FlushCaptureFile(failed);
 }
 
-void CaptureReceivedByte(uint8_t b) {
+void CaptureReceivedBytes(const uint8_t* bytes, size_t count) {
   if (!savedState.capturing || !savedState.captureAll) return;
   bool failed;
-  WriteCaptureByte(b, failed);
+  WriteCaptureBytes(bytes, count, failed);
 }
+
+void CaptureReceivedByte(uint8_t b) { CaptureReceivedBytes(&b, 1); }
 
 void CaptureShownByte(uint8_t result) {
   if (!savedState.capturing || !savedState.captureAsShown || result == 0) return;

@@ -29,12 +29,11 @@ namespace {
 
 TerminalModeState& ts = terminalState;
 
-// How many received bytes one pass may hand to the slow path (HandleHostByte, graphics)
-// while nothing else needs doing: the rest of a pass (row 25, keys, presenting) is then
-// done once a burst instead of once a byte, which nobody can tell apart but which keeps
-// up with a host that sends as fast as a pty can carry. The fast path takes what the ring
-// holds in one piece.
-constexpr int kSlowPathBurst = 512;
+// How many received bytes one pass may take while nothing else needs doing: the rest of a
+// pass (row 25, keys, presenting) is then done once a burst instead of once a byte, which
+// nobody can tell apart but which keeps up with a host that sends as fast as a pty can
+// carry. A burst is at most what lies in one piece in the ring.
+constexpr size_t kBurst = 2048;
 
 // The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
 // the time-out ends it.
@@ -101,39 +100,48 @@ struct BurstWatch {
   }
 };
 
-// Takes what the line holds: straight to the interpreter the run of bytes that lies in
-// one piece in the ring, or a burst through the slow path. True when a byte was taken.
+// No byte needs the slow path of HandleHostByte: nothing but the interpreter sees them, or
+// besides it only a capture of every byte (mode 1), which takes the run as it came.
+bool StraightToTheInterpreter() {
+  if (graphicsMode) return false;
+  if (!ts.receiveHook) return true;
+  const SavedState& s = savedState;
+  return printRequest == 0 && terminalType == 0 && !s.waitingForLf && !s.captureAsShown;
+}
+
+// Takes what the line holds: the run of bytes that lies in one piece in the ring, straight
+// to the interpreter or through the slow path, fed where they lie and taken after. Nothing
+// that handles them touches the ring (a notice gives the line to the driver, which only
+// fills free slots), and a take after a flush takes nothing. True when a byte was taken.
 bool TakeHostBytes() {
   const uint8_t* run;
   const size_t count = SerialPeekRun(run);
   if (count == 0) return false;
   const BurstWatch watch;
-  if (!ts.receiveHook && !graphicsMode) {
-    // The interpreter touches nothing but the screen, so the bytes are fed where they lie
-    // and taken after; it stops after the byte that made a print or graphics request.
-    // When something already waits, one byte is taken, as the slow path does.
-    const size_t most = watch.Ends() ? 1 : count;
-    size_t fed = 0;
+  // When something already waits, one byte is taken, as a pass of its own takes.
+  const size_t most = watch.Ends() ? 1 : std::min<size_t>(count, kBurst);
+  size_t fed = 0;
+  if (StraightToTheInterpreter()) {
+    // It stops after the byte that made a print or graphics request.
     while (fed < most) {
       uint8_t c = run[fed++];  // FeedChar leaves its result in it
       FeedChar(c);
       if (printRequest != ts.shownPrintState) break;
     }
-    SerialTakeRun(fed);
-    return true;
-  }
-  // The slow path may show a notice and wait there: each byte is taken before it is
-  // handled.
-  uint8_t c;
-  for (int n = 0; n < kSlowPathBurst && SerialTakeByte(c); ++n) {
-    if (ts.receiveHook) {
-      HandleHostByte(c);
-    } else {
-      uint8_t failed = 0;
-      VectorDecode(c, failed);
+    CaptureReceivedBytes(run, fed);
+  } else {
+    while (fed < most) {
+      uint8_t c = run[fed++];
+      if (ts.receiveHook) {
+        HandleHostByte(c);
+      } else {
+        uint8_t failed = 0;
+        VectorDecode(c, failed);
+      }
+      if (watch.Ends()) break;
     }
-    if (watch.Ends()) break;
   }
+  SerialTakeRun(run, fed);
   return true;
 }
 
@@ -178,17 +186,20 @@ void RunCommandKey() {
 // While the host streams, the loop must neither poll the keyboard for every burst nor
 // sleep in the frontend's wait, which draws the whole screen each time: a present per
 // ring-full would cost more than the bytes themselves. So keys are looked at every few
-// milliseconds, and an empty ring is waited out on the line's own wake-up.
+// milliseconds, and an empty ring is waited out on the line's own wake-up. A look that
+// found something (a key, a byte of the engine's reply to the host) is followed by another
+// at once: the rest of a reply or of a key's sequence must not wait a pause a byte.
 class LinePace {
  public:
   void Took() { lastByte = Now(); }
   bool Streaming() const { return Now() - lastByte < kStreamingMs; }
   bool KeyPollDue() {
     auto now = Now();
-    if (Streaming() && now - lastKeyPoll < kKeyPollMs) return false;
+    if (Streaming() && !found && now - lastKeyPoll < kKeyPollMs) return false;
     lastKeyPoll = now;
     return true;
   }
+  void Polled(uint16_t key) { found = key != 0; }
   // Waits a little for the reader to refill the ring.
   static void AwaitBytes() {
     pollfd p{WakeFd(), POLLIN, 0};
@@ -202,6 +213,7 @@ class LinePace {
   static constexpr int kRefillWaitMs = 5;
   static Clock::time_point Now() { return Clock::now(); }
   Clock::time_point lastByte{}, lastKeyPoll{};
+  bool found = false;
 };
 
 void MainLoop(int type) {
@@ -219,6 +231,7 @@ void MainLoop(int type) {
         PollKey(lastKey);
       else
         NextInput(lastKey);
+      pace.Polled(lastKey);
     }
     if (lastKey == 0 && !UploadPending()) {
       if (took) {
