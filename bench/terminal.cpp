@@ -365,7 +365,7 @@ struct ZantoOnLoopback {
 };
 
 void CaptureBesidePlain(benchmark::State& state, bool telnet) {
-  const size_t kBytes = getenv("BIG") ? 16 << 20 : 1 << 20;
+  constexpr size_t kBytes = 1 << 20;
   const std::string text = ReadFile(TextFileOf(kBytes));
   std::vector<double> captured, plain;
   double xoffsPerRingFull = 0;
