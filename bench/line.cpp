@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
 #include "platform/platform_options.h"
 #include "platform/wake.h"
 #include "serial/serial.h"
@@ -292,18 +293,7 @@ size_t ReadChecked(int fd, size_t count) {
 struct Loopback {
   int host = -1, ours = -1;
   uint16_t port = 0;
-  int listener = -1;
-  Loopback() {
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listener, 1);
-    socklen_t len = sizeof a;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
-    port = ntohs(a.sin_port);
-  }
+  int listener = ListenOnLoopback(port);
   void Accept() { host = accept(listener, nullptr, nullptr); }
   ~Loopback() {
     for (int fd : {host, ours, listener})

@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback.h"
+
 namespace {
 
 const std::string kBuild = ZANTO_BUILD_DIR;
@@ -239,17 +241,7 @@ BENCHMARK(BM_FiveMegabytesHostStopsAtXoff)->UseManualTime()->Iterations(1)->Unit
 // answers (a telnet host's negotiation is read and not answered).
 class LoopbackHost {
  public:
-  explicit LoopbackHost(bool telnet) : telnet_(telnet) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(listener_, 1);
-    socklen_t len = sizeof a;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
+  explicit LoopbackHost(bool telnet) : telnet_(telnet), listener_(ListenOnLoopback(port_)) {}
   ~LoopbackHost() {
     if (conn_ >= 0) shutdown(conn_, SHUT_RDWR);
     if (reader_.joinable()) reader_.join();
@@ -331,8 +323,8 @@ class LoopbackHost {
   }
 
   bool telnet_;
-  int listener_ = -1, conn_ = -1;
   uint16_t port_ = 0;
+  int listener_ = -1, conn_ = -1;
   std::thread reader_;
   std::mutex m_;
   std::condition_variable moved_;
