@@ -380,11 +380,14 @@ void ReadHere() {
 }  // namespace
 
 void SerialListen(bool on) {
-  if (!driver.installed || !driver.writeThrough || on == driver.listening) return;
-  if (!on) {
-    WakeOnReadable(-1);
+  if (!driver.installed || !driver.writeThrough) return;
+  // Listening still, unless the line was lost meanwhile (then it is taken up again once
+  // the line is back).
+  if (on && driver.listening && driver.mainReceives) return;
+  if (!on || driver.listening) {
+    if (driver.listening) WakeOnReadable(-1);
     driver.listening = false;
-    return;
+    if (!on) return;
   }
   // Counted before the descriptor is looked at: a close in between renews it next time.
   const uint32_t closes = driver.lineCloses;
