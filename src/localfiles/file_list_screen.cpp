@@ -404,7 +404,7 @@ void EditMask(ListScreen& s) {
   ClearToEol(kMaskColumn, 3);
   const ShortStr before = savedState.localMask;
   uint16_t key;
-  EditField(savedState.localMask, "*.*", CharsOf("\\*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
+  EditField(savedState.localMask, "*.*", CharsOf("\\/*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
             key);
   if (key == kKeyAltX) savedState.localMask = before;  // not the field's "*.*"
   ReadAndDraw(s);

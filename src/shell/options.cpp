@@ -115,8 +115,12 @@ void ApplyItem(ShortStr word) {
         s.parity = uint8_t(value[0]);
       return;
     case 'H':
+      // "/" counts as "\": h//opt/zanto/ gives \OPT\ZANTO\ with no backslash added.
       homeDirectory = valueText;
-      if (value.empty() || (value.back() != '\\' && value.back() != ':')) homeDirectory.Append('\\');
+      Translate(homeDirectory, "/", "\\");
+      if (homeDirectory.empty() || (homeDirectory[homeDirectory.size()] != '\\' &&
+                                    homeDirectory[homeDirectory.size()] != ':'))
+        homeDirectory.Append('\\');
       return;
     case '+': optionsFileName = valueText; return;
     case '-': s.cutCharacters = valueText; return;

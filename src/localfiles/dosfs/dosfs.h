@@ -14,7 +14,9 @@
 // - Every operation returns a DOS error number (0 = success). The file and directory
 //   operations also leave it where TakeDosError (and so the I/O error notice) finds it, as
 //   IOResult did; the searches, attributes, file times and free space do not, as DosError.
-// - Safety: a name component holding "/", NUL or a control character is refused, and ".."
+// - Paths: "/" separates components as "\" does (DOS took both), so /home/me/x.txt is
+//   C:\HOME\ME\X.TXT.
+// - Safety: a name component holding NUL or a control character is refused, and ".."
 //   is accepted only as a whole component, so that a name that came from outside (a
 //   received file header, a typed name, a line of a file of names) can never reach a place
 //   outside the directory it was meant for.

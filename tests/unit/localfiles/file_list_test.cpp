@@ -209,6 +209,21 @@ TEST_F(FileListTest, MasksWithDirectoriesAndDrivesAndErrorsShownAsNotices) {
   Run();
 }
 
+TEST_F(FileListTest, AMaskTypedWithSlashesChangesDirectoryAsWithBackslashes) {
+  MakeHostDir("dos");
+  MakeHostDir("dos/sub");
+  MakeHostFile("dos/format.com", "f");
+  MakeHostFile("top.com", "t");
+  Script({
+      {[] { return RowHas(5, "TOP.COM"); }, Keys({{Alt('M')}, Typed("/dos/*.com"), {kKeyEnter}})},
+      {[] { return RowHas(2, "D:\\DOS"); },
+       Keys({{Alt('M')}, Typed("sub/"), {kKeyEnter}}),
+       [] { EXPECT_EQ(Row(5), "FORMAT.COM     \\              ..             SUB"); }},
+      {[] { return RowHas(2, "D:\\DOS\\SUB"); }, {kKeyAltX}},
+  });
+  Run();
+}
+
 TEST_F(FileListTest, ShowsAFileWhoseLastLineHasNoLineFeed) {
   std::string text;
   for (int i = 1; i <= 25; ++i) text += "line " + std::to_string(i) + "\r\n";

@@ -53,6 +53,10 @@ TEST(SplitPath, AutoChoosesTheDelimiterAndMaskPathNumbersTheDrive) {
       {"NODE::DISK:<DIR>F.X", '>', {"NODE:", ":DISK:<DIR>", "F.X"}},
       {"C:\\DOS\\*.COM", '\\', {"C:", "\\DOS\\", "*.COM"}},
       {"FILE.TXT", 0, {"", "", "FILE.TXT"}},
+      // A DOS path typed the Linux way.
+      {"/HOME/ME/*.TXT", '\\', {"", "\\HOME\\ME\\", "*.TXT"}},
+      {"C:/TMP", '\\', {"C:", "\\TMP\\", "*.*"}},
+      {"../DATA/X.Y", '\\', {"", "..\\DATA\\", "X.Y"}},
   };
   for (const Case& c : cases) {
     ShortStr drive, directory, mask;
@@ -103,6 +107,8 @@ TEST(Masks, MaskPartAndApplyMask) {
       {"..\\..\\ETC\\PASSWD", "*.*", 8, 3, "_._"},     // a last part without a dot is a directory
       {"A:B.C", "*.*", 8, 3, "B.C"},
       {"]\\ETC\\CRON.D\\X", "*.*", 8, 3, "_ETC_CRO.D_X"},  // no directory from the name
+      {"../../ETC/PASSWD.", "*.*", 8, 3, "PASSWD."},
+      {"LETTER.TXT", "/TMP/IN/*.*", 8, 3, "\\TMP\\IN\\LETTER.TXT"},  // the user's mask picks it
       {"VERYLONGNAME.EXTENSION", "*.*", 50, 30, "VERYLONGNAME.EXTENSION"},
   };
   for (const Case& c : cases) {

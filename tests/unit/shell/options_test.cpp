@@ -60,6 +60,8 @@ TEST_F(OptionsTest, ItemsAgainstTheSettings) {
       {"a/usa", "a=1"}, {"a/USA a/SUOMI", ""}, {"a/fin", ""},
       {"r/258", "r=258"}, {"r/3", ""}, {"r/0", "r=0"},
       {"h/D:\\TOOLS", "h=D:\\TOOLS\\"}, {"h/C:", "h=C:"}, {"h/", "h=\\"}, {"h/a\\b\\", "h=A\\B\\"},
+      {"h//opt/zanto", "h=\\OPT\\ZANTO\\"}, {"h//opt/zanto/", "h=\\OPT\\ZANTO\\"},
+      {"t2//home/me/zanto.til", "t=/HOME/ME/ZANTO.TIL"},
       {"h/k\x84ytt\x84j\x84", "h=K\x8EYTT\x8EJ\x8E\\"},
       {"m/4", "m=4"}, {"m/5x", "m=5"}, {"m/6", ""},
       {"t5/SAVE.DAT", "t=SAVE.DAT t#=5"}, {"t/save.dat", "t=SAVE.DAT"}, {"t2/", ""},
