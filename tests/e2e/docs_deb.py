@@ -13,7 +13,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, TERMINAL_BANNER, main_menu_shown  # noqa: E402
+from zantolib import (END_MESSAGE, first_start_on_the_demo_host, installed_env,  # noqa: E402
+                      main_menu_shown)
 
 BUILD = os.path.abspath(sys.argv[1])
 
@@ -69,20 +70,12 @@ class Package(unittest.TestCase):
 
     def test_3_the_unpacked_program_runs_from_elsewhere(self):
         work = tempfile.mkdtemp(dir=self.top, prefix="work-")
-        env = {"PATH": self.path("bin") + ":/usr/bin:/bin", "ZANTO": "", "HOME": work}
-        for name in ["ZANTO_COM1", "ZANTO_LPT1", "ZANTO_DISPLAY"]:
-            env[name] = ""
         # A file only the unpacked demo volume has: the host must take its tree from there.
         with open(self.path("share/zanto/demo-host/UNPACKED.TXT;1"), "wb") as f:
             f.write(b"from the package\r\n")
-        with Pane(["zanto", "--com1=exec:zanto-vmshost"], cwd=work, env=env) as pane:
-            pane.wait_for("Talletus ei onnistunut!")  # the sample's ZANTO.TIL, not there yet
-            pane.keys("Enter")
-            pane.wait_for(TERMINAL_BANNER)
-            pane.wait_for("Welcome to the ZANTO demo host")
-            pane.wait_for("\n$")
-            pane.keys("M-x")
-            rows = pane.wait_until(main_menu_shown, "the main menu")
+        with Pane(["zanto", "--com1=exec:zanto-vmshost"], cwd=work,
+                  env=installed_env(self.path("bin"), work)) as pane:
+            rows = first_start_on_the_demo_host(pane)
             self.assertTrue(rows[0].startswith("COM1 Linja: 9600 8 1 N"), rows[0])
             pane.keys("V")
             pane.wait_for("UNPACKED.TXT;1")
