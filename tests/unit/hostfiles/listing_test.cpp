@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "hostfiles/host_file_ops.h"
 
 namespace {
 
@@ -169,6 +170,27 @@ TEST_F(HostFilesTest, EveryPageOfMoreSubdirectoriesThanTheGridHoldsBeginsWithThe
   MoveHostCursor(kKeyRight);
   EXPECT_EQ(Row(3), "R e t u r n i l l a  edelliseen hakemistoon");
   EXPECT_EQ(hostManager.pendingCommand.str(), "SET DEFAULT [-]\r");
+}
+
+TEST_F(HostFilesTest, AMarkStaysWithItsNameAcrossThePages) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) names.push_back("F" + std::to_string(100 + i) + ".DAT;1");
+  Directory(Listing("DUA0:[USER.BIG]", names));
+  ListHostDirectory();
+  ASSERT_NE(lastKey, kKeyAltX) << Dump();
+  ASSERT_EQ(GridText(3, 1), "F100.DAT;1");
+  MoveHostCursor(kKeyRight);
+  MoveHostCursor(kKeyRight);
+  ASSERT_EQ(Row(3), "Tiedosto  F100.DAT;1");
+  ToggleHostMark();
+  EXPECT_EQ(NameListUsed(), 1);
+  ASSERT_TRUE(TurnHostPage(1));
+  EXPECT_EQ(GridText(3, 1), "F174.DAT;1");
+  ASSERT_TRUE(TurnHostPage(-1));
+  EXPECT_EQ(ScreenAttr(41, 6), uiAttributes.attrBrightUnderline);
+  EXPECT_EQ(ScreenAttr(61, 6), uiAttributes.attrBright);
+  EXPECT_EQ(selectedBytes, 0u);  // no sizes listed
+  EXPECT_EQ(NameListEntry(1).str(), "F100.DAT;1");
 }
 
 TEST_F(HostFilesTest, OddLinesAreCutAndFilteredNeverFollowed) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kermit/transfer.h"
 #include "shell/saved_state.h"
 
 namespace {
@@ -220,4 +221,23 @@ TEST(Text, DetailsLineAndCellAttributes) {
   EXPECT_EQ(cells[0], 0x7041);
   EXPECT_EQ(cells[1], 0x7042);
   EXPECT_EQ(cells[2], 0x0743);
+}
+
+TEST(Masks, AReceivedNameNeverPicksItsDirectoryATypedTemplateDoes) {
+  // "/" in a typed template is a directory; in a name from the host it is only cut away.
+  savedState.cutCharacters = ";";
+  struct Case {
+    const char* header;
+    const char* localTemplate;
+    const char* want;
+  } cases[] = {{"SUB/NOTES.TXT", "*.*", "NOTES.TXT"},
+               {"../../ETC/PASSWD", "*.*", "PASSWD"},
+               {"/ETC/CRON.D/X", "*.*", "X"},
+               {"DUA0:[USER]LETTER.TXT;2", "/TMP/IN/*.*", "\\TMP\\IN\\LETTER.TXT"},
+               {"A/B\\C.TXT", "C:/IN/*.*", "C:\\IN\\C.TXT"}};
+  for (const Case& c : cases) {
+    ShortStr local;
+    ReceivedFileName(c.header, c.localTemplate, local);
+    EXPECT_EQ(local.str(), c.want) << c.header << " / " << c.localTemplate;
+  }
 }
