@@ -122,6 +122,7 @@ void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
   m.fromMainMenu = caller == 'K';
   m.currentName.clear();
   m.currentIsFile = true;
+  m.page = 0;
   selectAllPending = false;
   m.pendingCommand = ShortStr(std::string_view("\x19", 1));
   for (;;) {

@@ -331,6 +331,7 @@ TEST_F(DosfsTest, SlashesSeparateComponentsAsBackslashesDo) {
     EXPECT_TRUE(HostExists(c.host));
   }
   EXPECT_EQ(ReadAll("/home/me/OLD.TXT"), "old");
+  EXPECT_EQ(ReadAll("//home//me///old.txt"), "old");
   EXPECT_EQ(List("/home/me/*.txt", kAttrArchive), "CAP1.TXT CAP2.TXT CAP3.TXT CAP4.TXT OLD.TXT");
   ASSERT_EQ(DosChangeDirectory("/home/me/"), 0);
   ShortStr cwd;
