@@ -1,5 +1,7 @@
 #include "shell/saved_state.h"
 
+#include "shell/state_file.h"
+
 SavedState savedState;
 uint16_t screensToKeep = 0;
 ShortStr stateFileName;
@@ -33,6 +35,7 @@ void InitShellUnit() {
   savedState = SavedState{};
   screensToKeep = 0;
   stateFileName.clear();
+  stateFileTarget = StateFileTarget{};
   homeDirectory.clear();
   optionsFileName.clear();
   printRequest = printFirstRow = printLastRow = noLocalEcho = 0;
