@@ -10,7 +10,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, first_start_on_the_demo_host, installed_env  # noqa: E402
+from zantolib import (END_MESSAGE, TERMINAL_BANNER, first_start_on_the_demo_host,  # noqa: E402
+                      installed_env, main_menu_shown)
 
 BUILD = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
