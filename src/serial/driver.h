@@ -101,6 +101,9 @@ struct Driver {
   // thread holds nothing and no flush is under way, the main program writes to it itself,
   // under txLock, and a packet costs no wake-up of the thread before it leaves.
   bool writeThrough = false;
+  // A line whose received bytes are data as they come (not telnet): the main program may
+  // read it itself while it listens (SerialListen), a UART's device too.
+  bool readsHere = false;
   // Where the read index stood at the main program's last own write (a flush counts as a
   // take). It writes itself again only once it has taken something since: an answer goes
   // out at once, while sends that follow one another unanswered are gathered by the thread

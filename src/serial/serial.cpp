@@ -155,6 +155,7 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   driver.line = MakeLine(spec);
   driver.hasUart = driver.line->HasUart();
   driver.writeThrough = !driver.hasUart && driver.line->PlainBytes();
+  driver.readsHere = driver.line->PlainBytes();
   MirrorLineControl();
   driver.txLimit = driver.hasUart ? std::min(WireBytesAhead(driver.lc), kTxCapacity) : kTxCapacity;
   driver.controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -380,7 +381,7 @@ void ReadHere() {
 }  // namespace
 
 void SerialListen(bool on) {
-  if (!driver.installed || !driver.writeThrough) return;
+  if (!driver.installed || !driver.readsHere) return;
   // Listening still, unless the line was lost meanwhile (then it is taken up again once
   // the line is back).
   if (on && driver.listening && driver.mainReceives) return;

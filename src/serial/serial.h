@@ -75,8 +75,9 @@ void SerialTakeRun(const uint8_t* bytes, size_t count);
 // between SerialListen(true) and SerialListen(false) the main program reads the line
 // itself when the ring runs empty, and a wait on WakeFd() ends when the line has bytes,
 // so an answer reaches the program without a wake-up of the reader thread. The thread
-// reads the line again as soon as a byte is taken outside such a wait. Lines without a
-// UART that pass bytes unchanged only (a pty, raw TCP); elsewhere it does nothing.
+// reads the line again as soon as a byte is taken outside such a wait. Lines whose bytes
+// come as they are only (a device, a command's pty, raw TCP; not telnet); elsewhere it
+// does nothing.
 void SerialListen(bool on);
 // Gives the line back to the thread at once, not at the next take, after SerialListen(false):
 // for a caller that now takes nothing for a while (a prompt), so that the thread's XOFF
