@@ -4,7 +4,8 @@
 //   ring to a consumer that checks each one, taking them in runs as terminal mode does or
 //   byte by byte as Kermit does; a consumer that keeps asking (the ring's own cost) and
 //   one that waits on the line's wake-up when the ring is empty (with the hand-over
-//   between threads); beside the same bytes read straight from the pty;
+//   between threads), and the program reading the device itself while it listens, as
+//   terminal mode and Kermit do; beside the same bytes read straight from the pty;
 // - receiving on a command's pty (exec:), read by the main program itself while it
 //   listens, as terminal mode and Kermit read such a line; beside the same command's
 //   output read straight from its pty;
@@ -183,6 +184,15 @@ size_t TakeByteByByte() {
   return errors;
 }
 
+// As terminal mode and Kermit take a line: the program reads it itself when the ring is
+// empty.
+size_t TakeListening() {
+  SerialListen(true);
+  const size_t errors = TakeInRuns<AwaitBytes>();
+  SerialListen(false);
+  return errors;
+}
+
 // One round of a consumer on COM1 put on a fresh pty whose master the writer fills.
 size_t ThroughTheRing(size_t (*take)()) {
   Pty pty;
@@ -218,6 +228,7 @@ void BM_ReceiveOnADevice(benchmark::State& state) {
   c.Add("byte_by_byte_asking", [] { return ThroughTheRing(TakeByteByByte<AskAgain>); });
   c.Add("in_runs_waiting", [] { return ThroughTheRing(TakeInRuns<AwaitBytes>); });
   c.Add("byte_by_byte_waiting", [] { return ThroughTheRing(TakeByteByByte<AwaitBytes>); });
+  c.Add("listening", [] { return ThroughTheRing(TakeListening); });
   c.Add("pty_direct", StraightFromThePty);
   for (auto _ : state) c.Round(state);
   c.Report(state);
@@ -240,9 +251,7 @@ size_t ListeningOnACommand() {
   platformOptions.com[0] = "exec:" + PatternCommand();
   SerialInstall(1);
   SerialSetLine(19200, 8, 1, 'N');
-  SerialListen(true);
-  const size_t errors = TakeInRuns<AwaitBytes>();
-  SerialListen(false);
+  const size_t errors = TakeListening();
   SerialUninstall();
   return errors;
 }
