@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from zantolib import (SHELL, TERMINAL_BANNER, Run, main_menu_shown, shell_terminal_modes,  # noqa: E402
+from zantolib import (MAIN_MENU_ROWS, SHELL, TERMINAL_BANNER, Run, shell_terminal_modes,  # noqa: E402
                       start_from_shell, wait_true)
 
 build = os.path.abspath(sys.argv[1])
@@ -52,6 +52,14 @@ while os.read(0, 100):
 """
 
 
+def menu_texts_shown(rows):
+    """The main menu's texts on their rows. The blanks around them may be another character:
+    the menu is drawn with the terminal's erase character, which the host may have changed
+    (CSI n s)."""
+    return len(rows) >= 22 and rows[0].startswith("COM") and all(
+        text.strip() in rows[y - 1] for y, text in MAIN_MENU_ROWS.items())
+
+
 def written(z):
     try:
         with open(z.path("written")) as f:
@@ -68,7 +76,7 @@ with Run(build, line="exec:" + shlex.join([sys.executable, "host.py"]),
     in_a_minute = written(z)
     pressed = time.monotonic()
     z.pane.keys("M-x")
-    z.pane.wait_until(main_menu_shown, "the main menu after ALT-X", timeout=5)
+    z.pane.wait_until(menu_texts_shown, "the main menu after ALT-X", timeout=5)
     menu_after = time.monotonic() - pressed
     z.pane.type("0")
     z.pane.wait_for("status=0")
