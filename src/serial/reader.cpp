@@ -48,10 +48,12 @@ ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored) {
     const size_t data = driver.line->Decode(at, size_t(n), replies);
     NoteHostFlow(at, data);
     w = w + data == RingSize() ? 0 : uint16_t(w + data);
-    driver.writeIndex->store(w, std::memory_order_release);
     stored += data;
     if (size_t(n) < run) break;  // the line has nothing more just now
   }
+  // Published once for both pieces: the thread's wake-up rule (AfterStore) looks at the
+  // write index as it was before and after.
+  driver.writeIndex->store(w, std::memory_order_release);
   return result;
 }
 
