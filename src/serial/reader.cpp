@@ -63,7 +63,7 @@ struct Reader {
   std::string out;            // encoded bytes on their way out
   size_t outDone = 0;
   std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
-  std::vector<uint8_t> taking;    // bytes just taken from the transmit queue
+  std::string taking;             // bytes just taken from the queue, to be encoded
   uint32_t flushSeen = driver.flushGeneration.load();
   Clock::time_point nextTick = Clock::now() + driver.tickPeriod;
   Clock::time_point lastXoff{};
@@ -287,12 +287,16 @@ struct Reader {
         taken = 1;
       }
     } else if (left && room) {
-      taking.resize(std::min(left, room));
-      size_t n = 0;
-      for (size_t at = head; n < taking.size() && queue[at] < kBreakItem; ++n, at = (at + 1) % kTxCapacity)
-        taking[n] = uint8_t(queue[at]);
-      taking.resize(n);
-      taken = n;
+      // Bytes as they go on the wire straight into out where the line passes them as
+      // they are; through the line's encoding otherwise.
+      const bool plain = driver.line->PlainBytes();
+      std::string& into = plain ? out : taking;
+      const size_t base = into.size();
+      into.resize(base + std::min(left, room));
+      size_t at = head;
+      for (; base + taken < into.size() && queue[at] < kBreakItem; ++taken, at = (at + 1) % kTxCapacity)
+        into[base + taken] = char(queue[at]);
+      into.resize(base + taken);
     }
     {
       std::lock_guard<std::mutex> g(driver.txLock);
@@ -302,11 +306,9 @@ struct Reader {
       driver.txCount -= taken;
       driver.txTaken += taken;
       if (taken) driver.txStalled = false;
-      driver.txBusy = !out.empty() || !taking.empty() || breakMs >= 0;
+      driver.txBusy = !out.empty() || taken > 0;
     }
-    if (driver.line->PlainBytes()) out.append(taking.begin(), taking.end());
-    else
-      for (uint8_t b : taking) driver.line->Encode(b, out);
+    for (char b : taking) driver.line->Encode(uint8_t(b), out);
     driver.txMoved.notify_all();
     if (breakMs >= 0) {
       std::lock_guard<std::mutex> g(driver.lineLock);

@@ -243,6 +243,12 @@ bool WaitForTxRoom(std::unique_lock<std::mutex>& g) {
   return true;
 }
 
+// Tells the thread of queued entries, once until it has looked.
+void SignalQueued() {
+  if (!driver.txSignalled.load(std::memory_order_relaxed) && !driver.txSignalled.exchange(true))
+    Signal();
+}
+
 // Hands one entry (a byte, or a break) to the thread; a line that is down drops it.
 void Enqueue(uint16_t item) {
   if (!driver.installed) return;
@@ -252,7 +258,7 @@ void Enqueue(uint16_t item) {
   driver.txQueue[(driver.txHead + driver.txCount) % kTxCapacity] = item;
   ++driver.txCount;
   g.unlock();
-  if (!driver.txSignalled.exchange(true)) Signal();
+  SignalQueued();
 }
 
 // The read index and the flushes, as one number that changes whenever the program has
@@ -300,7 +306,7 @@ void SerialSendBytes(const uint8_t* bytes, size_t count) {
     if (driver.txCount >= driver.txLimit) {
       // The thread must know of what is queued before we wait for it to take some.
       g.unlock();
-      if (!driver.txSignalled.exchange(true)) Signal();
+      SignalQueued();
       g.lock();
       if (driver.txCount >= driver.txLimit && !WaitForTxRoom(g)) return;
     }
@@ -314,7 +320,7 @@ void SerialSendBytes(const uint8_t* bytes, size_t count) {
     done += take;
   }
   g.unlock();
-  if (!driver.txSignalled.exchange(true)) Signal();
+  SignalQueued();
 }
 
 void SerialSetLine(uint32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
