@@ -140,3 +140,5 @@ std::string FcbForm(std::string_view name);
 // A DOS mask matches a DOS name (both in any case); "*.*" matches names without an
 // extension too.
 bool DosMaskMatches(std::string_view mask, std::string_view name);
+// A character that a DOS name may hold (besides the dot between base and extension).
+bool DosNameCharacter(uint8_t c);
