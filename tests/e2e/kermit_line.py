@@ -5,6 +5,7 @@ names the line and the reason.
 import os
 import pty
 import random
+import resource
 import signal
 import subprocess
 import sys
@@ -109,12 +110,40 @@ def test_server_killed_screen():
               "screen: rows 23 and 24 say that the line was lost:\n" + "\n".join(rows))
 
 
+def test_disk_full():
+    """A disk that fills up under a receive: the file fails with the reason on stderr (and
+    in the error packet the server gets), exit 1, and what fitted stays."""
+    with tempfile.TemporaryDirectory() as top:
+        host, pc = os.path.join(top, "host"), os.path.join(top, "pc")
+        os.makedirs(host)
+        os.makedirs(pc)
+        write(os.path.join(host, "BIG.BIN"), random.Random(7).randbytes(2 * 1024 * 1024))
+
+        def small_disk():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
+            resource.setrlimit(resource.RLIMIT_FSIZE, (300000, hard))
+
+        line = ["--line=exec:ulimit -S -f unlimited; cd '%s' && exec kermit -Y -x" % host,
+                "--host=muut", "--wait=READY TO SERVE"]
+        p = subprocess.run([TOOL, *line, "get", "BIG.BIN"], cwd=pc, capture_output=True,
+                           timeout=120, preexec_fn=small_disk)
+        out, err = p.stdout.decode(), p.stderr.decode()
+        check(p.returncode == 1, f"disk full: exit status 1 ({p.returncode})")
+        check(err == "zanto-kermit: BIG.BIN: kirjoitus ei onnistunut, levy on täynnä (IO-virhe 240)\n",
+              f"disk full: the reason on stderr: {err!r}")
+        check(out.startswith("BIG.BIN ") and out.rstrip().endswith(" EI ONNISTUNUT"),
+              f"disk full: the file is reported as not received: {out!r}")
+        check(0 < size_in(pc, "BIG.BIN") <= 300000, "disk full: what fitted stays")
+
+
 def main():
     only = sys.argv[2:]
     tests = [
         ("killed_get", lambda: test_server_killed("get")),
         ("killed_send", lambda: test_server_killed("send")),
         ("killed_screen", test_server_killed_screen),
+        ("disk_full", test_disk_full),
     ]
     for name, test in tests:
         if not only or name in only:

@@ -63,6 +63,8 @@ void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
   std::fflush(stdout);
   (status == kKermitOk ? reportedOk : reportedFailed)++;
   SayLineLost(status);
+  if (status != kKermitOk && !transferFailure.empty())
+    std::fprintf(stderr, "zanto-kermit: %s\n", Cp437ToUtf8(transferFailure.view()).c_str());
 }
 
 // Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
