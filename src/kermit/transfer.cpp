@@ -22,6 +22,7 @@ bool recordReceivedNames = false;
 ShortStr transferFileName;
 uint64_t transferBytes = 0;
 ShortStr transferFailure;
+bool unattendedTransfers = false;
 void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus status) = nullptr;
 
 namespace {

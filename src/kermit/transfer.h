@@ -71,6 +71,10 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
 // The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
 void FinishServer(KermitStatus& status);
 
+// Nobody watches the transfer screen (scripted transfers): a pause that only holds a
+// screen for the eye is not made.
+extern bool unattendedTransfers;
+
 // Waits ms milliseconds with the screen shown (the waits before a Finish and between
 // requests that a server needs).
 void KermitPause(int ms);
