@@ -2,6 +2,7 @@
 // taking from the ring. The reader thread (reader.cpp) does the rest.
 #include "serial/serial.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -414,6 +415,18 @@ bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; 
 bool SerialLineLost() {
   if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
   return driver.readIndex->load() == driver.writeIndex->load();
+}
+
+bool SerialWaitForLine(std::string& reason) {
+  if (!driver.installed) return false;
+  // The thread says when the connection is made or has failed.
+  while (driver.state == LineState::Connecting) {
+    pollfd p{WakeFd(), POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) DrainWake();
+  }
+  if (driver.state == LineState::Up) return true;
+  SerialLineDownNotice(&reason);
+  return false;
 }
 
 ShortStr SerialLineDownNotice(std::string* reason) {

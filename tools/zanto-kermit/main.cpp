@@ -139,6 +139,12 @@ int main(int argc, char** argv) {
   settings.conversionMode = conversion[0];
   display.onScriptDry = OnScriptDry;
   StartScriptedTransfers(display, settings);
+  // A line that cannot be opened is said at once, not found out through ten time-outs.
+  if (std::string reason; !SerialWaitForLine(reason)) {
+    std::fprintf(stderr, "zanto-kermit: %s: %s\n", line.c_str(), Cp437ToUtf8(reason).c_str());
+    StopScriptedTransfers();
+    return 2;
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   fileResultReport = PrintResult;
