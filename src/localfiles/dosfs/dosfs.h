@@ -107,8 +107,11 @@ uint16_t DosGetAttributes(const ShortStr& name, uint8_t& attributes);
 enum DosAccess : uint8_t { kDosReadOnly = 0, kDosWriteOnly = 1, kDosReadWrite = 2 };
 // Handles are small non-negative numbers; only handles that dosfs opened are accepted.
 uint16_t DosOpen(const ShortStr& name, DosAccess access, int& handle);
-// Creates the file, or empties an existing one, open for reading and writing.
+// Creates the file, or empties an existing one, open for reading and writing. A symbolic
+// link of that name is replaced by the new file; nothing is written through it.
 uint16_t DosCreate(const ShortStr& name, int& handle);
+// The name is a symbolic link (to a file, a directory, or nowhere).
+bool DosIsLink(const ShortStr& name);
 // Creates a file that must not exist yet (80 when it does).
 uint16_t DosCreateNew(const ShortStr& name, int& handle);
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& done);
