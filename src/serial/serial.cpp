@@ -74,9 +74,13 @@ void Announce(const std::string& what, const std::string& after) {
 }
 
 bool Retrying() { return driver.line->Retries() && !driver.badSpec; }
+bool Restartable() { return !driver.line->Retries() && !driver.badSpec; }
 
 void AnnounceDown(const std::string& reason) {
-  Announce("poikki", ": " + reason + (Retrying() ? ", yritet\x84\x84n uudelleen" : ""));
+  const char* after = Retrying()      ? ", yritet\x84\x84n uudelleen"
+                      : Restartable() ? ", RETURN k\x84ynnist\x84\x84 uudelleen"
+                                      : "";
+  Announce("poikki", ": " + reason + after);
   std::lock_guard<std::mutex> g(driver.newsLock);
   driver.downNotice = driver.news;
   driver.downReason = reason;
@@ -415,6 +419,13 @@ bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; 
 bool SerialLineLost() {
   if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
   return driver.readIndex->load() == driver.writeIndex->load();
+}
+
+bool SerialRestartLine() {
+  if (!SerialLineLost() || !Restartable()) return false;
+  driver.restartWanted = true;
+  Signal();
+  return true;
 }
 
 bool SerialWaitForLine(std::string& reason) {
