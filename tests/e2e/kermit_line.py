@@ -3,7 +3,6 @@ and lines that cannot be opened at all. Each ends at once, with one line on stde
 names the line and the reason.
 """
 import os
-import pty
 import random
 import resource
 import signal
@@ -13,19 +12,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from checklist import check, run_tests  # noqa: E402
 from zantolib import read, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def server_line(directory, pidfile):
     """C-Kermit as a server on an exec: line, its PID written to pidfile."""
@@ -138,20 +129,12 @@ def test_disk_full():
 
 
 def main():
-    only = sys.argv[2:]
-    tests = [
+    run_tests([
         ("killed_get", lambda: test_server_killed("get")),
         ("killed_send", lambda: test_server_killed("send")),
         ("killed_screen", test_server_killed_screen),
         ("disk_full", test_disk_full),
-    ]
-    for name, test in tests:
-        if not only or name in only:
-            test()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all line checks passed")
+    ], "all line checks passed")
 
 
 if __name__ == "__main__":

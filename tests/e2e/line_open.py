@@ -10,19 +10,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from checklist import check, run_tests  # noqa: E402
 from zantolib import Run  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def tool(line, *more, user=None):
     """zanto-kermit finish on line; (exit status, stderr, seconds)."""
@@ -126,20 +118,12 @@ def test_program_shows_the_reason_on_row_25():
 
 
 def main():
-    only = sys.argv[2:]
-    tests = [
+    run_tests([
         ("why", test_tool_says_why),
         ("held", test_tool_names_who_holds_the_device),
         ("group", test_tool_names_the_group_to_join),
         ("program", test_program_shows_the_reason_on_row_25),
-    ]
-    for name, test in tests:
-        if not only or name in only:
-            test()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all line opening checks passed")
+    ], "all line opening checks passed")
 
 
 if __name__ == "__main__":

@@ -6,18 +6,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from checklist import check, run_tests  # noqa: E402
 from zantolib import read, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def run(*command, cwd=None):
     p = subprocess.run(command, capture_output=True, timeout=60, cwd=cwd)
@@ -71,15 +63,8 @@ def test_send_by_the_files_own_name():
 
 
 def main():
-    only = sys.argv[2:]
-    tests = [("help", test_help_and_version), ("names", test_send_by_the_files_own_name)]
-    for name, test in tests:
-        if not only or name in only:
-            test()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all command-line checks passed")
+    run_tests([("help", test_help_and_version), ("names", test_send_by_the_files_own_name)],
+              "all command-line checks passed")
 
 
 if __name__ == "__main__":

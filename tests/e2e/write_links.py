@@ -16,21 +16,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from checklist import check, run_tests  # noqa: E402
 from vmshostlib import Host, PROMPT, make_volume, remove_volume  # noqa: E402
 from vmshost_client import run_client  # noqa: E402
 from zantolib import read, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def test_receive_replaces_links():
     with tempfile.TemporaryDirectory() as top:
@@ -117,15 +109,8 @@ def test_host_kermit_refuses_a_volume_with_links():
 
 
 def main():
-    only = sys.argv[2:]
-    tests = [("receive", test_receive_replaces_links), ("vmshost", test_host_kermit_refuses_a_volume_with_links)]
-    for name, test in tests:
-        if not only or name in only:
-            test()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all link checks passed")
+    run_tests([("receive", test_receive_replaces_links),
+               ("vmshost", test_host_kermit_refuses_a_volume_with_links)], "all link checks passed")
 
 
 if __name__ == "__main__":
