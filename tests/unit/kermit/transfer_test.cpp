@@ -305,6 +305,11 @@ TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket)
     ReceiveFromServer('I', ShortStr(c.name), ShortStr("*.*"), status);
     setrlimit(RLIMIT_FSIZE, &old);
     if (transferFileOpen) FinishFile(status, false);
+    // The partner reads what came before it is stopped.
+    WaitUntil([&] {
+      const std::vector<std::string> log = partner.Log();
+      return !log.empty() && log.back()[0] == 'E';
+    });
     partner.Stop();
     EXPECT_EQ(status, kKermitAborted);
     EXPECT_EQ(errorData, c.reason);
