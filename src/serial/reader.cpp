@@ -76,6 +76,11 @@ struct Reader {
       driver.line->Close();
     }
     ++driver.lineCloses;
+    // The notice before the state: whoever sees the line lost (SerialLineLost) finds the
+    // reason in SerialLineDownNotice.
+    if (driver.everUp || reason != driver.lastReason) AnnounceDown(reason);
+    driver.everUp = false;
+    driver.lastReason = reason;
     driver.state = LineState::Down;
     out.clear();
     outDone = 0;
@@ -87,9 +92,6 @@ struct Reader {
       driver.txStalled = false;
     }
     driver.txMoved.notify_all();
-    if (driver.everUp || reason != driver.lastReason) AnnounceDown(reason);
-    driver.everUp = false;
-    driver.lastReason = reason;
     nextRetry = Clock::now() + kRetryPeriod;
     WakeMain();
   }
