@@ -51,6 +51,7 @@ Frontend* SdlFrontend() {
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/graphics/raster_fit.h"
 #include "platform/graphics/view.h"
 #include "platform/keys.h"
 #include "platform/paste.h"
@@ -313,21 +314,12 @@ struct Window {
     return SDL_Rect{(w - tw) / 2, (h - th) / 2, tw, th};
   }
 
-  // The picture of graphics mode: the raster at a whole scale when the window is larger,
-  // else shrunk to fit with a pixel lit wherever any pixel under it is, so lines stay.
+  // The picture of graphics mode, in the middle of the window.
   SDL_Rect PictureArea() {
     int w, h;
     OutputSize(w, h);
-    int pw, ph;
-    if (w >= kRasterWidth && h >= kRasterHeight) {
-      int k = FitScale(w, h, kRasterWidth, kRasterHeight);
-      pw = kRasterWidth * k, ph = kRasterHeight * k;
-    } else if (w * kRasterHeight < h * kRasterWidth) {
-      pw = w, ph = std::max(1, w * kRasterHeight / kRasterWidth);
-    } else {
-      ph = h, pw = std::max(1, h * kRasterWidth / kRasterHeight);
-    }
-    return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+    PictureSize p = FitRaster(w, h);
+    return SDL_Rect{(w - p.width) / 2, (h - p.height) / 2, p.width, p.height};
   }
 
   int CellAt(int x, int y) {
@@ -402,25 +394,11 @@ struct Window {
       pictureW = tw, pictureH = th;
       if (!picture) return;
     }
-    std::fill(pictureFrame.begin(), pictureFrame.end(), kPcColours[0]);
     {
       std::lock_guard<std::mutex> hold(RasterLock());
       Raster& r = TheRaster();
       r.TakeDirty();
-      for (int y = 0; y < th; ++y) {
-        int y1 = y * kRasterHeight / th, y2 = std::max(y1 + 1, (y + 1) * kRasterHeight / th);
-        for (int x = 0; x < tw; ++x) {
-          int x1 = x * kRasterWidth / tw, x2 = std::max(x1 + 1, (x + 1) * kRasterWidth / tw);
-          bool lit = false;
-          for (int sy = y1; sy < y2 && !lit; ++sy)
-            for (int sx = x1; sx < x2; ++sx)
-              if (r.pixels[sy][sx]) {
-                lit = true;
-                break;
-              }
-          if (lit) pictureFrame[size_t(y) * tw + x] = kPcColours[15];
-        }
-      }
+      ShrinkRaster(r, tw, th, kPcColours[15], kPcColours[0], pictureFrame.data());
     }
     Show();
   }
