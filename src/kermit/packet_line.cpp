@@ -100,8 +100,11 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, ShortS
   type = ' ';
   data.clear();
   status = kKermitOk;
+  // What comes before the MARK is no packet: the echo of a line that still echoes, or a
+  // peer's greeting as it starts. Its CRs end nothing; only the time-out does.
   do {
     r.source(13, r.b, status);
+    if (status == kKermitCarriageReturn) status = kKermitOk;
   } while (status == kKermitOk && r.b != kermitParams.mark);
   while (status == kKermitOk && !ReadAfterMark(r, type, seq, data) && status == kKermitOk)
     WriteAtCursor(" UUSIKSI! ");
@@ -111,11 +114,28 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, ShortS
   }
 }
 
+namespace {
+// The packet sent last, as the line's echo would bring it back.
+struct {
+  char type = 0;
+  int16_t seq = -1;
+  ShortStr data;
+} lastSent;
+
+bool IsOurEcho(char type, int16_t seq, const ShortStr& data) {
+  return type == lastSent.type && seq == lastSent.seq && data == lastSent.data;
+}
+}  // namespace
+
 void ReceivePacket(char& type, int16_t& seq, ShortStr& data, KermitStatus& status) {
   // Stop-and-wait: the answer is awaited byte by byte, so the program reads the line itself
   // while it waits and each round trip saves a hand-over between threads.
   SerialListen(true);
-  ReceivePacketFrom(LineByte, type, seq, data, status);
+  // A line that echoes (a pty before its peer has set it raw) brings our own packet back:
+  // it is no answer.
+  do {
+    ReceivePacketFrom(LineByte, type, seq, data, status);
+  } while (status == kKermitOk && IsOurEcho(type, seq, data));
   SerialListen(false);
 }
 
@@ -123,6 +143,9 @@ void SendPacket(char type, int16_t seq, const ShortStr& data) {
   FeedString(ShortStr(std::string_view(&type, 1)));
   uint8_t wire[kKermitMaxPacket + 3];
   const size_t n = BuildPacket(type, seq, data, wire);
+  lastSent.type = type;
+  lastSent.seq = int16_t(seq & 63);
+  lastSent.data = data;
   SerialSendBytes(wire, n);
 }
 

@@ -7,6 +7,7 @@
 
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
+#include "serial/serial.h"
 #include "platform/keys.h"
 
 namespace {
@@ -35,7 +36,9 @@ TEST_F(LinePacketTest, EveryPacketComesBackWhole) {
     std::string text;
     for (int k = 0; k < i % 80; ++k) text.push_back(char('!' + (i + k) % 90));
     const ShortStr data(text);
-    SendPacket('D', int16_t(i % 64), data);
+    // Written past SendPacket: what comes back is the partner's packet, not our echo.
+    uint8_t wire[kKermitMaxPacket + 3];
+    SerialSendBytes(wire, BuildPacket('D', int16_t(i % 64), data, wire));
     char type = 0;
     int16_t seq = -1;
     ShortStr got;
@@ -46,6 +49,20 @@ TEST_F(LinePacketTest, EveryPacketComesBackWhole) {
     EXPECT_EQ(seq, i % 64);
     EXPECT_EQ(got.str(), text) << "packet " << i;
   }
+}
+
+TEST_F(LinePacketTest, TheEchoOfOurOwnPacketIsNoAnswer) {
+  SendPacket('S', 0, ShortStr("~* @-#Y"));
+  uint8_t wire[kKermitMaxPacket + 3];
+  SerialSendBytes(wire, BuildPacket('Y', 0, ShortStr("~/ @-#Y"), wire));
+  char type = 0;
+  int16_t seq = -1;
+  ShortStr got;
+  KermitStatus status = -9;
+  ReceivePacket(type, seq, got, status);
+  EXPECT_EQ(status, kKermitOk);
+  EXPECT_EQ(type, 'Y');
+  EXPECT_EQ(got.str(), "~/ @-#Y");
 }
 
 TEST_F(LinePacketTest, AltXEndsAWaitThatNothingAnswers) {

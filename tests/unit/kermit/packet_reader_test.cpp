@@ -74,6 +74,18 @@ TEST_F(PacketReaderTest, GoodPacketsAreTakenWithTheirTypeOnTheTrail) {
   EXPECT_EQ(ScreenRow(7), "dy");
 }
 
+TEST_F(PacketReaderTest, TextBeforeTheMarkIsSkippedCrsAndAll) {
+  // A fresh pty's echo of our Send-Init, then the peer's greeting, then its answer.
+  Got g = Read("^A* S~* @-#Y/\r\nC-Kermit 10.0, Entering server mode\r\n\r\n" +
+               Packet('Y', 0, "~/ @-#Y"));
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.type, 'Y');
+  EXPECT_EQ(g.data, "~/ @-#Y");
+  EXPECT_EQ(ScreenRow(7), "y");
+  // Nothing but text: only the time-out ends the wait.
+  EXPECT_EQ(Read("READY TO SERVE\r\n").status, kKermitTimeOut);
+}
+
 TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
   std::string badCheck = Packet('Y', 1, "");
   badCheck[badCheck.size() - 2] ^= 1;
@@ -86,7 +98,6 @@ TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
       {"LEN below 35", std::string("\x01\x22 Y@\r"), kKermitBadCheck},
       {"CR inside", std::string("\x01# Y\r"), kKermitCarriageReturn},
       {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'), kKermitCarriageReturn},
-      {"CR before any MARK", std::string("text\r") + Packet('Y', 0, ""), kKermitCarriageReturn},
       {"cut off", Packet('D', 2, "abcdef").substr(0, 6), kKermitTimeOut},
   };
   for (const auto& c : cases) {
