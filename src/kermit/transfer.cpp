@@ -378,9 +378,13 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         if (status != kKermitOk) running = false;
         break;
       case 'R':
-        SendPacket('R', seq, EncodedName(remoteName));
+      case kAwaitSendInit:
+        if (state == 'R') SendPacket('R', seq, EncodedName(remoteName));
         ReceivePacket(rtype, rseq, rdata, status);
-        if (status == kKermitOk) {
+        if (status != kKermitOk && status != kKermitAltX && state == kAwaitSendInit) {
+          // The usual nudge of a receiver: a sender that lost our silence sends again.
+          SendPacket('N', 0, ShortStr());
+        } else if (status == kKermitOk) {
           if (rtype == 'S') {
             ParseSendInit(rdata);
             AckPacket('S', tries, oldTries, seq);
@@ -424,6 +428,10 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
     if (!transferFileOpen) transferBytes = 0;
     Report(transferFileOpen ? transferFileName : remoteName, status);
   }
+}
+
+void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
+  ReceiveFromServer(kAwaitSendInit, ShortStr(), localTemplate, status);
 }
 
 void FinishServer(KermitStatus& status) {

@@ -62,6 +62,11 @@ void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int1
 // "I" exchange (-1 for no answer).
 void ReceiveFromServer(char startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status);
+// The start state of a receive that sends no request: the sender (a peer started on the
+// line to send) begins with its Send-Init.
+constexpr char kAwaitSendInit = 'W';
+// Receives what a sender sends of its own accord: ReceiveFromServer from kAwaitSendInit.
+void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status);
 // The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
 void FinishServer(KermitStatus& status);
 

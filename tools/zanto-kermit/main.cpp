@@ -3,8 +3,10 @@
 //
 //   zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]
 //                [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]
-//                send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish
+//                send MASK [TEMPLATE] | get NAME [TEMPLATE] | receive [TEMPLATE] | finish
 //
+// receive takes what a peer on the line sends of its own accord (gkermit -s, or a
+// C-Kermit's send), without a request.
 // --wait=TEXT first reads the line until TEXT has come (a server that is just starting
 // prints its greeting). One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT. Exit
 // status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT and
@@ -36,7 +38,8 @@ namespace {
 const char kUsage[] =
     "usage: zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]\n"
     "                    [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]\n"
-    "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish\n";
+    "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | receive [TEMPLATE]\n"
+    "                    | finish\n";
 
 volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) { interrupted = 1; }
@@ -102,7 +105,8 @@ int main(int argc, char** argv) {
   const std::string command = words.empty() ? "" : words[0];
   const bool commandOk = (command == "send" || command == "get")
                              ? words.size() == 2 || words.size() == 3
-                             : command == "finish" && words.size() == 1;
+                         : command == "receive" ? words.size() == 1 || words.size() == 2
+                                                : command == "finish" && words.size() == 1;
   if (line.empty() || !hostOk || !parityOk || !bitsOk || !conversionOk || !commandOk) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -132,8 +136,11 @@ int main(int argc, char** argv) {
   ShortStr pc, hostSide;
   if (text) BuiltInPair(char(savedState.conversionMode), pc, hostSide);
   const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
-  const ShortStr name = words.size() > 1 ? ShortStr(words[1]) : ShortStr();
-  const ShortStr templ = words.size() > 2 ? ShortStr(words[2]) : ShortStr("*.*");
+  const bool receive = command == "receive";
+  const ShortStr name = words.size() > 1 && !receive ? ShortStr(words[1]) : ShortStr();
+  const size_t templateWord = receive ? 1 : 2;
+  const ShortStr templ =
+      words.size() > templateWord ? ShortStr(words[templateWord]) : ShortStr("*.*");
   int status = 0;
   if (command == "send") {
     BuildTransferTable(pc, hostSide);
@@ -147,6 +154,11 @@ int main(int argc, char** argv) {
     savedState.lastGetName = name;
     BeginGetFiles(name);
     RunGetFiles(fileType, name, templ);
+    if (reportedOk + reportedFailed == 0) status = 1;
+  } else if (receive) {
+    BuildTransferTable(hostSide, pc);
+    BeginGetFiles(ShortStr());
+    RunReceiveFiles(fileType, templ);
     if (reportedOk + reportedFailed == 0) status = 1;
   } else {
     KermitInitParams();
