@@ -31,6 +31,8 @@ extern bool recordReceivedNames;
 // The file in hand: its local name and the file bytes moved so far.
 extern ShortStr transferFileName;
 extern uint64_t transferBytes;
+// The command transfers text (the attribute packet says so); set by StartHostKermit.
+extern bool transferText;
 // Told of every file a transaction ended (and of a request that brought no file), with
 // the local name (or the name asked for), the bytes moved and the status; scripted
 // transfers print it. May be left unset.
@@ -48,7 +50,9 @@ void ShowTransferStats();
 
 // One exchange of the sending side: the packet of type state, then its answer.
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
-              const ShortStr& data);
+              const KermitData& data);
+// The sending state of the attribute packet (its type is "A", the abort state's letter).
+constexpr char kSendAttributes = 'T';
 // Sends the open file under remoteName as a transaction of its own. status: 0 sent,
 // 3 aborted, ALT-X.
 void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status);

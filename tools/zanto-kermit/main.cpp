@@ -3,14 +3,20 @@
 //
 //   zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]
 //                [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]
+//                [--kermit=fast|classic] [--progress]
 //                send MASK [TEMPLATE] | get NAME [TEMPLATE] | receive [TEMPLATE] | finish
 //
 // receive takes what a peer on the line sends of its own accord (gkermit -s, or a
-// C-Kermit's send), without a request.
+// C-Kermit's send), without a request. --kermit=classic (or ZANTO_KERMIT=classic) keeps to
+// the classic subset of the protocol; --progress shows each file's progress on stderr, on
+// one line rewritten in place on a terminal, as plain lines otherwise.
 // --wait=TEXT first reads the line until TEXT has come (a server that is just starting
 // prints its greeting). One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT. Exit
 // status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT and
 // SIGTERM act as ALT-X: the transfer stops, and a VAX host's server is finished.
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +26,12 @@
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/host_kermit.h"
+#include "kermit/progress.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
@@ -38,6 +46,7 @@ namespace {
 const char kUsage[] =
     "usage: zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]\n"
     "                    [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]\n"
+    "                    [--kermit=fast|classic] [--progress]\n"
     "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | receive [TEMPLATE]\n"
     "                    | finish\n";
 
@@ -64,6 +73,22 @@ void OnScriptDry() {
   AnswerNotices();
 }
 
+// --progress: the transfer screen's progress row on stderr.
+void PrintProgress(const ShortStr& text, bool done) {
+  static const bool onTerminal = isatty(2);
+  static auto lastLine = std::chrono::steady_clock::time_point();
+  const std::string line = Cp437ToUtf8(text.view());
+  if (onTerminal) {
+    std::fprintf(stderr, "\r%-79s%s", line.c_str(), done ? "\n" : "");
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    if (!done && now - lastLine < std::chrono::seconds(1)) return;
+    lastLine = now;
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  std::fflush(stderr);
+}
+
 void PrintScreen() {
   for (int y = 1; y <= 25; y++) std::fprintf(stderr, "%s\n", ScreenRow(y).c_str());
 }
@@ -79,7 +104,9 @@ bool Value(const char* arg, const char* key, std::string& value) {
 
 int main(int argc, char** argv) {
   std::string line, wait, host = "muut", parity = "N", dataBits = "8", conversion = "1";
-  bool text = false, showScreen = false;
+  bool text = false, showScreen = false, progress = false;
+  std::string mode, modeMessage;
+  if (const char* v = std::getenv("ZANTO_KERMIT"); v && *v) mode = v;
   std::vector<std::string> words;
   for (int i = 1; i < argc; i++) {
     std::string v;
@@ -93,6 +120,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--binary")) text = false;
     else if (!std::strcmp(a, "--text")) text = true;
     else if (!std::strcmp(a, "--screen")) showScreen = true;
+    else if (!std::strcmp(a, "--progress")) progress = true;
+    else if (Value(a, "--kermit=", v)) mode = v;
     else if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "zanto-kermit: unknown option %s\n%s", a, kUsage);
       return 2;
@@ -109,6 +138,10 @@ int main(int argc, char** argv) {
                                                 : command == "finish" && words.size() == 1;
   if (line.empty() || !hostOk || !parityOk || !bitsOk || !conversionOk || !commandOk) {
     std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!mode.empty() && !SetKermitWord(mode, modeMessage)) {
+    std::fprintf(stderr, "zanto-kermit: %s\n", modeMessage.c_str());
     return 2;
   }
   platformOptions.com[0] = line;
@@ -129,6 +162,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   fileResultReport = PrintResult;
+  if (progress) progressReport = PrintProgress;
   if (!wait.empty() && !WaitForText(wait)) return 1;
 
   // Text goes through the pair of the conversion mode, PC to host when sending and host

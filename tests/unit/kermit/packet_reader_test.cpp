@@ -54,7 +54,7 @@ class PacketReaderTest : public ::testing::Test {
     wire = bytes;
     wirePos = 0;
     Got g{'?', -1, "", 99};
-    ShortStr data;
+    KermitData data;
     ReceivePacketFrom(FromWire, g.type, g.seq, data, g.status);
     g.data = data.str();
     return g;

@@ -131,10 +131,11 @@ class TransferTest : public ::testing::Test {
 };
 
 std::string Decoded(const std::string& field) {
-  uint8_t identity[256], out[255];
+  uint8_t identity[256];
   for (int i = 0; i < 256; i++) identity[i] = uint8_t(i);
-  int n = DecodeDataBytes(ShortStr(field), identity, out);
-  return std::string(reinterpret_cast<char*>(out), size_t(n));
+  std::string out;
+  DecodeDataBytes(KermitData(field), identity, out);
+  return out;
 }
 
 TEST_F(TransferTest, ANakForTheNextPacketAcknowledgesEvenAcrossSixtyThreeToZero) {
@@ -178,8 +179,8 @@ TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
 }
 
 TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
-  ShortStr ours;
-  MakeSendInit(ours);
+  // A partner whose Send-Init stops at QBIN is answered with the classic seven characters.
+  const std::string ours = "~* @-#Y";
   std::vector<std::string> acks;
   int sendInits = 0, dataAt2 = 0;
   partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
@@ -202,8 +203,8 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
   EXPECT_EQ(status, kKermitOk);
   EXPECT_EQ(Read("TWICE.TXT"), "abcdef");
   ASSERT_GE(acks.size(), 3u);
-  EXPECT_EQ(acks[0], "0:" + ours.str());
-  EXPECT_EQ(acks[1], "0:" + ours.str()) << "the repeated Send-Init is acknowledged with ours again";
+  EXPECT_EQ(acks[0], "0:" + ours);
+  EXPECT_EQ(acks[1], "0:" + ours) << "the repeated Send-Init is acknowledged with ours again";
   EXPECT_EQ(std::count(acks.begin(), acks.end(), "2:"), 2) << "the repeated data packet, twice";
 }
 
