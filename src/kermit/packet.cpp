@@ -194,6 +194,8 @@ void SettleSendParams() {
 
 void StartAgreedBlockCheck() { kermitParams.blockCheck = kermitParams.agreedBlockCheck; }
 
+void BeginTransaction() { kermitParams.blockCheck = 1; }
+
 void BlockCheckSum::Add(uint8_t b) {
   if (!crcTableMade) MakeCrcTable();
   sum += b;

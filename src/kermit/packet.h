@@ -173,6 +173,9 @@ void ParsePartnerSendInit(const ShortStr& data);
 void SettleSendParams();
 // The agreed block check goes into force (after the Send-Init's acknowledgement).
 void StartAgreedBlockCheck();
+// A transaction starts (or a Finish is sent) with the single-character check, whatever the
+// previous one agreed.
+void BeginTransaction();
 
 // Builds the whole packet, MARK to terminator, into out (room for kKermitMaxWire bytes)
 // with the block check in force; returns its length. A data field longer than a packet can

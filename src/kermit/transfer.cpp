@@ -124,6 +124,11 @@ void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
   int16_t rseq = 0;
   static KermitData rdata;
   ReceivePacket(rtype, rseq, rdata, status);
+  // After a window, the answers to packets sent more than once may still come: they are
+  // read past, not taken as a reason to send this one again.
+  while (status == kKermitOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
+         rseq != seq && rseq != NextSeq(seq))
+    ReceivePacket(rtype, rseq, rdata, status);
   if (status != kKermitOk) return;  // the next call sends the same packet again
   switch (rtype) {
     case 'N':
@@ -196,6 +201,7 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
                 bool& readFailed) {
   const int window = kermitParams.window;
   int16_t bottom = seq, next = seq;
+  int16_t nudged = -1;  // the oldest packet last sent again for a full window
   bool fileDone = false;
   auto inFlight = [&] { return (next - bottom + 64) % 64; };
   auto sendAgain = [&](int16_t n) {
@@ -248,6 +254,15 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
         case 'Y':
           if (inWindow) windowSlots[rseq].acknowledged = true;
           while (inFlight() > 0 && windowSlots[bottom].acknowledged) bottom = NextSeq(bottom);
+          // A window that can take nothing more (it is full, or the file is all sent)
+          // whose oldest packet waits while later ones are acknowledged: its
+          // acknowledgement, or the packet, was lost. It goes again at once, not after
+          // the time-out.
+          if (inWindow && (inFlight() == window || fileDone) && inFlight() > 0 &&
+              !windowSlots[bottom].acknowledged && nudged != bottom) {
+            nudged = bottom;
+            sendAgain(bottom);
+          }
           break;
         case 'N':
           // A NAK beyond the window is no acknowledgement of what is in it.
@@ -282,6 +297,7 @@ void FileAttributesOf(BufferedFile& file, KermitData& data) {
 
 void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status) {
   SerialFlushInput();
+  BeginTransaction();
   BeginFillData();
   char state = 'S';
   int16_t seq = 0, tries = 0;
@@ -599,6 +615,7 @@ void DataStep(char& state, char rtype, int16_t rseq, const KermitData& rdata, in
 void ReceiveFromServer(char startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status) {
   SerialFlushInput();
+  BeginTransaction();
   int16_t seq = 0, tries = 0, oldTries = 0;
   status = kKermitOk;
   char rtype = ' ';
@@ -687,6 +704,7 @@ void FinishServer(KermitStatus& status) {
   // What came in the meantime belongs to a transaction that has ended (the last packets
   // of one cut short by ALT-X), not to the Finish.
   SerialFlushInput();
+  BeginTransaction();
   int16_t tries = 0;
   char state;
   // Until acknowledged or the tries are used up: a server just out of an interrupted
