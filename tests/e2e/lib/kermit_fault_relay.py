@@ -8,8 +8,10 @@ Only the data phase is touched: D packets and the acknowledgements and NAKs that
 them, in both directions, from the first D packet of a file to its Z. Of those, about one
 in 25 is dropped, one in 25 sent twice, one in 25 held back behind the next, and one in a
 hundred has a data byte damaged. Everything else passes as it came, but for the peer's
-Send-Init and its acknowledgement, which ask for a time-out of 2 seconds. LOG gets a line
-for each fault and each packet outside the data phase.
+Send-Init and its acknowledgement, which ask for a time-out of 2 seconds when there are
+faults. LOG gets a line
+for each fault and each packet outside the data phase. SEED 0 makes no faults and logs
+every packet: a relay that only shows what the two sides sent.
 """
 import os
 import pty
@@ -31,6 +33,7 @@ class Direction:
         self.name, self.out, self.rng, self.log, self.state = name, out_fd, rng, log, state
         self.buffer = bytearray()
         self.held = None
+        self.faults = state["seed"] != 0
 
     def feed(self, data):
         self.buffer += data
@@ -57,17 +60,17 @@ class Direction:
             os.write(self.out, data)
 
     def packet(self, packet):
-        if self.name == "to-us":
+        if self.name == "to-us" and self.faults:
             packet = asking_time(packet, 2)
         kind = chr(packet[3]) if len(packet) > 4 else "?"
         if kind == "D":
             self.state["data"] = True
         touchable = self.state["data"] and kind in "DYN"
-        if not touchable:
+        if not touchable or not self.faults:
             self.log.write(f"{time.monotonic():.2f} {self.name} pass {packet!r}\n")
         if kind == "Z":
             self.state["data"] = False
-        if touchable:
+        if touchable and self.faults:
             r = self.rng.random()
             if r < 0.04:
                 self.log.write(f"{time.monotonic():.2f} {self.name} drop {packet[:8]!r}\n")
@@ -119,7 +122,7 @@ def main():
     if pid == 0:
         os.execvp(command[0], command)
     rng = random.Random(seed)
-    state = {"data": False}
+    state = {"data": False, "seed": seed}
     with open(log_path, "a", buffering=1) as log:
         ours = Direction("to-peer", peer, rng, log, state)
         theirs = Direction("to-us", 1, rng, log, state)
