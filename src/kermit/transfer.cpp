@@ -258,8 +258,8 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
           // whose oldest packet waits while later ones are acknowledged: its
           // acknowledgement, or the packet, was lost. It goes again at once, not after
           // the time-out.
-          if (inWindow && (inFlight() == window || fileDone) && inFlight() > 0 &&
-              !windowSlots[bottom].acknowledged && nudged != bottom) {
+          if ((rseq - bottom + 64) % 64 < inFlight() && (inFlight() == window || fileDone) &&
+              nudged != bottom) {
             nudged = bottom;
             sendAgain(bottom);
           }

@@ -119,6 +119,36 @@ TEST_F(PacketReaderTest, AMarkInsideRestartsThePacketThere) {
   EXPECT_EQ(ScreenRow(7), "d UUSIKSI! d");
 }
 
+TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
+  kermitParams.longPackets = true;
+  kermitParams.theirLongMax = kOurLongMax;
+  std::string data(kOurLongMax - 3, 'q');
+  for (size_t i = 0; i < data.size(); i += 7) data[i] = char('!' + i % 90);
+  for (uint8_t check : {1, 2, 3}) {
+    kermitParams.blockCheck = check;
+    static uint8_t wire[kKermitMaxWire];
+    std::string bytes(reinterpret_cast<char*>(wire),
+                      BuildPacket('D', 9, KermitData(data), wire));
+    Got g = Read(bytes);
+    EXPECT_EQ(g.status, kKermitOk) << int(check);
+    EXPECT_EQ(g.data, data) << int(check);
+    // A damaged header check, or a data byte, and the packet is bad.
+    for (size_t at : {size_t(6), bytes.size() / 2}) {
+      std::string damaged = bytes;
+      damaged[at] ^= 2;
+      EXPECT_EQ(Read(damaged).status, kKermitBadCheck) << int(check) << " at " << at;
+    }
+  }
+  // A LEN of DEL is a normal packet of 95 (C-Kermit's answer to a peer without MAXLX).
+  kermitParams.blockCheck = 1;
+  std::string body = "\x7f" + std::string(1, char(32 + 4)) + "D" + std::string(92, 'z');
+  uint16_t sum = 0;
+  for (unsigned char c : body) sum = uint16_t(sum + c);
+  Got g = Read("\x01" + body + char(KermitCheck(sum) + 32) + "\r");
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.data, std::string(92, 'z'));
+}
+
 TEST_F(PacketReaderTest, ErrorTextGoesToRows23And24) {
   ShowKermitError(ShortStr("File not found"));
   EXPECT_EQ(ScreenRow(23), "VIRHE:");

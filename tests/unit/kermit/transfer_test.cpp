@@ -263,3 +263,31 @@ TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransferTest, APartnerThatStopsBeforeCapasGetsTheClassicPacketsByteForByte) {
+  // CHKT 3 and REPT "~" in nine characters: still the single-character check, no repeat
+  // counts, no attributes, one packet at a time.
+  const std::string data = std::string(300, 'K') + "#~&";
+  Write("OLD.BIN", data);
+  std::vector<std::string> fields;
+  partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
+    fields.push_back(std::string(1, type) + field);
+    if (type == 'S') return {Packet('Y', seq, "~* @-#Y3~")};
+    return {Packet('Y', seq, "")};
+  });
+  EXPECT_EQ(Send("OLD.BIN"), kKermitOk);
+  partner.Stop();
+  // Each field as the classic encoder fills it: 86 and more plain characters a packet, the
+  // last with "#" prefixed and "~" and "&" as they are; a type-3 check would leave two
+  // more characters in every field read as type 1.
+  ASSERT_EQ(fields.size(), 1 + 1 + 4 + 1 + 1u);
+  EXPECT_EQ(fields[1], "FOLD.BIN");
+  EXPECT_EQ(fields[2], "D" + std::string(86, 'K'));
+  EXPECT_EQ(fields[5], "D" + std::string(300 - 3 * 86, 'K') + "##~&");
+  EXPECT_EQ(fields[6], "Z");
+  EXPECT_EQ(fields[7], "B");
+}
+
+}  // namespace
