@@ -16,10 +16,26 @@ void ParsePartnerSendInit(const ShortStr& data) {
   ParsePartnerSendInitFor(savedState.dataBits, data);
 }
 
+namespace {
+// Bytes taken since the keyboard was last polled: a line that never runs empty (a window
+// of long packets) must not keep ALT-X waiting until the end of the file.
+int bytesSinceKeyPoll = 0;
+constexpr int kKeyPollEvery = 4096;
+}  // namespace
+
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask) {
   using Clock = std::chrono::steady_clock;
   b = 0;
   int emptyPolls = 0;
+  if (++bytesSinceKeyPoll >= kKeyPollEvery) {
+    bytesSinceKeyPoll = 0;
+    uint16_t key;
+    PollKey(key);
+    if (key == kKermitAltX) {
+      status = kKermitAltX;
+      return;
+    }
+  }
   const int clockMs = kermitParams.timeOutMs;
   Clock::time_point deadline;
   if (clockMs > 0) deadline = Clock::now() + std::chrono::milliseconds(clockMs);
@@ -34,6 +50,7 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
     // An empty poll waits up to 1 ms for a key or a byte, which makes the count a time.
     uint16_t key;
     PollKey(key);
+    bytesSinceKeyPoll = 0;
     if (key == kKermitAltX) {
       status = kKermitAltX;
       return;

@@ -699,11 +699,38 @@ void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
   ReceiveFromServer(kAwaitSendInit, ShortStr(), localTemplate, status);
 }
 
+namespace {
+
+// Empty polls (each up to 1 ms) that make a quiet line, and the most a drain may take.
+constexpr int kQuietPolls = 100;
+constexpr auto kLongestDrain = std::chrono::seconds(5);
+
+// What came after a transaction ended (the last packets of one cut short by ALT-X) is
+// thrown away. A window of long packets may still have a great deal on its way, held back
+// by the line while nobody read it: that is read until the line has been quiet a while.
+void DrainLine() {
+  SerialFlushInput();
+  if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
+  const auto end = std::chrono::steady_clock::now() + kLongestDrain;
+  for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < end;) {
+    uint8_t b;
+    if (SerialTakeByte(b)) {
+      quiet = 0;
+      continue;
+    }
+    uint16_t key;
+    PollKey(key);
+    if (key == kKermitAltX) return;
+    quiet++;
+  }
+}
+
+}  // namespace
+
 void FinishServer(KermitStatus& status) {
   KermitPause(500);
-  // What came in the meantime belongs to a transaction that has ended (the last packets
-  // of one cut short by ALT-X), not to the Finish.
-  SerialFlushInput();
+  // What came in the meantime belongs to a transaction that has ended, not to the Finish.
+  DrainLine();
   BeginTransaction();
   int16_t tries = 0;
   char state;
@@ -718,7 +745,7 @@ void FinishServer(KermitStatus& status) {
     if (state == 'y' || status == kKermitAltX || tries >= kKermitMaxTries) break;
     if (state == 'A') {
       KermitPause(500);
-      SerialFlushInput();
+      DrainLine();
     }
   }
   // Not acknowledged after every try: not a success.
