@@ -7,6 +7,7 @@
 #   make fuzz   long fuzz runs (FUZZ_SECONDS each target, default 1800)
 #   make install    install into PREFIX (default /usr/local), under DESTDIR if given
 #   make uninstall  remove what the last install put there (its manifest in the build dir)
+#   make deb    the Debian package zanto_VERSION_ARCH.deb in the build dir (cpack)
 #   make screenshots  the README's pictures in docs/, from the real programs
 
 BUILD      ?= build
@@ -23,11 +24,11 @@ DEB_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core \
   tmux ckermit gkermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux \
-  man-db groff-base console-setup-linux
+  man-db groff-base console-setup-linux locales dpkg-dev file lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall screenshots
+.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall deb screenshots
 
 all: build
 
@@ -68,13 +69,18 @@ bench: build
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ZANTO_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz --output-on-failure
 
+# cmake's install_manifest.txt is written again by every install from the build directory,
+# cpack's for the package among them: the install keeps its own copy for the uninstall.
+INSTALL_MANIFEST = $(BUILD)/zanto-install-manifest.txt
+
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt $(INSTALL_MANIFEST)
 
 # The manifest lists the files without DESTDIR. The demo tree's names carry ";" (which
 # the manifest cannot hold), so share/zanto goes as a whole; it is ours alone.
 uninstall:
-	@manifest=$(BUILD)/install_manifest.txt; \
+	@manifest=$(INSTALL_MANIFEST); \
 	if [ ! -f $$manifest ]; then echo "uninstall: no $$manifest (nothing installed from $(BUILD))"; exit 1; fi; \
 	while IFS= read -r f || [ -n "$$f" ]; do \
 	  if [ -n "$$f" ] && { [ -f "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; }; then \
@@ -84,6 +90,9 @@ uninstall:
 	rm -rf -- "$$root/share/zanto"; \
 	for d in lib/zanto share/doc/zanto; do rmdir -- "$$root/$$d" 2>/dev/null || true; done; \
 	rm -f $$manifest
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD) docs

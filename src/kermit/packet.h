@@ -23,6 +23,7 @@ constexpr KermitStatus kKermitOk = 0;
 constexpr KermitStatus kKermitCarriageReturn = 1;  // a CR (or a NUL terminator) inside a packet
 constexpr KermitStatus kKermitTimeOut = -1;
 constexpr KermitStatus kKermitBadCheck = -2;       // also a length that leaves no room for the fields
+constexpr KermitStatus kKermitLineLost = -3;       // the line is down: nothing more can come
 constexpr KermitStatus kKermitAborted = 3;
 constexpr KermitStatus kKermitAltX = 0x2D00;       // the key word of ALT-X
 
@@ -200,7 +201,8 @@ int DecodeDataBytes(const KermitData& data, const uint8_t* table, std::string& o
 
 // Takes one byte from the receive ring, polling the keyboard while the ring is empty.
 // status: 0, 1 when b is stopByte, -1 after the time-out (kKermitPollLimit empty polls, or
-// timeOutMs on the clock), ALT-X.
+// timeOutMs on the clock), ALT-X, or kKermitLineLost at once when the line is down and
+// everything it brought has been taken.
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask);
 // Where ReceivePacketFrom takes its bytes: KermitGetByte on the line (mask FFh); a fuzzer
 // or a test may give another source.

@@ -101,6 +101,12 @@ void KermitPause(int ms) {
 
 void ShowTransferStats() {
   ClearScreen();
+  DrawTransferCounts();
+  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
+  MoveCursorTo(1, 7);
+}
+
+void DrawTransferCounts() {
   ShortStr line(" Siirrett\x84vi\x84 :");
   line.Append(Number3(transferCounts.toTransfer).view());
   line.Append(",   siirrettyj\x84 :");
@@ -108,8 +114,6 @@ void ShowTransferStats() {
   line.Append(",   ei siirtynyt :");
   line.Append(Number3(transferCounts.failed).view());
   WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
-  MoveCursorTo(1, 7);
 }
 
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
@@ -240,7 +244,7 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
     char rtype;
     int16_t rseq = 0;
     ReceivePacket(rtype, rseq, rdata, status);
-    if (status == kKermitAltX) {
+    if (status == kKermitAltX || status == kKermitLineLost) {
       seq = bottom;
       return;
     }
@@ -365,6 +369,7 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
       CancelWithPartner(seq);
       return;
     }
+    if (status == kKermitLineLost) return;
   }
 }
 }  // namespace
@@ -687,6 +692,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       if (state != startState) CancelWithPartner(seq);
       running = false;
     }
+    if (status == kKermitLineLost) running = false;
   }
   if (state == 'A') status = kKermitAborted;
   if (status != kKermitOk) {
@@ -712,7 +718,8 @@ void DrainLine() {
   SerialFlushInput();
   if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
   const auto end = std::chrono::steady_clock::now() + kLongestDrain;
-  for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < end;) {
+  for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < end &&
+                     !SerialLineLost();) {
     uint8_t b;
     if (SerialTakeByte(b)) {
       quiet = 0;
@@ -742,12 +749,14 @@ void FinishServer(KermitStatus& status) {
     int16_t seq = 0;
     status = kKermitOk;
     SendStep(state, tries, seq, status, KermitData("F"));
-    if (state == 'y' || status == kKermitAltX || tries >= kKermitMaxTries) break;
+    if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
+        tries >= kKermitMaxTries)
+      break;
     if (state == 'A') {
       KermitPause(500);
       DrainLine();
     }
   }
   // Not acknowledged after every try: not a success.
-  if (state != 'y' && status != kKermitAltX) status = kKermitAborted;
+  if (state != 'y' && status != kKermitAltX && status != kKermitLineLost) status = kKermitAborted;
 }

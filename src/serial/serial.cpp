@@ -48,7 +48,7 @@ int Room(uint16_t r, uint16_t w) {
 
 void MirrorLineControl() {
   driver.wireAhead = WireBytesAhead(driver.lc);
-  driver.wireBaud = driver.lc.divisor ? kBaudClock / driver.lc.divisor : kBaudClock;
+  driver.wireBaud = driver.lc.baud ? driver.lc.baud : kBaudClock;
   driver.rxMask = ReceiveMask(driver.lc);
   driver.xoffWire = TransmitForm(driver.lc, driver.hasUart, kXoff);
   driver.xonWire = TransmitForm(driver.lc, driver.hasUart, kXon);
@@ -76,6 +76,9 @@ bool Retrying() { return driver.line->Retries() && !driver.badSpec; }
 
 void AnnounceDown(const std::string& reason) {
   Announce("poikki", ": " + reason + (Retrying() ? ", yritet\x84\x84n uudelleen" : ""));
+  std::lock_guard<std::mutex> g(driver.newsLock);
+  driver.downNotice = driver.news;
+  driver.downReason = reason;
 }
 
 }  // namespace serial_driver
@@ -287,7 +290,7 @@ void SerialSendBytes(const uint8_t* bytes, size_t count) {
   if (!driver.txSignalled.exchange(true)) Signal();
 }
 
-void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
+void SerialSetLine(uint32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
   LineControl lc = MakeLineControl(speed, dataBits, stopBits, parity);
   {
     std::lock_guard<std::mutex> g(driver.lcLock);
@@ -304,7 +307,7 @@ void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char pa
   if (driver.state == LineState::Up) driver.line->Program(lc);
 }
 
-void SerialGetLine(uint16_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity) {
+void SerialGetLine(uint32_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity) {
   LineControl lc = driver.lc;
   if (driver.installed && driver.hasUart) {
     std::lock_guard<std::mutex> g(driver.lineLock);
@@ -407,6 +410,17 @@ bool SerialTakeByte(uint8_t& byte) {
 void SerialFlushInput() { ResetRing(); }
 
 bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; }
+
+bool SerialLineLost() {
+  if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
+  return driver.readIndex->load() == driver.writeIndex->load();
+}
+
+ShortStr SerialLineDownNotice(std::string* reason) {
+  std::lock_guard<std::mutex> g(driver.newsLock);
+  if (reason) *reason = driver.downReason;
+  return driver.downNotice;
+}
 
 bool SerialLineNews(ShortStr& notice) {
   std::lock_guard<std::mutex> g(driver.newsLock);

@@ -8,8 +8,10 @@
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/startup.h"
+#include "shell/state_file.h"
 #include "shell/ui.h"
 #include "terminal/terminal_mode.h"
 
@@ -25,6 +27,8 @@ void Settings() {
   uint16_t x, y;
   GetCursor(x, y);
   SettingsMenu();
+  // A state file named here is found from where the program is now, once.
+  if (!(stateFileTarget.name == stateFileName)) ResolveStateFile();
   MoveCursorTo(x, y);
   SaveState(savedState.engineState);
 }
@@ -75,7 +79,7 @@ const MenuRow kRows[] = {
 ShortStr StatusLine() {
   const SavedState& s = savedState;
   std::string t = "COM" + std::to_string(uint16_t(s.serialPort)) + " Linja: " +
-                  std::to_string(uint16_t(s.lineSpeed)) + " " + std::to_string(uint16_t(s.dataBits)) +
+                  std::to_string(LineSpeed()) + " " + std::to_string(uint16_t(s.dataBits)) +
                   " " + std::to_string(uint16_t(s.stopBits)) + " " + char(s.parity) + " " +
                   (noLocalEcho == 1 ? "ei kaikua" : "paikalliskaiku") + " " + alphabetText.str() +
                   "   " + char(s.conversionMode) + ": " + char(s.pairPc.empty() ? ' ' : s.pairPc[1]) +

@@ -1,4 +1,7 @@
 #include "shell/saved_state.h"
+#include "shell/line_speed.h"
+
+#include "shell/state_file.h"
 
 SavedState savedState;
 uint16_t screensToKeep = 0;
@@ -33,6 +36,7 @@ void InitShellUnit() {
   savedState = SavedState{};
   screensToKeep = 0;
   stateFileName.clear();
+  stateFileTarget = StateFileTarget{};
   homeDirectory.clear();
   optionsFileName.clear();
   printRequest = printFirstRow = printLastRow = noLocalEcho = 0;
@@ -41,4 +45,5 @@ void InitShellUnit() {
   lastMenuKey = ' ';
   copyPending = false;
   alphabetText.clear();
+  refusedSpeed.clear();
 }

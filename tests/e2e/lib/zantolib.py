@@ -7,6 +7,7 @@ names another, so no device is needed; VmsRun puts it on zanto-vmshost.
 import os
 import shlex
 import shutil
+import subprocess
 import tempfile
 import time
 
@@ -96,6 +97,27 @@ class Run:
         self.close()
 
 
+def installed_env(bindir, home):
+    """The environment of an installed zanto: its bin/ on the PATH and nothing of the build,
+    the sources or the tests' own settings."""
+    env = {"PATH": bindir + ":/usr/bin:/bin", "ZANTO": "", "HOME": home}
+    for name in ["ZANTO_COM1", "ZANTO_LPT1", "ZANTO_DISPLAY"]:
+        env[name] = ""
+    return env
+
+
+def first_start_on_the_demo_host(pane):
+    """An installed zanto's first start on zanto-vmshost, up to the main menu; its rows.
+    The sample ZANTO.OPT names the state file ZANTO.TIL, which the first run has not got."""
+    pane.wait_for("Talletus ei onnistunut!")
+    pane.keys("Enter")
+    pane.wait_for(TERMINAL_BANNER)
+    pane.wait_for("Welcome to the ZANTO demo host")
+    pane.wait_for("\n$")
+    pane.keys("M-x")
+    return pane.wait_until(main_menu_shown, "the main menu")
+
+
 def vmshost_line(build, root):
     """The line to zanto-vmshost with its disk in the directory root (an exec: line runs
     through the shell)."""
@@ -115,6 +137,38 @@ class VmsRun(Run):
 
     def host_file(self, name, data):
         write(os.path.join(self.root, name), data.encode() if isinstance(data, str) else data)
+
+
+def zanto_pid(directory):
+    """The zanto process whose working directory is directory."""
+    out = subprocess.run(["pgrep", "-x", "zanto"], capture_output=True, text=True).stdout.split()
+    for pid in out:
+        try:
+            if os.readlink(f"/proc/{pid}/cwd") == directory:
+                return int(pid)
+        except OSError:
+            pass
+    raise AssertionError("zanto is not running in " + directory)
+
+
+def wait_idle(pid, timeout=10.0):
+    """Waits until the program waits for the user: its main thread asleep in epoll_wait,
+    as it is between one key and the next."""
+    def idle():
+        with open(f"/proc/{pid}/wchan") as f:
+            return f.read() == "do_epoll_wait"
+    wait_true(idle, "zanto to wait for a key", timeout)
+
+
+def wait_ended(pid, what, timeout=10.0):
+    """Waits until the process has ended (gone, or a zombie no one has reaped)."""
+    def ended():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
+    wait_true(ended, what, timeout)
 
 
 def check(condition, message, pane):
