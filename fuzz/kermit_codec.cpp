@@ -54,8 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     field.clear();
     const size_t start = pos;
     while (pos < fileSize && field.size() < limit) {
+      // Runs as the sender reads them: only with repeat counts agreed.
       size_t run = 1;
-      while (pos + run < fileSize && run < 94 && file[pos + run] == file[pos]) run++;
+      while (kermitParams.repeatPrefix && pos + run < fileSize && run < 94 &&
+             file[pos + run] == file[pos])
+        run++;
       EncodeFileRun(file[pos], int(run), field);
       pos += run;
     }

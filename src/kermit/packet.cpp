@@ -14,6 +14,21 @@ bool SetKermitMode(std::string_view word) {
   return true;
 }
 
+namespace {
+// Nothing beyond the classic subset is agreed.
+void ForgetAgreement() {
+  KermitParams& p = kermitParams;
+  p.extended = false;
+  p.agreedBlockCheck = 1;
+  p.repeatPrefix = 0;
+  p.longPackets = false;
+  p.theirLongMax = 0;
+  p.window = 1;
+  p.attributes = false;
+  p.timeOutMs = 0;
+}
+}  // namespace
+
 void KermitInitParams() {
   KermitParams& p = kermitParams;
   p.mark = 1;
@@ -26,15 +41,8 @@ void KermitInitParams() {
   p.theirTime = 80;
   p.theirPadCount = 0;
   p.theirPadChar = 32;
-  p.extended = false;
   p.blockCheck = 1;
-  p.agreedBlockCheck = 1;
-  p.repeatPrefix = 0;
-  p.longPackets = false;
-  p.theirLongMax = 0;
-  p.window = 1;
-  p.attributes = false;
-  p.timeOutMs = 0;
+  ForgetAgreement();
 }
 
 namespace {
@@ -133,14 +141,7 @@ void ParseClassicFields(const ShortStr& data) {
     p.eighthBitPrefix = '&';
   }
   // What the previous Send-Inits agreed ends here; this one agrees anew.
-  p.extended = false;
-  p.agreedBlockCheck = 1;
-  p.repeatPrefix = 0;
-  p.longPackets = false;
-  p.theirLongMax = 0;
-  p.window = 1;
-  p.attributes = false;
-  p.timeOutMs = 0;
+  ForgetAgreement();
 }
 
 uint16_t crcTable[256];

@@ -501,6 +501,10 @@ struct ReceiveWindow {
   KermitData slots[64];
   bool held[64] = {};
   int considered = 0;  // the positions from the next expected on already held or NAKed
+  void Empty() {
+    for (bool& h : held) h = false;
+    considered = 0;
+  }
 };
 ReceiveWindow receiveWindow;
 
@@ -628,7 +632,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
   static KermitData rdata;
   ShortStr sendInit;
   int16_t rseq = 0;
-  receiveWindow = ReceiveWindow();
+  receiveWindow.Empty();
   for (bool running = true; running;) {
     if (tries >= kKermitMaxTries) {
       state = 'A';

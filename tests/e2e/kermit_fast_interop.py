@@ -13,16 +13,14 @@ The cases run in parallel, each in a directory of its own.
 import os
 import random
 import re
-import subprocess
 import sys
-import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from zantolib import read, write  # noqa: E402
+from kermit_cases import Tool, case_directories, compare, exec_line, run_cases  # noqa: E402
+from zantolib import write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
-TOOL = os.path.join(BUILD, "zanto-kermit")
+TOOL = Tool(BUILD)
 RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib", "kermit_fault_relay.py")
 
 
@@ -44,36 +42,19 @@ FILES = {
 SMALL = {"RUNS.BIN": runs_file(5, 60000), "RAND.BIN": random.Random(6).randbytes(150000)}
 
 
-def find(directory, name):
-    for entry in os.listdir(directory):
-        if entry.lower() == name.lower():
-            return os.path.join(directory, entry)
-    return None
-
-
-def run(args, cwd, timeout=90):
-    p = subprocess.run([TOOL, *args], cwd=cwd, capture_output=True, timeout=timeout)
-    return p.returncode, p.stdout.decode("latin-1") + p.stderr.decode("latin-1")
-
-
 def line(directory, command, relay_seed=None, log=None):
+    """The exec: line to command, through the relay when a seed is given."""
     if relay_seed is not None:
         command = f"python3 '{RELAY}' {relay_seed} '{log}' -- {command}"
-    return "--line=exec:cd '%s' && exec %s" % (directory, command)
+    return exec_line(directory, command)
 
 
-def dirs(top):
-    paths = [os.path.join(top, d) for d in ("pc", "host", "back")]
-    for d in paths:
-        os.makedirs(d)
-    return paths
-
-
-def compare(problems, directory, files, what):
-    for name, data in files.items():
-        path = find(directory, name)
-        if path is None or read(path) != data:
-            problems.append(f"{name} {what}: {'missing' if path is None else f'{len(read(path))} bytes'}")
+def round_trip(problems, line_to_server, flags, pc, host, back, files, what):
+    """Our send of every file to the server, then our get of them back."""
+    TOOL.expect(problems, "send", [line_to_server, *flags, "send", "*.BIN"], pc)
+    compare(problems, host, files, f"stored on the host{what}")
+    TOOL.expect(problems, "get", [line_to_server, *flags, "get", "*.bin"], back)
+    compare(problems, back, files, f"fetched{what}")
 
 
 def packets(log, direction):
@@ -89,32 +70,21 @@ def packets(log, direction):
 def server_case(settings, mode="fast", files=FILES, evidence=None):
     """Our send to a C-Kermit server with settings, then our get of the files back."""
     problems = []
-    with tempfile.TemporaryDirectory() as top:
-        pc, host, back = dirs(top)
-        for name, data in files.items():
-            write(os.path.join(pc, name), data)
+    with case_directories(files) as (top, pc, host, back):
         command = "kermit -Y -B -C '%s' -x" % ", ".join(["set streaming off"] + settings)
         log = os.path.join(top, "relay.log")
         seed = 0 if evidence else None
         flags = ["--host=muut", "--binary", f"--kermit={mode}"]
-        code, out = run([line(host, command, seed, log), *flags, "send", "*.BIN"], pc)
-        if code != 0:
-            problems.append(f"send exits {code}: {out}")
-        compare(problems, host, files, "stored on the host")
-        code, out = run([line(host, command, seed, log), *flags, "get", "*.bin"], back)
-        if code != 0:
-            problems.append(f"get exits {code}: {out}")
-        compare(problems, back, files, "fetched")
+        round_trip(problems, line(host, command, seed, log), flags, pc, host, back, files, "")
         if evidence:
             problems += evidence(log)
     return problems
 
 
 def client_case(settings, mode="fast", evidence=None):
-    """C-Kermit as a client: it sends to our receive (-s), then receives what we send (-r)."""
+    """C-Kermit as a client: it sends to our receive, then receives what we send."""
     problems = []
-    with tempfile.TemporaryDirectory() as top:
-        pc, host, back = dirs(top)
+    with case_directories() as (top, pc, host, back):
         for name, data in FILES.items():
             write(os.path.join(host, name), data)
         log = os.path.join(top, "relay.log")
@@ -125,18 +95,16 @@ def client_case(settings, mode="fast", evidence=None):
         write(sender, (options + "msend " + " ".join(sorted(FILES)) + "\nexit\n").encode())
         write(receiver, (options + "receive\nexit\n").encode())
         flags = ["--host=muut", "--binary", f"--kermit={mode}"]
-        code, out = run([line(host, f"kermit '{sender}' -Y", seed, log), *flags, "receive"], back)
-        if code != 0:
-            problems.append(f"receive from kermit -s exits {code}: {out}")
-        compare(problems, back, FILES, "received from kermit -s")
-        # kermit -r ends with the transaction, and each file we send is one.
+        TOOL.expect(problems, "receive from C-Kermit's send",
+                    [line(host, f"kermit '{sender}' -Y", seed, log), *flags, "receive"], back)
+        compare(problems, back, FILES, "received from C-Kermit's send")
+        # C-Kermit's receive ends with the transaction, and each file we send is one.
         write(os.path.join(pc, "RAND.BIN"), FILES["RAND.BIN"])
         recv = os.path.join(top, "recv")
         os.makedirs(recv)
-        code, out = run([line(recv, f"kermit '{receiver}' -Y"), *flags, "send", "RAND.BIN"], pc)
-        if code != 0:
-            problems.append(f"send to kermit -r exits {code}: {out}")
-        compare(problems, recv, {"RAND.BIN": FILES["RAND.BIN"]}, "received by kermit -r")
+        TOOL.expect(problems, "send to C-Kermit's receive",
+                    [line(recv, f"kermit '{receiver}' -Y"), *flags, "send", "RAND.BIN"], pc)
+        compare(problems, recv, {"RAND.BIN": FILES["RAND.BIN"]}, "received by C-Kermit")
         if evidence:
             problems += evidence(log)
     return problems
@@ -144,19 +112,15 @@ def client_case(settings, mode="fast", evidence=None):
 
 def gkermit_case(mode="fast"):
     problems = []
-    with tempfile.TemporaryDirectory() as top:
-        pc, host, back = dirs(top)
-        for name, data in FILES.items():
-            write(os.path.join(pc, name), data)
+    with case_directories(FILES) as (top, pc, host, back):
         flags = ["--host=muut", "--binary", f"--kermit={mode}"]
-        for name in ("RUNS.BIN", "RAND.BIN"):
-            code, out = run([line(host, "gkermit -r"), *flags, "send", name], pc)
-            if code != 0:
-                problems.append(f"send of {name} to gkermit -r exits {code}: {out}")
-        compare(problems, host, {k: FILES[k] for k in ("RUNS.BIN", "RAND.BIN")}, "stored by gkermit -r")
-        code, out = run([line(pc, "gkermit -s " + " ".join(sorted(FILES))), *flags, "receive"], back)
-        if code != 0:
-            problems.append(f"receive from gkermit -s exits {code}: {out}")
+        sent = {k: FILES[k] for k in ("RUNS.BIN", "RAND.BIN")}
+        for name in sent:
+            TOOL.expect(problems, f"send of {name} to gkermit -r",
+                        [line(host, "gkermit -r"), *flags, "send", name], pc)
+        compare(problems, host, sent, "stored by gkermit -r")
+        TOOL.expect(problems, "receive from gkermit -s",
+                    [line(pc, "gkermit -s " + " ".join(sorted(FILES))), *flags, "receive"], back)
         compare(problems, back, FILES, "received from gkermit -s")
     return problems
 
@@ -164,21 +128,11 @@ def gkermit_case(mode="fast"):
 def fault_case(seed):
     """Through a relay that drops, repeats, reorders and damages packets of the data phase."""
     problems = []
-    with tempfile.TemporaryDirectory() as top:
-        pc, host, back = dirs(top)
-        for name, data in SMALL.items():
-            write(os.path.join(pc, name), data)
+    with case_directories(SMALL) as (top, pc, host, back):
         log = os.path.join(top, "relay.log")
         command = "kermit -Y -B -C 'set streaming off' -x"
-        flags = ["--host=muut", "--binary"]
-        code, out = run([line(host, command, seed, log), *flags, "send", "*.BIN"], pc)
-        if code != 0:
-            problems.append(f"send exits {code}: {out}")
-        compare(problems, host, SMALL, "stored through the faults")
-        code, out = run([line(host, command, seed, log), *flags, "get", "*.bin"], back)
-        if code != 0:
-            problems.append(f"get exits {code}: {out}")
-        compare(problems, back, SMALL, "fetched through the faults")
+        round_trip(problems, line(host, command, seed, log), ["--host=muut", "--binary"],
+                   pc, host, back, SMALL, " through the faults")
         faults = sum(1 for row in open(log) if re.search(r" (drop|twice|hold|damage) ", row))
         if faults < 5:
             problems.append(f"only {faults} faults made: the case proves little")
@@ -267,21 +221,7 @@ def main():
         "classic client": lambda: client_case([], mode="classic", evidence=classic_init),
         "classic gkermit": lambda: gkermit_case("classic"),
     }
-    only = sys.argv[2:]
-    if only:
-        cases = {k: v for k, v in cases.items() if any(o in k for o in only)}
-    with ThreadPoolExecutor(max_workers=len(cases)) as pool:
-        futures = {name: pool.submit(f) for name, f in cases.items()}
-    failed = 0
-    for name, future in futures.items():
-        problems = future.result()
-        for p in problems:
-            print(f"FAIL {name}: {p}")
-        failed += bool(problems)
-        if not problems:
-            print(f"ok   {name}")
-    print(f"{len(cases) - failed} passed, {failed} failed")
-    sys.exit(1 if failed else 0)
+    run_cases(cases)
 
 
 if __name__ == "__main__":
