@@ -188,15 +188,18 @@ bool IsOurEcho(char type, int16_t seq, const KermitData& data) {
 }  // namespace
 
 void ReceivePacket(char& type, int16_t& seq, KermitData& data, KermitStatus& status) {
-  // The answer is awaited byte by byte, so the program reads the line itself while it
-  // waits and each round trip saves a hand-over between threads.
-  SerialListen(true);
+  // One packet at a time, the answer is awaited byte by byte, so the program reads the
+  // line itself while it waits and each round trip saves a hand-over between threads.
+  // With a window the reader thread keeps reading: packets go out while answers come,
+  // and a line that goes down while a send waits for room is seen by the thread.
+  const bool listen = kermitParams.window <= 1;
+  if (listen) SerialListen(true);
   // A line that echoes (a pty before its peer has set it raw) brings our own packet back:
   // it is no answer.
   do {
     ReceivePacketFrom(LineByte, type, seq, data, status);
   } while (status == kKermitOk && IsOurEcho(type, seq, data));
-  SerialListen(false);
+  if (listen) SerialListen(false);
 }
 
 void SendPacket(char type, int16_t seq, const KermitData& data) {
