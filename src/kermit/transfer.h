@@ -33,6 +33,10 @@ extern ShortStr transferFileName;
 extern uint64_t transferBytes;
 // The command transfers text (the attribute packet says so); set by StartHostKermit.
 extern bool transferText;
+// Why our side gave up the file being received (it could not be made, written or closed),
+// empty when it did not: the partner gets it in an error packet, so that it stops
+// sending, and the screen shows it where Kermit errors stand.
+extern ShortStr transferFailure;
 // Told of every file a transaction ended (and of a request that brought no file), with
 // the local name (or the name asked for), the bytes moved and the status; scripted
 // transfers print it. May be left unset.
@@ -75,6 +79,10 @@ constexpr char kAwaitSendInit = 'W';
 void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status);
 // The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
 void FinishServer(KermitStatus& status);
+
+// Nobody watches the transfer screen (scripted transfers): a pause that only holds a
+// screen for the eye is not made.
+extern bool unattendedTransfers;
 
 // Waits ms milliseconds with the screen shown (the waits before a Finish and between
 // requests that a server needs).
