@@ -240,10 +240,9 @@ def test_interrupt(kind):
         check(0 < len(got) < len(whole) and whole.startswith(got),
               f"{kind}: the half file keeps what came ({len(got)} bytes)")
         if kind == "vax":
-            # The trail ends with the Finish and its acknowledgement, then the notice of
-            # the interrupted receive.
+            # The trail ends with the Finish and its acknowledgement, then the message.
             screen = err.decode("latin-1")
-            check("Gy" in screen and "SIIRTO KESKEYTETTIIN" in screen,
+            check("Gy" in screen and "VALMISTA TULI" in screen,
                   f"vax: the Finish went out and was acknowledged:\n{screen}")
 
 
