@@ -18,7 +18,9 @@ void ParsePartnerSendInit(const ShortStr& data) {
 
 namespace {
 // Bytes taken since the keyboard was last polled: a line that never runs empty (a window
-// of long packets) must not keep ALT-X waiting until the end of the file.
+// of long packets) must not keep ALT-X waiting until the end of the file. One packet at a
+// time the ring runs empty at every answer; and while the program reads the line itself
+// (SerialListen) a poll with bytes still unread on the line must not wait on it.
 int bytesSinceKeyPoll = 0;
 constexpr int kKeyPollEvery = 4096;
 }  // namespace
@@ -27,7 +29,7 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   using Clock = std::chrono::steady_clock;
   b = 0;
   int emptyPolls = 0;
-  if (++bytesSinceKeyPoll >= kKeyPollEvery) {
+  if (kermitParams.window > 1 && ++bytesSinceKeyPoll >= kKeyPollEvery) {
     bytesSinceKeyPoll = 0;
     uint16_t key;
     PollKey(key);

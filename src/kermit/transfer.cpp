@@ -750,7 +750,7 @@ void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
 namespace {
 
 // Empty polls (each up to 1 ms) that make a quiet line, and the most a drain may take.
-constexpr int kQuietPolls = 100;
+constexpr int kQuietPolls = 300;
 constexpr auto kLongestDrain = std::chrono::seconds(5);
 
 // What came after a transaction ended (the last packets of one cut short by ALT-X) is
@@ -794,7 +794,10 @@ void FinishServer(KermitStatus& status) {
     if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
         tries >= kKermitMaxTries)
       break;
-    if (state == 'A') {
+    // After a window what is still on its way may answer a Finish too, as a damaged or
+    // a foreign packet: the line is read quiet before the next try.
+    const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
+    if (state == 'A' || (afterWindow && status != kKermitOk)) {
       KermitPause(500);
       DrainLine();
     }
