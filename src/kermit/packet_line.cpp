@@ -39,8 +39,10 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
     }
   }
   const int clockMs = kermitParams.timeOutMs;
-  Clock::time_point deadline;
-  if (clockMs > 0) deadline = Clock::now() + std::chrono::milliseconds(clockMs);
+  // The poll count is a time only while each empty poll waits its millisecond; one that
+  // comes back at once (a wake the line cannot act on yet) must not shorten it.
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
   for (;;) {
     status = kKermitOk;
     uint8_t byte;
@@ -58,7 +60,7 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       return;
     }
     ++emptyPolls;
-    const bool over = clockMs > 0 ? Clock::now() >= deadline : emptyPolls > kKermitPollLimit;
+    const bool over = (clockMs > 0 || emptyPolls > kKermitPollLimit) && Clock::now() >= deadline;
     if (over) {
       status = kKermitTimeOut;
       return;
