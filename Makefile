@@ -23,7 +23,7 @@ DESTDIR    ?=
 DEB_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core \
-  tmux ckermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux \
+  tmux ckermit gkermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux \
   man-db groff-base console-setup-linux locales dpkg-dev file lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

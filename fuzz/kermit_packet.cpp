@@ -1,7 +1,8 @@
 // Bytes from the line through the packet reader, as a partner (or noise) may send them,
 // then every accepted packet through the Send-Init parser and the data-field decoder. The
-// reader must take exactly the bytes it is given, never keep more data than a LEN can
-// announce, and the decoder never write more bytes than the field holds.
+// reader must take exactly the bytes it is given, never keep more data than a LEN (or an
+// extended packet's LENX) can announce, and the decoder never write more bytes than the
+// field's repeat counts make.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -44,7 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   kermitParams = KermitParams{};
   KermitInitParams();
-  if (size > 0) kermitParams.eighthBitQuoting = data[0] & 1;
+  if (size > 0) {
+    // The first byte chooses what the Send-Inits agreed: 8th-bit prefixing, long packets,
+    // the block check and repeat counts.
+    kermitParams.eighthBitQuoting = data[0] & 1;
+    kermitParams.longPackets = data[0] & 2;
+    kermitParams.theirLongMax = kOurLongMax;
+    kermitParams.blockCheck = uint8_t(1 + (data[0] >> 2) % 3);
+    kermitParams.repeatPrefix = (data[0] & 16) ? '~' : 0;
+    kermitParams.extended = data[0] & 32;
+  }
   input = data;
   inputSize = size;
   inputPos = 0;
@@ -53,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int packets = 0; packets < 64 && inputPos < inputSize; packets++) {
     char type;
     int16_t seq = 0;
-    ShortStr field;
+    static KermitData field;
     KermitStatus status;
     const size_t before = inputPos;
     ReceivePacketFrom(FromInput, type, seq, field, status);
@@ -63,14 +73,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(type == ' ', "a failed packet has no type");
       continue;
     }
-    Check(field.size() <= 255 - 35, "data longer than a LEN announces");
+    const int most = kermitParams.longPackets ? kKermitMaxData : 255 - 32 - 2 - 1;
+    Check(field.size() <= most, "data longer than a LEN announces");
     Check(seq >= -32 && seq <= 255 - 32, "sequence number is SEQ - 32");
-    if (type == 'S' || type == 'Y') ParseSendInit(field);
-    uint8_t out[255];
+    const uint8_t check = kermitParams.blockCheck;
+    if (type == 'S') ParsePartnerSendInitFor(8, field.Short());
+    if (type == 'Y') ParseSendInit(field.Short());
+    kermitParams.blockCheck = check;
+    std::string out;
     int n = DecodeDataBytes(field, identity, out);
-    Check(n >= 0 && n <= field.size(), "decoded more bytes than the field holds");
+    Check(n >= 0 && n <= field.size() * 94, "decoded more bytes than the repeat counts make");
+    Check(kermitParams.window >= 1 && kermitParams.window <= kKermitMaxWindow, "window out of range");
+    Check(!kermitParams.longPackets ||
+              (kermitParams.theirLongMax > kKermitMaxPacket && kermitParams.theirLongMax <= kKermitMaxLong),
+          "extended length out of range");
     const int limit = DataFieldLimit();
     Check(limit >= 2 && limit <= kKermitMaxPacket - 8, "data field limit out of range");
+    const int room = DataFieldRoom();
+    Check(room >= 5 && room <= kKermitMaxLong, "data field room out of range");
   }
   return 0;
 }

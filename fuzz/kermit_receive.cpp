@@ -42,7 +42,9 @@ uint8_t Next() { return scriptPos < scriptSize ? script[scriptPos++] : 0; }
 // What the partner says next, as the bytes on the wire.
 std::string NextPacket() {
   const uint8_t how = Next();
-  const uint8_t length = Next() % 92;
+  // Up to a normal packet's data, or an extended one's once long packets are agreed.
+  int length = Next() % 92;
+  if (kermitParams.longPackets && length > 80) length = (length - 80) * 700 + Next();
   std::string data;
   for (int i = 0; i < length && scriptPos < scriptSize; i++) data += char(Next());
   if (how & 0x80) return data;  // raw bytes, noise or a packet of the fuzzer's own making
@@ -52,17 +54,12 @@ std::string NextPacket() {
   // Mostly the sequence the receiver expects next, sometimes the one before or after.
   const int seqDelta = (how >> 4) & 3;
   partnerSeq = (partnerSeq + (seqDelta == 3 ? 63 : seqDelta)) & 63;
-  std::string body;
-  body += char(KermitToChar(int(data.size()) + 3));
-  body += char(KermitToChar(partnerSeq));
-  body += type;
-  body += data;
-  uint16_t sum = 0;
-  for (unsigned char c : body) sum = uint16_t(sum + c);
-  char check = char(KermitToChar(KermitCheck(sum)));
-  if (how & 0x40) check ^= 1;
+  // Framed as the receiver frames its own packets: the agreed check, long or normal.
+  static uint8_t wire[kKermitMaxWire];
+  size_t n = BuildPacket(type, partnerSeq, KermitData(data), wire);
+  if (how & 0x40) wire[n - 2] ^= 1;
   partnerSeq = (partnerSeq + 1) & 63;
-  return "\x01" + body + check + "\r";
+  return std::string(reinterpret_cast<const char*>(wire), n);
 }
 
 void PutOnLine(const std::string& bytes) {
@@ -134,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lastKey = 0;
   kermitParams = KermitParams{};
   kermitParams.eighthBitQuoting = flags & 1;
+  kermitFast = !(flags & 32);
   savedState.nameListCount = 0;
   recordReceivedNames = flags & 2;
   useRequestedName = (flags & 6) == 4;

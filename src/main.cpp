@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "                       telnet:KONE[:PORTTI] tai exec:KOMENTO\n"
     "  --lpt1=KIRJOITIN     tiedosto tai |KOMENTO (esimerkiksi |lpr)\n"
     "  --drive=X:HAKEMISTO  levyasema X: on hakemisto HAKEMISTO (C: on /)\n"
+    "  --kermit=fast        Kermit: fast (pitk\u00e4t paketit, ikkunat, CRC) tai classic\n"
     "\n"
     "Optiot (kuten ennenkin; my\u00f6s ymp\u00e4rist\u00f6muuttujassa ZANTO ja tiedostossa ZANTO.OPT):\n"
     "  b/19200 nopeus     d/8 databitit     s/1 stopbitit     p/N pariteetti (N E O M S)\n"
@@ -43,6 +44,7 @@ constexpr const char* kUsage =
     "  -/; katkaisumerkit          U/MASKI varmuuskopion nimi (tai ?)\n"
     "\n"
     "Ymp\u00e4rist\u00f6muuttujat: ZANTO, ZANTO_COM1 ... ZANTO_COM4, ZANTO_LPT1, ZANTO_DISPLAY,\n"
+    "  ZANTO_KERMIT=fast|classic,\n"
     "  ZANTO_GRAPHICS=window|terminal|memory|none (vektorigrafiikan n\u00e4ytt\u00f6)\n"
     "\n"
     "Tarkemmin: man zanto\n";

@@ -195,6 +195,16 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   EndTransfer(ShortStr(kFinalMessage));
 }
 
+void RunReceiveFiles(const ShortStr& fileType, const ShortStr& templ) {
+  KermitStatus status;
+  StartHostKermit(fileType, status);
+  if (status != 0) return;
+  ReceiveFromSender(templ, status);
+  if (status != 0) transferCounts.failed++;
+  FinishFile(status, false);
+  EndTransfer(ShortStr(kFinalMessage));
+}
+
 void FinishFile(KermitStatus status, bool listMode) {
   if (transferFileOpen && status == kKermitAltX) {
     interruptedFile = transferFileName;

@@ -39,6 +39,9 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ);
 // The receive screen and whether received names are recorded, before RunGetFiles.
 void BeginGetFiles(const ShortStr& name);
 void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ);
+// Receives what a peer on the line sends of its own accord (a Kermit started there to
+// send), each file named through templ.
+void RunReceiveFiles(const ShortStr& fileType, const ShortStr& templ);
 
 // The texts of the commands.
 extern const char* const kSendingFile;

@@ -1,8 +1,10 @@
 #include "kermit/host_kermit.h"
 
 #include "engine/engine.h"
+#include "kermit/commands.h"
 #include "kermit/transfer.h"
 #include "platform/keys.h"
+#include "platform/platform_options.h"
 #include "serial/host_text.h"
 #include "serial/serial.h"
 #include "shell/saved_state.h"
@@ -43,6 +45,9 @@ bool DrainUntilQuiet() {
 
 void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
   transferFileOpen = false;
+  transferText = fileType == kFileTypeAscii;
+  // The mode of the command line (--kermit=) or of ZANTO_KERMIT; fast without either.
+  SetKermitMode(platformOptions.kermit.empty() ? "fast" : platformOptions.kermit);
   const int16_t listed = savedState.nameListCount;
   transferCounts.toTransfer = listed > 0 ? listed : 1;
   transferCounts.transferred = 0;

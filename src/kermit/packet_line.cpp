@@ -1,4 +1,6 @@
 // The packet layer's side that touches the line, the screen and the files.
+#include <chrono>
+
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "kermit/transfer.h"
@@ -10,9 +12,37 @@
 
 void MakeSendInit(ShortStr& data) { MakeSendInitFor(savedState.dataBits, data); }
 
+void ParsePartnerSendInit(const ShortStr& data) {
+  ParsePartnerSendInitFor(savedState.dataBits, data);
+}
+
+namespace {
+// Bytes taken since the keyboard was last polled: a line that never runs empty (a window
+// of long packets) must not keep ALT-X waiting until the end of the file. One packet at a
+// time the ring runs empty at every answer; and while the program reads the line itself
+// (SerialListen) a poll with bytes still unread on the line must not wait on it.
+int bytesSinceKeyPoll = 0;
+constexpr int kKeyPollEvery = 4096;
+}  // namespace
+
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask) {
+  using Clock = std::chrono::steady_clock;
   b = 0;
   int emptyPolls = 0;
+  if (kermitParams.window > 1 && ++bytesSinceKeyPoll >= kKeyPollEvery) {
+    bytesSinceKeyPoll = 0;
+    uint16_t key;
+    PollKey(key);
+    if (key == kKermitAltX) {
+      status = kKermitAltX;
+      return;
+    }
+  }
+  const int clockMs = kermitParams.timeOutMs;
+  // The poll count is a time only while each empty poll waits its millisecond; one that
+  // comes back at once (a wake the line cannot act on yet) must not shorten it.
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
   for (;;) {
     status = kKermitOk;
     uint8_t byte;
@@ -24,11 +54,14 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
     // An empty poll waits up to 1 ms for a key or a byte, which makes the count a time.
     uint16_t key;
     PollKey(key);
+    bytesSinceKeyPoll = 0;
     if (key == kKermitAltX) {
       status = kKermitAltX;
       return;
     }
-    if (++emptyPolls > kKermitPollLimit) {
+    ++emptyPolls;
+    const bool over = (clockMs > 0 || emptyPolls > kKermitPollLimit) && Clock::now() >= deadline;
+    if (over) {
       status = kKermitTimeOut;
       return;
     }
@@ -50,10 +83,6 @@ void WriteAtCursor(const char* text) {
   WriteTextAt(0, 0, uiAttributes.attrReverse, ShortStr(text), 1);
 }
 
-}  // namespace
-
-namespace {
-
 // Takes the bytes of one packet after its MARK. False when a byte ended it early: a status
 // other than 0, or (status 0) a MARK inside the packet, which starts a new one.
 struct PacketReader {
@@ -66,47 +95,80 @@ struct PacketReader {
   }
 };
 
-bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, ShortStr& data) {
+// The packet is damaged: it is read no further.
+bool Damaged(PacketReader& r) {
+  r.status = kKermitBadCheck;
+  return true;
+}
+
+bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) {
+  const KermitParams& p = kermitParams;
   data.clear();
+  BlockCheckSum sum;
   if (!r.Take(13)) return false;
-  const int count = int(r.b) - 35;
-  uint16_t sum = r.b;
-  if (count < 0) {
-    // A LEN below 35 leaves no room for SEQ, TYPE and CHECK: a damaged packet.
-    r.status = kKermitBadCheck;
-    return true;
-  }
+  const uint8_t len = r.b;
+  sum.Add(len);
+  const bool extended = len == KermitToChar(0) && p.longPackets;
+  // Not even SEQ, TYPE and a check fit: a damaged packet.
+  if (!extended && len < KermitToChar(3)) return Damaged(r);
   if (!r.Take(13)) return false;
-  sum = uint16_t(sum + r.b);
+  sum.Add(r.b);
   seq = int16_t(KermitUnChar(r.b));
   if (!r.Take(13)) return false;
-  sum = uint16_t(sum + r.b);
+  sum.Add(r.b);
   type = char(r.b);
   uint8_t shown = r.b | 0x20;
   FeedChar(shown);
+  // A Send-Init (a repeat of the one we answered) keeps the single-character check.
+  const int checkLength = type == 'S' ? 1 : p.blockCheck;
+  int count;
+  if (extended) {
+    uint8_t lenx[2];
+    for (uint8_t& x : lenx) {
+      if (!r.Take(13)) return false;
+      x = r.b;
+    }
+    if (!r.Take(13)) return false;
+    const uint16_t header = uint16_t(len + seq + 32 + uint8_t(type) + lenx[0] + lenx[1]);
+    if (KermitToChar(KermitCheck(header)) != r.b) return Damaged(r);
+    sum.Add(lenx, 2);
+    sum.Add(r.b);
+    count = KermitUnChar(lenx[0]) * 95 + KermitUnChar(lenx[1]) - checkLength;
+  } else {
+    count = KermitUnChar(len) - 2 - checkLength;
+  }
+  if (count < 0 || count > kKermitMaxData) return Damaged(r);
   for (int i = 0; i < count; i++) {
     if (!r.Take(13)) return false;
-    sum = uint16_t(sum + r.b);
     data.ch[i] = r.b;
   }
-  data.len = uint8_t(count);
-  if (!r.Take(13)) return false;
-  const int check = KermitUnChar(r.b);
+  data.len = count;
+  sum.Add(data.ch, size_t(count));
+  uint8_t check[3], want[3];
+  for (int i = 0; i < checkLength; i++) {
+    if (!r.Take(13)) return false;
+    check[i] = r.b;
+  }
   if (!r.Take(0)) return false;  // the terminator: any byte but NUL
-  if (KermitCheck(sum) != check) r.status = kKermitBadCheck;
+  sum.Chars(checkLength, want);
+  for (int i = 0; i < checkLength; i++)
+    if (check[i] != want[i]) r.status = kKermitBadCheck;
   return true;
 }
 
 }  // namespace
 
-void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, ShortStr& data,
+void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, KermitData& data,
                        KermitStatus& status) {
   PacketReader r{source, status};
   type = ' ';
   data.clear();
   status = kKermitOk;
+  // What comes before the MARK is no packet: the echo of a line that still echoes, or a
+  // peer's greeting as it starts. Its CRs end nothing; only the time-out does.
   do {
     r.source(13, r.b, status);
+    if (status == kKermitCarriageReturn) status = kKermitOk;
   } while (status == kKermitOk && r.b != kermitParams.mark);
   while (status == kKermitOk && !ReadAfterMark(r, type, seq, data) && status == kKermitOk)
     WriteAtCursor(" UUSIKSI! ");
@@ -116,47 +178,117 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, ShortS
   }
 }
 
-void ReceivePacket(char& type, int16_t& seq, ShortStr& data, KermitStatus& status) {
-  // Stop-and-wait: the answer is awaited byte by byte, so the program reads the line itself
-  // while it waits and each round trip saves a hand-over between threads.
-  SerialListen(true);
-  ReceivePacketFrom(LineByte, type, seq, data, status);
-  SerialListen(false);
+namespace {
+// The packet sent last, as the line's echo would bring it back.
+struct {
+  char type = 0;
+  int16_t seq = -1;
+  KermitData data;
+} lastSent;
+
+bool IsOurEcho(char type, int16_t seq, const KermitData& data) {
+  return type == lastSent.type && seq == lastSent.seq && data == lastSent.data;
+}
+}  // namespace
+
+void ReceivePacket(char& type, int16_t& seq, KermitData& data, KermitStatus& status) {
+  // One packet at a time, the answer is awaited byte by byte, so the program reads the
+  // line itself while it waits and each round trip saves a hand-over between threads.
+  // With a window the reader thread keeps reading: packets go out while answers come,
+  // and a line that goes down while a send waits for room is seen by the thread.
+  const bool listen = kermitParams.window <= 1;
+  if (listen) SerialListen(true);
+  // A line that echoes (a pty before its peer has set it raw) brings our own packet back:
+  // it is no answer.
+  do {
+    ReceivePacketFrom(LineByte, type, seq, data, status);
+  } while (status == kKermitOk && IsOurEcho(type, seq, data));
+  if (listen) SerialListen(false);
 }
 
-void SendPacket(char type, int16_t seq, const ShortStr& data) {
+void SendPacket(char type, int16_t seq, const KermitData& data) {
   FeedString(ShortStr(std::string_view(&type, 1)));
-  uint8_t wire[kKermitMaxPacket + 3];
+  static uint8_t wire[kKermitMaxWire];
   const size_t n = BuildPacket(type, seq, data, wire);
+  lastSent.type = type;
+  lastSent.seq = int16_t(seq & 63);
+  lastSent.data = data;
   SerialSendBytes(wire, n);
 }
 
-void FillDataField(BufferedFile& f, ShortStr& data, bool& failed) {
+namespace {
+
+// The file byte read ahead that ended a run.
+struct {
+  bool held = false;
+  uint8_t byte = 0;
+} ahead;
+
+// The next file byte, through the conversion table; false at the end or on a read error.
+bool NextFileByte(BufferedFile& f, uint8_t& b, bool& failed) {
+  failed = false;
+  if (ahead.held) {
+    ahead.held = false;
+    b = ahead.byte;
+    return true;
+  }
+  if (BufferedAtEnd(f)) return false;
+  const uint64_t before = f.position;
+  const uint32_t at = transferBuffer.readPosition;
+  uint8_t byte;
+  ReadBufferedByte(f, byte, failed);
+  if (failed) return false;
+  // The end comes together with the last byte, but an empty file (or one that shrank
+  // while it was read) ends without one: a byte came when the read position moved on.
+  const bool gotByte = transferBuffer.readPosition > 0 &&
+                       (transferBuffer.readPosition != at || f.position != before);
+  if (gotByte) b = conversionTable[byte];
+  return gotByte;
+}
+
+// The longest encoding of one run: repeat prefix, count, 8th-bit prefix, control prefix,
+// the byte.
+constexpr int kLongestRun = 5;
+
+}  // namespace
+
+void BeginFillData() { ahead.held = false; }
+
+void FillDataField(BufferedFile& f, KermitData& data, bool& failed) {
+  const KermitParams& p = kermitParams;
   failed = false;
   data.clear();
-  const int limit = DataFieldLimit();
-  while (!BufferedAtEnd(f) && data.size() < limit) {
-    uint8_t byte;
-    const uint64_t before = f.position;
-    const uint32_t at = transferBuffer.readPosition;
-    ReadBufferedByte(f, byte, failed);
-    if (failed) return;
-    // The end comes together with the last byte, but an empty file (or one that shrank
-    // while it was read) ends without one: a byte came when the read position moved on.
-    const bool gotByte = transferBuffer.readPosition > 0 &&
-                         (transferBuffer.readPosition != at || f.position != before);
-    if (!gotByte) break;
-    EncodeFileByte(conversionTable[byte], data);
-    transferBytes++;
+  // Classic: a byte more while the field is shorter than MAXL - 8. Extended: a run more
+  // while its longest encoding still fits; no run is split between two packets.
+  const int limit = p.extended ? DataFieldRoom() - kLongestRun + 1 : DataFieldLimit();
+  while (data.size() < limit) {
+    uint8_t b;
+    if (!NextFileByte(f, b, failed)) return;
+    int count = 1;
+    if (p.repeatPrefix != 0) {
+      uint8_t next;
+      while (count < 94 && NextFileByte(f, next, failed)) {
+        if (next != b) {
+          ahead.held = true;
+          ahead.byte = next;
+          break;
+        }
+        count++;
+      }
+      if (failed) return;
+    }
+    EncodeFileRun(b, count, data);
+    transferBytes += uint64_t(count);
   }
 }
 
-void DecodeDataField(const ShortStr& data, BufferedFile& f, bool& failed) {
+void DecodeDataField(const KermitData& data, BufferedFile& f, bool& failed) {
   failed = false;
-  uint8_t bytes[255];
-  const int n = DecodeDataBytes(data, conversionTable.map, bytes);
-  for (int i = 0; i < n && !failed; i++) WriteBufferedByte(f, bytes[i], failed);
-  transferBytes += uint64_t(n);
+  static std::string bytes;
+  bytes.clear();
+  DecodeDataBytes(data, conversionTable.map, bytes);
+  for (size_t i = 0; i < bytes.size() && !failed; i++) WriteBufferedByte(f, uint8_t(bytes[i]), failed);
+  transferBytes += uint64_t(bytes.size());
 }
 
 void ShowKermitError(const ShortStr& message) {

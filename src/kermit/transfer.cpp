@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "kermit/attributes.h"
+#include "kermit/progress.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/names.h"
@@ -21,6 +23,7 @@ bool useRequestedName = false;
 bool recordReceivedNames = false;
 ShortStr transferFileName;
 uint64_t transferBytes = 0;
+bool transferText = false;
 ShortStr transferFailure;
 bool unattendedTransfers = false;
 void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus status) = nullptr;
@@ -39,7 +42,8 @@ ShortStr Number3(int n) {
 char NextSendState(char state) {
   switch (state) {
     case 'S': return 'F';
-    case 'F': return 'D';
+    case 'F': return kermitParams.attributes ? kSendAttributes : 'D';
+    case kSendAttributes: return 'D';
     case 'D': return 'Z';
     case 'Z': return 'B';
     case 'B': return 'C';
@@ -55,28 +59,40 @@ void Report(const ShortStr& name, KermitStatus status) {
 
 // ALT-X leaves the partner in the middle of a transaction; an error packet tells it to
 // give the transaction up, so that a server is ready for the next command (the Finish).
-void CancelWithPartner(int16_t seq) { SendPacket('E', seq, ShortStr("Keskeytetty")); }
+void CancelWithPartner(int16_t seq) { SendPacket('E', seq, KermitData("Keskeytetty")); }
 
 // A file name travels in a data field like file bytes do, prefixes and all: a "#" or a
 // control character in it must not turn into something else at the other end.
-ShortStr EncodedName(const ShortStr& name) {
-  ShortStr field;
-  for (int i = 1; i <= name.size() && field.size() < kKermitMaxPacket - 3 - 3; i++)
+KermitData EncodedName(const ShortStr& name) {
+  KermitData field;
+  for (int i = 1; i <= name.size() && field.size() < kKermitMaxPacket - 3 - 3 - 2; i++)
     EncodeFileByte(name[i], field);
   return field;
 }
 
-ShortStr DecodedName(const ShortStr& field) {
-  uint8_t identity[256], bytes[255];
+ShortStr DecodedName(const KermitData& field) {
+  uint8_t identity[256];
   for (int i = 0; i < 256; i++) identity[i] = uint8_t(i);
-  const int n = DecodeDataBytes(field, identity, bytes);
-  return ShortStr(std::string_view(reinterpret_cast<const char*>(bytes), size_t(n)));
+  std::string bytes;
+  DecodeDataBytes(field, identity, bytes);
+  return ShortStr(bytes);
 }
 
-void OurSendInitIf(bool wanted, ShortStr& data) {
+// The acknowledgement of the partner's Send-Init carries our answer to it.
+void OurSendInitIf(bool wanted, KermitData& data) {
   data.clear();
-  if (wanted) MakeSendInit(data);
+  if (wanted) {
+    ShortStr ours;
+    MakeSendInitAnswer(ours);
+    data = KermitData(ours);
+  }
 }
+
+// What the last acknowledgement of SendStep carried (a refusal of our attributes).
+KermitData answerData;
+
+// The packet type of a sending state.
+char PacketTypeOf(char state) { return state == kSendAttributes ? 'A' : state; }
 
 }  // namespace
 
@@ -103,17 +119,22 @@ void DrawTransferCounts() {
 }
 
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
-              const ShortStr& data) {
+              const KermitData& data) {
   if (tries >= kKermitMaxTries) {
     state = 'A';
     return;
   }
   tries++;
-  SendPacket(state, seq, data);
+  SendPacket(PacketTypeOf(state), seq, data);
   char rtype;
   int16_t rseq = 0;
-  ShortStr rdata;
+  static KermitData rdata;
   ReceivePacket(rtype, rseq, rdata, status);
+  // After a window, the answers to packets sent more than once may still come: they are
+  // read past, not taken as a reason to send this one again.
+  while (status == kKermitOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
+         rseq != seq && rseq != NextSeq(seq))
+    ReceivePacket(rtype, rseq, rdata, status);
   if (status != kKermitOk) return;  // the next call sends the same packet again
   switch (rtype) {
     case 'N':
@@ -125,12 +146,16 @@ void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
       break;
     case 'Y':
       if (state == 'S' || state == 'I') {
-        ParseSendInit(rdata);
+        ParseSendInit(rdata.Short());
         SettleSendParams();
+        // The agreed check starts with the file header; a server's Initialize agrees
+        // only what its own Send-Init will agree again.
+        if (state == 'S' && rseq == seq) StartAgreedBlockCheck();
       }
+      answerData = rdata;
       break;
     case 'E':
-      ShowKermitError(rdata);
+      ShowKermitError(rdata.Short());
       state = 'A';
       break;
     case 'S':
@@ -157,49 +182,188 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
 
 void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status) {
   transferBytes = 0;
+  BeginTransferProgress(int64_t(file.size));
   SendTransaction(file, remoteName, status);
+  if (status == kKermitOk) ShowTransferProgress(true);
   Report(transferFileName, status);
 }
 
 namespace {
+
+// One packet of a sending window: its data, how often it went, whether it is acknowledged.
+struct WindowSlot {
+  KermitData data;
+  int16_t tries = 0;
+  bool acknowledged = false;
+};
+WindowSlot windowSlots[64];
+
+// The data packets of a file with a window of more than one packet: new packets go while
+// the window has room; an acknowledgement marks its packet and the window slides past the
+// oldest acknowledged ones; a NAK or the time-out sends the one packet again (a NAK beyond
+// the window, or the time-out, the oldest). Ends in state "Z" (seq after the last packet)
+// once every packet is acknowledged, "A" on too many tries or a read error.
+void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& status,
+                bool& readFailed) {
+  const int window = kermitParams.window;
+  int16_t bottom = seq, next = seq;
+  int16_t nudged = -1;  // the oldest packet last sent again for a full window
+  bool fileDone = false;
+  auto inFlight = [&] { return (next - bottom + 64) % 64; };
+  auto sendAgain = [&](int16_t n) {
+    WindowSlot& slot = windowSlots[n];
+    if (slot.tries >= kKermitMaxTries) {
+      state = 'A';
+      return;
+    }
+    slot.tries++;
+    SendPacket('D', n, slot.data);
+  };
+  static KermitData rdata;
+  for (;;) {
+    while (!fileDone && inFlight() < window) {
+      WindowSlot& slot = windowSlots[next];
+      FillDataField(file, slot.data, readFailed);
+      if (readFailed) {
+        state = 'A';
+        return;
+      }
+      if (slot.data.empty()) {
+        fileDone = true;
+        break;
+      }
+      slot.tries = 1;
+      slot.acknowledged = false;
+      SendPacket('D', next, slot.data);
+      next = NextSeq(next);
+    }
+    ShowTransferProgress(false);
+    if (inFlight() == 0) {
+      seq = next;
+      state = 'Z';
+      return;
+    }
+    char rtype;
+    int16_t rseq = 0;
+    ReceivePacket(rtype, rseq, rdata, status);
+    if (status == kKermitAltX || status == kKermitLineLost) {
+      seq = bottom;
+      return;
+    }
+    if (status != kKermitOk) {
+      // A damaged answer is left to the partner's NAK; silence sends the oldest again.
+      if (status == kKermitTimeOut) sendAgain(bottom);
+      status = kKermitOk;
+    } else {
+      const bool inWindow = (rseq - bottom + 64) % 64 < inFlight();
+      switch (rtype) {
+        case 'Y':
+          if (inWindow) windowSlots[rseq].acknowledged = true;
+          while (inFlight() > 0 && windowSlots[bottom].acknowledged) bottom = NextSeq(bottom);
+          // A window that can take nothing more (it is full, or the file is all sent)
+          // whose oldest packet waits while later ones are acknowledged: its
+          // acknowledgement, or the packet, was lost. It goes again at once, not after
+          // the time-out.
+          if ((rseq - bottom + 64) % 64 < inFlight() && (inFlight() == window || fileDone) &&
+              nudged != bottom) {
+            nudged = bottom;
+            sendAgain(bottom);
+          }
+          break;
+        case 'N':
+          // A NAK beyond the window is no acknowledgement of what is in it.
+          if (inWindow) {
+            sendAgain(rseq);
+          } else if (rseq == next) {
+            sendAgain(bottom);
+          }
+          break;
+        case 'E':
+          ShowKermitError(rdata.Short());
+          state = 'A';
+          break;
+        default:
+          state = 'A';
+          break;
+      }
+    }
+    if (state == 'A') {
+      seq = bottom;
+      return;
+    }
+  }
+}
+
+// Our attribute packet for the file being sent.
+void FileAttributesOf(BufferedFile& file, KermitData& data) {
+  uint32_t packed = 0;
+  const bool dated = DosGetFileTime(file.handle, packed) == kDosOk;
+  MakeAttributes(file.size, dated ? UnpackDosTime(packed) : -1, transferText, data);
+}
+
 void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status) {
   SerialFlushInput();
+  BeginTransaction();
+  BeginFillData();
   char state = 'S';
   int16_t seq = 0, tries = 0;
-  ShortStr buffer, sendInit, header;
+  static KermitData buffer;
+  KermitData header, attributes;
+  ShortStr sendInit;
   bool readFailed = false;
+  bool refused = false;  // the partner refused the file on its attributes
   status = kKermitOk;
   for (;;) {
+    const char before = state;
     switch (state) {
       case 'S':
         MakeSendInit(sendInit);
-        SendStep(state, tries, seq, status, sendInit);
+        SendStep(state, tries, seq, status, KermitData(sendInit));
         break;
       case 'F':
         // Encoded only now: the partner's quote is known once the Send-Init is acknowledged.
         header = EncodedName(remoteName);
         SendStep(state, tries, seq, status, header);
-        if (status == kKermitOk && state == 'D') {
-          FillDataField(file, buffer, readFailed);
-          if (buffer.empty()) state = 'Z';
+        break;
+      case kSendAttributes:
+        FileAttributesOf(file, attributes);
+        SendStep(state, tries, seq, status, attributes);
+        if (state == 'D' && answerData.size() > 0 && answerData[1] == 'N') {
+          // Refused: no data, and an end of file that tells the partner to discard it.
+          refused = true;
+          state = 'Z';
         }
         break;
       case 'D':
-        SendStep(state, tries, seq, status, buffer);
-        if (status == kKermitOk && state == 'Z') {
-          FillDataField(file, buffer, readFailed);
-          if (!buffer.empty()) state = 'D';
+        if (kermitParams.window > 1) {
+          SendWindow(file, state, seq, status, readFailed);
+          tries = 0;
+        } else {
+          SendStep(state, tries, seq, status, buffer);
+          ShowTransferProgress(false);
+          if (status == kKermitOk && state == 'Z') {
+            FillDataField(file, buffer, readFailed);
+            if (!buffer.empty()) state = 'D';
+          }
         }
         break;
       case 'Z':
+        SendStep(state, tries, seq, status, KermitData(refused ? "D" : ""));
+        break;
       case 'B':
-        SendStep(state, tries, seq, status, ShortStr());
+        SendStep(state, tries, seq, status, KermitData());
         break;
       case 'A':
         status = kKermitAborted;
         return;
       default:
+        if (refused) status = kKermitAborted;
         return;
+    }
+    // Into the data packets one at a time: the first is filled here.
+    if (state == 'D' && before != 'D' && kermitParams.window <= 1 && status == kKermitOk) {
+      FillDataField(file, buffer, readFailed);
+      if (buffer.empty()) state = 'Z';
     }
     // A file that cannot be read to its end must not be reported as sent.
     if (readFailed) state = 'A';
@@ -213,9 +377,11 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
 }  // namespace
 
 void AckPacket(char type, int16_t& tries, int16_t& oldTries, int16_t& seq) {
-  ShortStr data;
+  KermitData data;
   OurSendInitIf(type == 'S', data);
   SendPacket('Y', seq, data);
+  // The agreed check starts with the packet after this acknowledgement.
+  if (type == 'S') StartAgreedBlockCheck();
   oldTries = tries;
   tries = 0;
   seq = NextSeq(seq);
@@ -229,9 +395,13 @@ void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int1
   }
   oldTries++;
   if (rseq == (seq + 63) % 64) {
-    ShortStr data;
+    KermitData data;
     OurSendInitIf(type == 'S', data);
+    // The partner that repeats its Send-Init reads the answer with the first check.
+    const uint8_t check = kermitParams.blockCheck;
+    if (type == 'S') kermitParams.blockCheck = 1;
     SendPacket('Y', rseq, data);
+    kermitParams.blockCheck = check;
     tries = 0;
   } else {
     state = 'A';
@@ -264,6 +434,9 @@ void ReceivedFileName(const ShortStr& headerName, const ShortStr& localTemplate,
 }
 
 namespace {
+
+// The date the partner's attribute packet gave the file being received (-1: none).
+int64_t receivedDate = -1;
 
 // A short text of the DOS error behind a failed file operation.
 std::string DosErrorText(uint16_t error) {
@@ -304,6 +477,8 @@ void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTe
   transferFileOpen = true;
   transferFileName = localName;
   transferBytes = 0;
+  receivedDate = -1;
+  BeginTransferProgress(-1);
   if (recordReceivedNames) {
     const int16_t count = savedState.nameListCount;
     if (count >= 0 && count < kNameListSize) savedState.nameList[count] = localName;
@@ -312,7 +487,7 @@ void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTe
   state = 'D';
 }
 
-void FileStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata,
+void FileStep(char& state, char rtype, int16_t rseq, const KermitData& rdata,
               const ShortStr& localTemplate, int16_t& tries, int16_t& oldTries, int16_t& seq) {
   switch (rtype) {
     case 'S':
@@ -323,14 +498,14 @@ void FileStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata,
       if (rseq != seq) {
         state = 'A';
       } else {
-        FileHeader(state, rdata, localTemplate, tries, oldTries, seq);
+        FileHeader(state, rdata.Short(), localTemplate, tries, oldTries, seq);
       }
       break;
     case 'B':
       if (rseq != seq) {
         state = 'A';
       } else {
-        SendPacket('Y', seq, ShortStr());
+        SendPacket('Y', seq, KermitData());
         state = 'C';
       }
       break;
@@ -342,18 +517,102 @@ void FileStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata,
   }
 }
 
-void DataStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata, int16_t& tries,
+// The received file gets the date the partner announced for it.
+void DateReceivedFile() {
+  if (receivedDate < 0) return;
+  int handle = -1;
+  if (DosOpen(transferFileName, kDosReadOnly, handle) != kDosOk) return;
+  DosSetFileTime(handle, PackDosTime(receivedDate));
+  DosClose(handle);
+}
+
+// The data packets of a receiving window: those after a missing one wait in their slots
+// (acknowledged as they come, the missing ones NAKed once) until it comes.
+struct ReceiveWindow {
+  KermitData slots[64];
+  bool held[64] = {};
+  int considered = 0;  // the positions from the next expected on already held or NAKed
+  void Empty() {
+    for (bool& h : held) h = false;
+    considered = 0;
+  }
+};
+ReceiveWindow receiveWindow;
+
+void WriteData(char& state, const KermitData& data) {
+  bool failed = false;
+  lastIOError = 0;
+  DecodeDataField(data, transferFile, failed);
+  // What could not be written must not count as received.
+  if (failed) FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
+  ShowTransferProgress(false);
+}
+
+// A data packet with a window of more than one: seq is the next expected.
+void WindowData(char& state, int16_t rseq, const KermitData& rdata, int16_t& tries,
+                int16_t& oldTries, int16_t& seq) {
+  ReceiveWindow& w = receiveWindow;
+  const int window = kermitParams.window;
+  const int ahead = (rseq - seq + 64) % 64;
+  if (ahead == 0) {
+    AckPacket('D', tries, oldTries, seq);
+    WriteData(state, rdata);
+    int moved = 1;
+    while (state != 'A' && w.held[seq]) {
+      w.held[seq] = false;
+      WriteData(state, w.slots[seq]);
+      seq = NextSeq(seq);
+      moved++;
+    }
+    w.considered = w.considered > moved ? w.considered - moved : 0;
+  } else if (ahead < window) {
+    if (!w.held[rseq]) {
+      w.slots[rseq] = rdata;
+      w.held[rseq] = true;
+    }
+    SendPacket('Y', rseq, KermitData());
+    for (int k = w.considered; k < ahead; k++) {
+      const int16_t missing = int16_t((seq + k) % 64);
+      if (!w.held[missing]) SendPacket('N', missing, KermitData());
+    }
+    if (w.considered < ahead + 1) w.considered = ahead + 1;
+    tries = 0;
+  } else if (ahead >= 64 - window) {
+    // Already written: our acknowledgement was lost.
+    if (oldTries > kKermitMaxTries) {
+      state = 'A';
+      return;
+    }
+    oldTries++;
+    SendPacket('Y', rseq, KermitData());
+    tries = 0;
+  }
+  // Anything else is far outside the window: not ours to answer.
+}
+
+void DataStep(char& state, char rtype, int16_t rseq, const KermitData& rdata, int16_t& tries,
               int16_t& oldTries, int16_t& seq) {
   bool failed = false;
   switch (rtype) {
     case 'D':
-      if (rseq == seq) {
+      if (kermitParams.window > 1) {
+        WindowData(state, rseq, rdata, tries, oldTries, seq);
+      } else if (rseq == seq) {
         // Acknowledged first: the server prepares its next packet while we write.
         AckPacket('D', tries, oldTries, seq);
-        lastIOError = 0;
-        DecodeDataField(rdata, transferFile, failed);
-        // What could not be written must not count as received.
-        if (failed) FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
+        WriteData(state, rdata);
+      } else {
+        AckPrevious(state, rtype, oldTries, tries, seq, rseq);
+      }
+      break;
+    case 'A':
+      // The file's attributes: taken, and the file accepted.
+      if (rseq == seq) {
+        FileAttributes attributes;
+        ParseAttributes(rdata, attributes);
+        SetTransferSize(attributes.size);
+        receivedDate = attributes.unixTime;
+        AckPacket('A', tries, oldTries, seq);
       } else {
         AckPrevious(state, rtype, oldTries, tries, seq, rseq);
       }
@@ -366,12 +625,16 @@ void DataStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata, int1
         state = 'A';
         break;
       }
-      SendPacket('Y', seq, ShortStr());
+      SendPacket('Y', seq, KermitData());
       seq = NextSeq(seq);
       lastIOError = 0;
       CloseBufferedWrite(transferFile, failed);
       transferFileOpen = false;
-      if (!failed) Report(transferFileName, kKermitOk);
+      if (!failed) {
+        DateReceivedFile();
+        ShowTransferProgress(true);
+        Report(transferFileName, kKermitOk);
+      }
       if (failed) {
         FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
       } else if (recordReceivedNames) {
@@ -395,13 +658,16 @@ void DataStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata, int1
 void ReceiveFromServer(char startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status) {
   SerialFlushInput();
+  BeginTransaction();
   int16_t seq = 0, tries = 0, oldTries = 0;
   status = kKermitOk;
   transferFailure.clear();
   char rtype = ' ';
   char state = startState;
-  ShortStr rdata, sendInit;
+  static KermitData rdata;
+  ShortStr sendInit;
   int16_t rseq = 0;
+  receiveWindow.Empty();
   for (bool running = true; running;) {
     if (tries >= kKermitMaxTries) {
       state = 'A';
@@ -412,21 +678,25 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       case 'A':
         // The partner is still sending when we failed its file ourselves: an error packet
         // tells it to stop.
-        if (transferFailure.empty()) SendPacket('I', 0, ShortStr());
+        if (transferFailure.empty()) SendPacket('I', 0, KermitData());
         else SendPacket('E', seq, EncodedName(transferFailure));
         running = false;
         break;
       case 'I':
         MakeSendInit(sendInit);
-        SendStep(state, tries, seq, status, sendInit);
+        SendStep(state, tries, seq, status, KermitData(sendInit));
         if (status != kKermitOk) running = false;
         break;
       case 'R':
-        SendPacket('R', seq, EncodedName(remoteName));
+      case kAwaitSendInit:
+        if (state == 'R') SendPacket('R', seq, EncodedName(remoteName));
         ReceivePacket(rtype, rseq, rdata, status);
-        if (status == kKermitOk) {
+        if (status != kKermitOk && status != kKermitAltX && state == kAwaitSendInit) {
+          // The usual nudge of a receiver: a sender that lost our silence sends again.
+          SendPacket('N', 0, KermitData());
+        } else if (status == kKermitOk) {
           if (rtype == 'S') {
-            ParseSendInit(rdata);
+            ParsePartnerSendInit(rdata.Short());
             AckPacket('S', tries, oldTries, seq);
             state = 'F';
           } else if (rtype != 'E') {
@@ -439,10 +709,12 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         ReceivePacket(rtype, rseq, rdata, status);
         if (status != kKermitOk) {
           // ALT-X leaves at once, with nothing more sent.
-          if (status != kKermitAltX) SendPacket('N', seq, ShortStr());
+          if (status != kKermitAltX) SendPacket('N', seq, KermitData());
         } else if (state == 'F') {
           FileStep(state, rtype, rseq,
-                   rtype != 'F' ? rdata : useRequestedName ? remoteName : DecodedName(rdata),
+                   rtype != 'F'        ? rdata
+                   : useRequestedName ? KermitData(remoteName)
+                                      : KermitData(DecodedName(rdata)),
                    localTemplate, tries, oldTries, seq);
         } else {
           DataStep(state, rtype, rseq, rdata, tries, oldTries, seq);
@@ -454,7 +726,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         break;
     }
     if (running && rtype == 'E') {
-      ShowKermitError(rdata);
+      ShowKermitError(rdata.Short());
       state = 'A';
       rtype = ' ';
     }
@@ -471,11 +743,44 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
   }
 }
 
+void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
+  ReceiveFromServer(kAwaitSendInit, ShortStr(), localTemplate, status);
+}
+
+namespace {
+
+// Empty polls (each up to 1 ms) that make a quiet line, and the most a drain may take.
+constexpr int kQuietPolls = 300;
+constexpr auto kLongestDrain = std::chrono::seconds(5);
+
+// What came after a transaction ended (the last packets of one cut short by ALT-X) is
+// thrown away. A window of long packets may still have a great deal on its way, held back
+// by the line while nobody read it: that is read until the line has been quiet a while.
+void DrainLine() {
+  SerialFlushInput();
+  if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
+  const auto end = std::chrono::steady_clock::now() + kLongestDrain;
+  for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < end &&
+                     !SerialLineLost();) {
+    uint8_t b;
+    if (SerialTakeByte(b)) {
+      quiet = 0;
+      continue;
+    }
+    uint16_t key;
+    PollKey(key);
+    if (key == kKermitAltX) return;
+    quiet++;
+  }
+}
+
+}  // namespace
+
 void FinishServer(KermitStatus& status) {
   KermitPause(500);
-  // What came in the meantime belongs to a transaction that has ended (the last packets
-  // of one cut short by ALT-X), not to the Finish.
-  SerialFlushInput();
+  // What came in the meantime belongs to a transaction that has ended, not to the Finish.
+  DrainLine();
+  BeginTransaction();
   int16_t tries = 0;
   char state;
   // Until acknowledged or the tries are used up: a server just out of an interrupted
@@ -485,13 +790,16 @@ void FinishServer(KermitStatus& status) {
     state = 'G';
     int16_t seq = 0;
     status = kKermitOk;
-    SendStep(state, tries, seq, status, ShortStr("F"));
+    SendStep(state, tries, seq, status, KermitData("F"));
     if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
         tries >= kKermitMaxTries)
       break;
-    if (state == 'A') {
+    // After a window what is still on its way may answer a Finish too, as a damaged or
+    // a foreign packet: the line is read quiet before the next try.
+    const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
+    if (state == 'A' || (afterWindow && status != kKermitOk)) {
       KermitPause(500);
-      SerialFlushInput();
+      DrainLine();
     }
   }
   // Not acknowledged after every try: not a success.

@@ -31,6 +31,8 @@ extern bool recordReceivedNames;
 // The file in hand: its local name and the file bytes moved so far.
 extern ShortStr transferFileName;
 extern uint64_t transferBytes;
+// The command transfers text (the attribute packet says so); set by StartHostKermit.
+extern bool transferText;
 // Why our side gave up the file being received (it could not be made, written or closed),
 // empty when it did not: the partner gets it in an error packet, so that it stops
 // sending, and the screen shows it where Kermit errors stand.
@@ -54,7 +56,9 @@ void DrawTransferCounts();
 
 // One exchange of the sending side: the packet of type state, then its answer.
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
-              const ShortStr& data);
+              const KermitData& data);
+// The sending state of the attribute packet (its type is "A", the abort state's letter).
+constexpr char kSendAttributes = 'T';
 // Sends the open file under remoteName as a transaction of its own. status: 0 sent,
 // 3 aborted, ALT-X.
 void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status);
@@ -68,6 +72,11 @@ void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int1
 // "I" exchange (-1 for no answer).
 void ReceiveFromServer(char startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status);
+// The start state of a receive that sends no request: the sender (a peer started on the
+// line to send) begins with its Send-Init.
+constexpr char kAwaitSendInit = 'W';
+// Receives what a sender sends of its own accord: ReceiveFromServer from kAwaitSendInit.
+void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status);
 // The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
 void FinishServer(KermitStatus& status);
 

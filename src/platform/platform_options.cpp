@@ -39,6 +39,15 @@ bool SetDisplay(std::string_view value, std::string& message) {
 
 }  // namespace
 
+bool SetKermitWord(std::string_view value, std::string& message) {
+  if (value != "classic" && value != "fast") {
+    message = "--kermit: tuntematon Kermit \"" + std::string(value) + "\" (classic tai fast)";
+    return false;
+  }
+  platformOptions.kermit = std::string(value);
+  return true;
+}
+
 bool TakePlatformWords(std::vector<std::string>& args, PlatformWords& words, std::string& message) {
   for (int i = 0; i < 4; ++i)
     if (const char* v = std::getenv(("ZANTO_COM" + std::to_string(i + 1)).c_str()); v && *v)
@@ -46,6 +55,8 @@ bool TakePlatformWords(std::vector<std::string>& args, PlatformWords& words, std
   if (const char* v = std::getenv("ZANTO_LPT1"); v && *v) platformOptions.lpt1 = v;
   if (const char* v = std::getenv("ZANTO_DISPLAY"); v && *v)
     if (!SetDisplay(v, message)) return false;
+  if (const char* v = std::getenv("ZANTO_KERMIT"); v && *v)
+    if (!SetKermitWord(v, message)) return false;
 
   std::vector<std::string> rest;
   for (const std::string& arg : args) {
@@ -60,6 +71,8 @@ bool TakePlatformWords(std::vector<std::string>& args, PlatformWords& words, std
       words.version = true;
     } else if (StartsWith(a, "--display=")) {
       if (!SetDisplay(a.substr(10), message)) return false;
+    } else if (StartsWith(a, "--kermit=")) {
+      if (!SetKermitWord(a.substr(9), message)) return false;
     } else if (StartsWith(a, "--com") && a.size() > 7 && a[5] >= '1' && a[5] <= '4' && a[6] == '=') {
       platformOptions.com[a[5] - '1'] = std::string(a.substr(7));
     } else if (StartsWith(a, "--lpt1=")) {

@@ -8,6 +8,7 @@
 #include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
+#include "platform/platform_options.h"
 #include "serial/serial.h"
 #include "shell/line_speed.h"
 #include "shell/saved_state.h"
@@ -75,10 +76,15 @@ ValueColumns DrawSettings() {
               0);
   cols.cutCharacters = LabelAndValue(19, "D = tuhoa merkkien j\x84lkeen ", s.cutCharacters);
   cols.backupMask = LabelAndValue(20, "E = korvaustarkennin       ", s.backupMask);
+  // The Kermit mode is not kept in the state file: it lasts the run (--kermit=, ZANTO_KERMIT).
+  WriteTextAt(5, 21, n,
+              Concat({"F = Kermit                 (",
+                      platformOptions.kermit == "classic" ? "klassinen" : "nopea", ")      "}),
+              0);
   return cols;
 }
 
-bool IsSettingsKey(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'E'); }
+bool IsSettingsKey(uint8_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // The value after now in its cycle; a value outside the cycle becomes otherwise.
 template <typename T, size_t N>
@@ -164,6 +170,7 @@ void SettingsMenu() {
           break;
         }
         case 'E': EditName(cols.backupMask, 20, s.backupMask); break;
+        case 'F': platformOptions.kermit = platformOptions.kermit == "classic" ? "fast" : "classic"; break;
       }
       if (lastKey == kKeyAltX) break;
       if (!redrawWhole) {

@@ -205,8 +205,9 @@ def test_stall_and_resume():
         data = random.Random(1).randbytes(400000)
         write(os.path.join(pc, "S.BIN"), data)
         pidfile = os.path.join(top, "pid")
+        # The classic mode: its time-out (the poll count, about 10 s) comes within the stall.
         line = ["--line=exec:cd '%s' && echo $$ > '%s' && exec kermit -Y -x" % (host, pidfile),
-                "--host=muut", "--wait=READY TO SERVE", "--screen"]
+                "--host=muut", "--wait=READY TO SERVE", "--screen", "--kermit=classic"]
         p = subprocess.Popen([TOOL, *line, "send", "S.BIN"], cwd=pc, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         check(grown_past(host, "S.BIN", 50000, 20), "the transfer is under way before the stall")

@@ -3,8 +3,13 @@
 //
 //   zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]
 //                [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]
-//                send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish
+//                [--kermit=fast|classic] [--progress]
+//                send MASK [TEMPLATE] | get NAME [TEMPLATE] | receive [TEMPLATE] | finish
 //
+// receive takes what a peer on the line sends of its own accord (gkermit -s, or a
+// C-Kermit's send), without a request. --kermit=classic (or ZANTO_KERMIT=classic) keeps to
+// the classic subset of the protocol; --progress shows each file's progress on stderr, on
+// one line rewritten in place on a terminal, as plain lines otherwise.
 // --wait=TEXT first reads the line until TEXT has come (a server that is just starting
 // prints its greeting). One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT. Exit
 // status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT and
@@ -13,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +28,7 @@
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/host_kermit.h"
+#include "kermit/progress.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
@@ -41,7 +48,9 @@ namespace {
 const char kUsage[] =
     "usage: zanto-kermit --line=LINE [--host=vax|muut] [--binary|--text] [--conversion=1..4]\n"
     "                    [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]\n"
-    "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish\n";
+    "                    [--kermit=fast|classic] [--progress]\n"
+    "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | receive [TEMPLATE]\n"
+    "                    | finish\n";
 
 const char kHelp[] =
     "\n"
@@ -49,6 +58,7 @@ const char kHelp[] =
     "  send MASK [TEMPLATE]  the local files MASK finds (a DOS mask, or a file's own name in\n"
     "                        the current directory); TEMPLATE (*.*) makes the host's names\n"
     "  get NAME [TEMPLATE]   the host's NAME; TEMPLATE (*.*) makes the local 8.3 names\n"
+    "  receive [TEMPLATE]    what a peer on the line sends of its own accord (gkermit -s)\n"
     "  finish                asks the server to end\n"
     "  --line=LINE           a device, tcp:HOST:PORT, telnet:HOST[:PORT] or exec:COMMAND\n"
     "  --host=vax|muut       vax: start the host's Kermit server at DCL first (default muut)\n"
@@ -56,6 +66,9 @@ const char kHelp[] =
     "  --parity, --databits  the line's parity and data bits (default N and 8)\n"
     "  --wait=TEXT           read the line until TEXT has come before the transfer\n"
     "  --screen              print the last transfer screen on stderr\n"
+    "  --kermit=fast|classic long packets, windows, CRC, repeat counts and attributes where\n"
+    "                        the peer agrees (default; also ZANTO_KERMIT), or the classic subset\n"
+    "  --progress            each file's progress on stderr\n"
     "  --help, --version     this text; the version\n"
     "One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT.\n"
     "Exit status: 0 every file went, 1 a file failed or the line was lost, 2 bad arguments or\n"
@@ -99,6 +112,22 @@ void OnScriptDry() {
   AnswerNotices();
 }
 
+// --progress: the transfer screen's progress row on stderr.
+void PrintProgress(const ShortStr& text, bool done) {
+  static const bool onTerminal = isatty(2);
+  static auto lastLine = std::chrono::steady_clock::time_point();
+  const std::string line = Cp437ToUtf8(text.view());
+  if (onTerminal) {
+    std::fprintf(stderr, "\r%-79s%s", line.c_str(), done ? "\n" : "");
+  } else {
+    const auto now = std::chrono::steady_clock::now();
+    if (!done && now - lastLine < std::chrono::seconds(1)) return;
+    lastLine = now;
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+  std::fflush(stderr);
+}
+
 void PrintScreen() {
   for (int y = 1; y <= 25; y++) std::fprintf(stderr, "%s\n", ScreenRow(y).c_str());
 }
@@ -129,7 +158,9 @@ bool Value(const char* arg, const char* key, std::string& value) {
 
 int main(int argc, char** argv) {
   std::string line, wait, host = "muut", parity = "N", dataBits = "8", conversion = "1";
-  bool text = false, showScreen = false;
+  bool text = false, showScreen = false, progress = false;
+  std::string mode, modeMessage;
+  if (const char* v = std::getenv("ZANTO_KERMIT"); v && *v) mode = v;
   std::vector<std::string> words;
   for (int i = 1; i < argc; i++) {
     std::string v;
@@ -143,6 +174,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--binary")) text = false;
     else if (!std::strcmp(a, "--text")) text = true;
     else if (!std::strcmp(a, "--screen")) showScreen = true;
+    else if (!std::strcmp(a, "--progress")) progress = true;
+    else if (Value(a, "--kermit=", v)) mode = v;
     else if (!std::strcmp(a, "--help")) return std::printf("%s%s", kUsage, kHelp), 0;
     else if (!std::strcmp(a, "--version")) return std::printf("zanto-kermit (ZANTO) %s\n", ZANTO_VERSION), 0;
     else if (a[0] == '-' && a[1] == '-') {
@@ -157,9 +190,14 @@ int main(int argc, char** argv) {
   const std::string command = words.empty() ? "" : words[0];
   const bool commandOk = (command == "send" || command == "get")
                              ? words.size() == 2 || words.size() == 3
-                             : command == "finish" && words.size() == 1;
+                         : command == "receive" ? words.size() == 1 || words.size() == 2
+                                                : command == "finish" && words.size() == 1;
   if (line.empty() || !hostOk || !parityOk || !bitsOk || !conversionOk || !commandOk) {
     std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (!mode.empty() && !SetKermitWord(mode, modeMessage)) {
+    std::fprintf(stderr, "zanto-kermit: %s\n", modeMessage.c_str());
     return 2;
   }
   platformOptions.com[0] = line;
@@ -187,6 +225,7 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   fileResultReport = PrintResult;
+  if (progress) progressReport = PrintProgress;
   if (!wait.empty() && !WaitForText(wait)) {
     if (SerialLineLost()) SayLineLost(kKermitLineLost);
     StopScriptedTransfers();
@@ -198,8 +237,11 @@ int main(int argc, char** argv) {
   ShortStr pc, hostSide;
   if (text) BuiltInPair(char(savedState.conversionMode), pc, hostSide);
   const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
-  const ShortStr name = words.size() > 1 ? ShortStr(words[1]) : ShortStr();
-  const ShortStr templ = words.size() > 2 ? ShortStr(words[2]) : ShortStr("*.*");
+  const bool receive = command == "receive";
+  const ShortStr name = words.size() > 1 && !receive ? ShortStr(words[1]) : ShortStr();
+  const size_t templateWord = receive ? 1 : 2;
+  const ShortStr templ =
+      words.size() > templateWord ? ShortStr(words[templateWord]) : ShortStr("*.*");
   int status = 0;
   if (command == "send") {
     BuildTransferTable(pc, hostSide);
@@ -213,6 +255,11 @@ int main(int argc, char** argv) {
     savedState.lastGetName = name;
     BeginGetFiles(name);
     RunGetFiles(fileType, name, templ);
+    if (reportedOk + reportedFailed == 0) status = 1;
+  } else if (receive) {
+    BuildTransferTable(hostSide, pc);
+    BeginGetFiles(ShortStr());
+    RunReceiveFiles(fileType, templ);
     if (reportedOk + reportedFailed == 0) status = 1;
   } else {
     KermitInitParams();

@@ -7,6 +7,7 @@
 
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
+#include "serial/serial.h"
 #include "platform/keys.h"
 
 namespace {
@@ -35,10 +36,12 @@ TEST_F(LinePacketTest, EveryPacketComesBackWhole) {
     std::string text;
     for (int k = 0; k < i % 80; ++k) text.push_back(char('!' + (i + k) % 90));
     const ShortStr data(text);
-    SendPacket('D', int16_t(i % 64), data);
+    // Written past SendPacket: what comes back is the partner's packet, not our echo.
+    uint8_t wire[kKermitMaxWire];
+    SerialSendBytes(wire, BuildPacket('D', int16_t(i % 64), data, wire));
     char type = 0;
     int16_t seq = -1;
-    ShortStr got;
+    KermitData got;
     KermitStatus status = -9;
     ReceivePacket(type, seq, got, status);
     ASSERT_EQ(status, kKermitOk) << "packet " << i;
@@ -48,6 +51,20 @@ TEST_F(LinePacketTest, EveryPacketComesBackWhole) {
   }
 }
 
+TEST_F(LinePacketTest, TheEchoOfOurOwnPacketIsNoAnswer) {
+  SendPacket('S', 0, ShortStr("~* @-#Y"));
+  uint8_t wire[kKermitMaxWire];
+  SerialSendBytes(wire, BuildPacket('Y', 0, ShortStr("~/ @-#Y"), wire));
+  char type = 0;
+  int16_t seq = -1;
+  KermitData got;
+  KermitStatus status = -9;
+  ReceivePacket(type, seq, got, status);
+  EXPECT_EQ(status, kKermitOk);
+  EXPECT_EQ(type, 'Y');
+  EXPECT_EQ(got.str(), "~/ @-#Y");
+}
+
 TEST_F(LinePacketTest, AltXEndsAWaitThatNothingAnswers) {
   int dry = 0;
   display.onScriptDry = [&] {
@@ -55,7 +72,7 @@ TEST_F(LinePacketTest, AltXEndsAWaitThatNothingAnswers) {
   };
   char type = 0;
   int16_t seq = 0;
-  ShortStr got;
+  KermitData got;
   KermitStatus status = 0;
   ReceivePacket(type, seq, got, status);
   EXPECT_EQ(status, kKermitAltX);

@@ -54,7 +54,7 @@ class PacketReaderTest : public ::testing::Test {
     wire = bytes;
     wirePos = 0;
     Got g{'?', -1, "", 99};
-    ShortStr data;
+    KermitData data;
     ReceivePacketFrom(FromWire, g.type, g.seq, data, g.status);
     g.data = data.str();
     return g;
@@ -74,6 +74,18 @@ TEST_F(PacketReaderTest, GoodPacketsAreTakenWithTheirTypeOnTheTrail) {
   EXPECT_EQ(ScreenRow(7), "dy");
 }
 
+TEST_F(PacketReaderTest, TextBeforeTheMarkIsSkippedCrsAndAll) {
+  // A fresh pty's echo of our Send-Init, then the peer's greeting, then its answer.
+  Got g = Read("^A* S~* @-#Y/\r\nC-Kermit 10.0, Entering server mode\r\n\r\n" +
+               Packet('Y', 0, "~/ @-#Y"));
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.type, 'Y');
+  EXPECT_EQ(g.data, "~/ @-#Y");
+  EXPECT_EQ(ScreenRow(7), "y");
+  // Nothing but text: only the time-out ends the wait.
+  EXPECT_EQ(Read("READY TO SERVE\r\n").status, kKermitTimeOut);
+}
+
 TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
   std::string badCheck = Packet('Y', 1, "");
   badCheck[badCheck.size() - 2] ^= 1;
@@ -86,7 +98,6 @@ TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
       {"LEN below 35", std::string("\x01\x22 Y@\r"), kKermitBadCheck},
       {"CR inside", std::string("\x01# Y\r"), kKermitCarriageReturn},
       {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'), kKermitCarriageReturn},
-      {"CR before any MARK", std::string("text\r") + Packet('Y', 0, ""), kKermitCarriageReturn},
       {"cut off", Packet('D', 2, "abcdef").substr(0, 6), kKermitTimeOut},
   };
   for (const auto& c : cases) {
@@ -106,6 +117,36 @@ TEST_F(PacketReaderTest, AMarkInsideRestartsThePacketThere) {
   EXPECT_EQ(g.seq, 4);
   EXPECT_EQ(g.data, "xyz");
   EXPECT_EQ(ScreenRow(7), "d UUSIKSI! d");
+}
+
+TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
+  kermitParams.longPackets = true;
+  kermitParams.theirLongMax = kOurLongMax;
+  std::string data(kOurLongMax - 3, 'q');
+  for (size_t i = 0; i < data.size(); i += 7) data[i] = char('!' + i % 90);
+  for (uint8_t check : {1, 2, 3}) {
+    kermitParams.blockCheck = check;
+    static uint8_t wire[kKermitMaxWire];
+    std::string bytes(reinterpret_cast<char*>(wire),
+                      BuildPacket('D', 9, KermitData(data), wire));
+    Got g = Read(bytes);
+    EXPECT_EQ(g.status, kKermitOk) << int(check);
+    EXPECT_EQ(g.data, data) << int(check);
+    // A damaged header check, or a data byte, and the packet is bad.
+    for (size_t at : {size_t(6), bytes.size() / 2}) {
+      std::string damaged = bytes;
+      damaged[at] ^= 2;
+      EXPECT_EQ(Read(damaged).status, kKermitBadCheck) << int(check) << " at " << at;
+    }
+  }
+  // A LEN of DEL is a normal packet of 95 (C-Kermit's answer to a peer without MAXLX).
+  kermitParams.blockCheck = 1;
+  std::string body = "\x7f" + std::string(1, char(32 + 4)) + "D" + std::string(92, 'z');
+  uint16_t sum = 0;
+  for (unsigned char c : body) sum = uint16_t(sum + c);
+  Got g = Read("\x01" + body + char(KermitCheck(sum) + 32) + "\r");
+  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.data, std::string(92, 'z'));
 }
 
 TEST_F(PacketReaderTest, ErrorTextGoesToRows23And24) {

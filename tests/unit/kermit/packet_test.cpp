@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Str(const ShortStr& s) { return s.str(); }
+std::string Str(const KermitData& s) { return s.str(); }
 
 struct Identity {
   uint8_t t[256];
@@ -29,15 +29,15 @@ class PacketTest : public ::testing::Test {
     kermitParams.eighthBitPrefix = '&';
   }
   std::string Encode(std::initializer_list<uint8_t> bytes) {
-    ShortStr d;
+    KermitData d;
     for (uint8_t b : bytes) EncodeFileByte(b, d);
     return Str(d);
   }
   std::string Decode(std::string field) {
     Identity id;
-    uint8_t out[255];
-    int n = DecodeDataBytes(ShortStr(field), id.t, out);
-    return std::string(reinterpret_cast<char*>(out), size_t(n));
+    std::string out;
+    DecodeDataBytes(KermitData(field), id.t, out);
+    return out;
   }
 };
 
@@ -74,11 +74,17 @@ TEST_F(PacketTest, SequenceNumbersWrapAndOverlongDataIsCut) {
 }
 
 TEST_F(PacketTest, SendInitIsSevenCharactersWithQbinByDataBits) {
+  kermitFast = false;
   ShortStr d;
   MakeSendInitFor(7, d);
   EXPECT_EQ(Str(d), "~* @-#&");
   MakeSendInitFor(8, d);
   EXPECT_EQ(Str(d), "~* @-#Y");
+  // The fast mode adds CRC, "~" repeats, long packets, windows and attributes, 31 packets
+  // a window and extended packets of 9023 bytes.
+  kermitFast = true;
+  MakeSendInitFor(8, d);
+  EXPECT_EQ(Str(d), "~* @-#Y3~.?~}");
 }
 
 TEST_F(PacketTest, ParseSendInitTakesTheFirstSevenOfALongAnswer) {
@@ -211,9 +217,9 @@ TEST_F(PacketTest, DecodingGoesThroughTheTable) {
   Identity t;
   t.t['['] = 0x8E;
   t.t['{'] = 0x84;
-  uint8_t out[255];
-  int n = DecodeDataBytes(ShortStr("[a{"), t.t, out);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), size_t(n)), "\x8E" "a\x84");
+  std::string out;
+  DecodeDataBytes(KermitData("[a{"), t.t, out);
+  EXPECT_EQ(out, "\x8E" "a\x84");
 }
 
 TEST_F(PacketTest, APrefixAtTheEndOfTheFieldStandsForItself) {

@@ -133,10 +133,11 @@ class TransferTest : public ::testing::Test {
 };
 
 std::string Decoded(const std::string& field) {
-  uint8_t identity[256], out[255];
+  uint8_t identity[256];
   for (int i = 0; i < 256; i++) identity[i] = uint8_t(i);
-  int n = DecodeDataBytes(ShortStr(field), identity, out);
-  return std::string(reinterpret_cast<char*>(out), size_t(n));
+  std::string out;
+  DecodeDataBytes(KermitData(field), identity, out);
+  return out;
 }
 
 TEST_F(TransferTest, ANakForTheNextPacketAcknowledgesEvenAcrossSixtyThreeToZero) {
@@ -180,8 +181,8 @@ TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
 }
 
 TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
-  ShortStr ours;
-  MakeSendInit(ours);
+  // A partner whose Send-Init stops at QBIN is answered with the classic seven characters.
+  const std::string ours = "~* @-#Y";
   std::vector<std::string> acks;
   int sendInits = 0, dataAt2 = 0;
   partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
@@ -204,8 +205,8 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
   EXPECT_EQ(status, kKermitOk);
   EXPECT_EQ(Read("TWICE.TXT"), "abcdef");
   ASSERT_GE(acks.size(), 3u);
-  EXPECT_EQ(acks[0], "0:" + ours.str());
-  EXPECT_EQ(acks[1], "0:" + ours.str()) << "the repeated Send-Init is acknowledged with ours again";
+  EXPECT_EQ(acks[0], "0:" + ours);
+  EXPECT_EQ(acks[1], "0:" + ours) << "the repeated Send-Init is acknowledged with ours again";
   EXPECT_EQ(std::count(acks.begin(), acks.end(), "2:"), 2) << "the repeated data packet, twice";
 }
 
@@ -266,6 +267,30 @@ TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
 }  // namespace
 
 namespace {
+
+TEST_F(TransferTest, APartnerThatStopsBeforeCapasGetsTheClassicPacketsByteForByte) {
+  // CHKT 3 and REPT "~" in nine characters: still the single-character check, no repeat
+  // counts, no attributes, one packet at a time.
+  const std::string data = std::string(300, 'K') + "#~&";
+  Write("OLD.BIN", data);
+  std::vector<std::string> fields;
+  partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
+    fields.push_back(std::string(1, type) + field);
+    if (type == 'S') return {Packet('Y', seq, "~* @-#Y3~")};
+    return {Packet('Y', seq, "")};
+  });
+  EXPECT_EQ(Send("OLD.BIN"), kKermitOk);
+  partner.Stop();
+  // Each field as the classic encoder fills it: 86 and more plain characters a packet, the
+  // last with "#" prefixed and "~" and "&" as they are; a type-3 check would leave two
+  // more characters in every field read as type 1.
+  ASSERT_EQ(fields.size(), 1 + 1 + 4 + 1 + 1u);
+  EXPECT_EQ(fields[1], "FOLD.BIN");
+  EXPECT_EQ(fields[2], "D" + std::string(86, 'K'));
+  EXPECT_EQ(fields[5], "D" + std::string(300 - 3 * 86, 'K') + "##~&");
+  EXPECT_EQ(fields[6], "Z");
+  EXPECT_EQ(fields[7], "B");
+}
 
 // Our side fails the file the server sends (it cannot be made, or the disk fills up): the
 // server is told in an error packet with the reason, which the screen shows too.
