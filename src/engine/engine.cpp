@@ -157,6 +157,18 @@ void FeedChar(uint8_t& c) {
   InterpretAndFlush(c);
 }
 
+size_t FeedChars(const uint8_t* bytes, size_t count) {
+  if (count == 0) return 0;
+  const uint16_t request = *unsaved.print_request_ref;
+  size_t taken = 0;
+  while (taken < count) {
+    Interpret(bytes[taken++]);
+    if (*unsaved.print_request_ref != request) break;
+  }
+  FinishOperation();
+  return taken;
+}
+
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor) {
   uint8_t oldX = work.kursori_x, oldY = work.kursori_y;
   x = x == 0 ? work.kursori_x : uint16_t(std::clamp<int>(x, 1, kScreenCols));
