@@ -7,6 +7,7 @@
 // The sides alternate (ours, libvterm, ours, ...) for a number of rounds (--rounds=N,
 // default 7), so a change of load hits both; the table gives the best and the median.
 // The heap allocations the engine makes while it runs are counted: there must be none.
+// --streams-to=DIR writes the six streams into DIR as files (for a profiler) and ends.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -572,15 +573,20 @@ ProcessRun RunProcess(const std::string& program, const std::string& file) {
 
 std::string tempDir;
 
+// The stream as the file DIR/NAME.bin, its name made of letters, digits and dashes.
+std::string WriteStream(Stream& stream, const std::string& dir) {
+  std::string name = stream.name;
+  for (char& c : name)
+    if (!std::isalnum(uint8_t(c))) c = '-';
+  std::string path = dir + "/" + name + ".bin";
+  const std::string& s = Bytes(stream);
+  std::ofstream(path, std::ios::binary).write(s.data(), std::streamsize(s.size()));
+  return path;
+}
+
 void BM_WholeProcess(benchmark::State& state, Stream* stream) {
   const std::string& s = Bytes(*stream);
-  if (stream->path.empty()) {
-    std::string name = stream->name;
-    for (char& c : name)
-      if (!std::isalnum(uint8_t(c))) c = '-';
-    stream->path = tempDir + "/" + name + ".bin";
-    std::ofstream(stream->path, std::ios::binary).write(s.data(), std::streamsize(s.size()));
-  }
+  if (stream->path.empty()) stream->path = WriteStream(*stream, tempDir);
   WholeProcess& f = wholeProcess[stream->name];
   f.ran = true;
   for (auto _ : state) {
@@ -643,13 +649,17 @@ void PrintTables() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --rounds=N is ours; the rest goes to Google Benchmark.
+  // --rounds=N and --streams-to=DIR are ours; the rest goes to Google Benchmark.
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
       rounds = std::max(1, std::atoi(argv[i] + 9));
-    else
+    } else if (std::strncmp(argv[i], "--streams-to=", 13) == 0) {
+      for (Stream& s : Streams()) std::printf("%s\n", WriteStream(s, argv[i] + 13).c_str());
+      return 0;
+    } else {
       args.push_back(argv[i]);
+    }
   }
   int count = int(args.size());
   StartLauncher();

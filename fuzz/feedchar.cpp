@@ -37,6 +37,9 @@ void CheckInvariants() {
   Check(unsaved.cursor_dirty == 0 && videoMemory.cursorX == work.kursori_x && videoMemory.cursorY == work.kursori_y,
         "hardware cursor placed");
   if (hold == 0) Check(unsaved.pending_count == 0, "flushed when not held");
+  for (int cell = 0; cell < kScreenCells; ++cell)
+    if (unsaved.cell_flags[cell] != 0)
+      Check((unsaved.flagged_rows & RowBit(cell / kScreenCols + 1)) != 0, "a flagged cell's row has its bit");
 }
 
 }  // namespace

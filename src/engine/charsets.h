@@ -44,7 +44,8 @@ inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0
 // What plain_text_table must hold for the present state (see work_area.h).
 inline const uint8_t* PlainTextTable() {
   // Worked out after every operation: the fields that must be 0 are tested together.
-  if ((unsaved.seq_state | work.protect_mode | unsaved.flags_in_use | unsaved.pending_count) != 0) return nullptr;
+  if ((unsaved.seq_state | work.protect_mode | unsaved.pending_count) != 0) return nullptr;
+  if ((unsaved.flagged_rows & RowBit(work.kursori_y)) != 0) return nullptr;
   if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2) return nullptr;
   return TableOfSlot(work.GL.target);
 }

@@ -159,14 +159,9 @@ void FeedChar(uint8_t& c) {
 
 size_t FeedChars(const uint8_t* bytes, size_t count) {
   if (count == 0) return 0;
-  const uint16_t request = *unsaved.print_request_ref;
-  size_t taken = 0;
-  while (taken < count) {
-    Interpret(bytes[taken++]);
-    if (*unsaved.print_request_ref != request) break;
-  }
+  const uint8_t* stop = InterpretRun(bytes, bytes + count);
   FinishOperation();
-  return taken;
+  return size_t(stop - bytes);
 }
 
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor) {
@@ -185,7 +180,6 @@ void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint1
     MarkPending(start, n);
     work.kursori_x = uint8_t(std::min(x + s.size(), kScreenCols));
     FlushPending();
-    RefreshPlainTextTable();
   }
   if (leaveCursor != 0) {
     unsaved.cursor_dirty = 1;
@@ -194,6 +188,7 @@ void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint1
     work.kursori_x = oldX;
     work.kursori_y = oldY;
   }
+  RefreshPlainTextTable();
 }
 
 void ReadScreen(uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {

@@ -341,13 +341,51 @@ uint8_t Interpret(uint8_t b) {
   return 0;
 }
 
+// Text goes to the screen a row at a time, and parameters are collected in a loop of their
+// own; every other byte takes Interpret's road.
+const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end) {
+  const uint16_t request = PrintRequest();
+  while (p < end) {
+    const uint8_t state = unsaved.seq_state;
+    uint8_t b = *p;
+    if (state == kGround) {
+      if (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) {
+        if (work.insert_mode != 1 && work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
+          const uint8_t* printed = PrintRun(p, end, TableOfSlot(work.GL.target), TableOfSlot(work.GR.target));
+          if (printed != p) {
+            p = printed;
+            continue;
+          }
+        }
+      } else if (b == ESC) {
+        StartEscape();
+        ++p;
+        continue;
+      }
+    } else if (CollectingParameters(state)) {
+      if (CollectParameterByte(b)) {
+        ++p;
+        continue;
+      }
+    } else if (state == ESC && b == '[') {
+      StartControlSequence();
+      ++p;
+      continue;
+    }
+    ++p;
+    Interpret(b);
+    if (PrintRequest() != request) break;
+  }
+  return p;
+}
+
 void FullReset() {
   Touch();
   work.kursori_x = 1;
   work.kursori_y = 1;
   work.cursor_keys_mode = 0;
   std::memset(unsaved.cell_flags, 0, sizeof unsaved.cell_flags);
-  unsaved.flags_in_use = false;
+  unsaved.flagged_rows = 0;
   work.selective_erase = 0;
   EraseDisplay(0);
   work.rullaus_alku = 1;

@@ -74,6 +74,10 @@ inline bool CollectParameterByte(uint8_t b) {
 // BEL, BS, HT, LF/VT/FF and CR; 0Eh for SUB; 0 otherwise.
 uint8_t Interpret(uint8_t b);
 
+// Runs the bytes [p, end) as Interpret would one at a time, and stops after a byte that
+// changes the host's print request; returns where it stopped. Nothing is flushed.
+const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end);
+
 // RIS (ESC c) and DECSTR (CSI ! final).
 void FullReset();
 void SoftReset();

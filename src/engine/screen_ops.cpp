@@ -11,8 +11,14 @@ int CellIndex(int x, int y) { return (y - 1) * kScreenCols + (x - 1); }
 uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
+// The flags of cells [start, end) become 0; rows erased whole lose their bit.
 void ClearFlags(int start, int end) {
-  if (unsaved.flags_in_use && end > start) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  if (end <= start) return;
+  const int firstRow = start / kScreenCols + 1, lastRow = (end - 1) / kScreenCols + 1;
+  if ((unsaved.flagged_rows & RowBits(firstRow, lastRow + 1)) == 0) return;
+  std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  const int firstWhole = (start + kScreenCols - 1) / kScreenCols + 1, endWhole = end / kScreenCols + 1;
+  if (firstWhole < endWhole) unsaved.flagged_rows &= ~RowBits(firstWhole, endWhole);
 }
 
 // Cells [start, end) become copies of cell, eight to a store. Erased spans have every
@@ -42,20 +48,32 @@ void BlankRange(int start, int end) {
 // Moves count cells (and their flags) from one index to another; the ranges may overlap.
 void MoveCells(int from, int to, int count) {
   std::memmove(unsaved.shadow_screen + to, unsaved.shadow_screen + from, size_t(count) * 2);
-  if (unsaved.flags_in_use) std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
+  if (unsaved.flagged_rows != 0) std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
+}
+
+// The row bits as they were before rows top..bottom moved up (k > 0) or down (k < 0) by |k|
+// and the rows freed at one end were blanked, moved with their rows.
+void MoveRowBits(uint32_t before, int top, int bottom, int k) {
+  const uint32_t region = RowBits(top, bottom + 1), moving = before & region;
+  const uint32_t moved = (k > 0 ? moving >> k : moving << -k) & region;
+  unsaved.flagged_rows = (before & ~region) | moved;
 }
 
 // Rows top..bottom move up by k (k <= height); the k rows freed at the bottom are blank.
 void ScrollUpBy(int top, int bottom, int k) {
+  const uint32_t flaggedBefore = unsaved.flagged_rows;
   MoveCells(CellIndex(1, top + k), CellIndex(1, top), (bottom - top + 1 - k) * kScreenCols);
   BlankRange(CellIndex(1, bottom + 1 - k), CellIndex(1, bottom + 1));
+  MoveRowBits(flaggedBefore, top, bottom, k);
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
 // Rows top..bottom move down by k; the k rows freed at the top are blank.
 void ScrollDownBy(int top, int bottom, int k) {
+  const uint32_t flaggedBefore = unsaved.flagged_rows;
   MoveCells(CellIndex(1, top), CellIndex(1, top + k), (bottom - top + 1 - k) * kScreenCols);
   BlankRange(CellIndex(1, top), CellIndex(1, top + k));
+  MoveRowBits(flaggedBefore, top, bottom, -k);
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
@@ -130,6 +148,51 @@ void InsertBlankAtCursor() {
   if (cell < rowEnd) MoveCells(cell, cell + 1, rowEnd - cell);
   BlankRange(cell, cell + 1);
   MarkPending(cell, rowEnd - cell + 1);
+}
+
+namespace {
+// True when a cell from index start to the end of its row carries a flag.
+bool FlagsToRowEnd(int start) {
+  if ((unsaved.flagged_rows & RowBit(start / kScreenCols + 1)) == 0) return false;
+  const uint8_t* f = unsaved.cell_flags + start;
+  for (int i = 0, n = kScreenCols - start % kScreenCols; i < n; ++i)
+    if (f[i] != 0) return true;
+  return false;
+}
+}  // namespace
+
+const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint8_t* left, const uint8_t* right) {
+  const uint16_t attr = uint16_t(work.current_attr << 8);
+  while (p < end) {
+    uint8_t b = *p;
+    if (uint8_t(b - 0x20) > 0x7E - 0x20 && b < 0xA0) break;
+    unsaved.cursor_dirty = 1;
+    if (work.wrap_pending == 1) WrapToNextLine();
+    // One row at a time: the text is stored and the cursor moved along it.
+    const int rowStart = (work.kursori_y - 1) * kScreenCols;
+    int x = work.kursori_x;
+    if (FlagsToRowEnd(rowStart + x - 1)) break;
+    uint16_t* row = unsaved.shadow_screen + rowStart - 1;  // indexed by column
+    const int firstX = x;
+    int lastX;
+    for (;;) {
+      row[x] = uint16_t((b < 0x80 ? left[b] : right[b & 0x7F]) | attr);
+      lastX = x;
+      ++p;
+      if (x < kScreenCols) {
+        ++x;
+      } else if (work.autowrap_mode != 0) {
+        work.wrap_pending = 1;
+        break;
+      }
+      if (p == end) break;
+      b = *p;
+      if (uint8_t(b - 0x20) > 0x7E - 0x20 && b < 0xA0) break;
+    }
+    MarkPending(rowStart + firstX - 1, lastX - firstX + 1);
+    work.kursori_x = uint8_t(x);
+  }
+  return p;
 }
 
 void LineFeed() {
@@ -369,7 +432,7 @@ void RestoreCursor() {
 
 void MarkLine(uint8_t final) {
   bool lowerHalf = final == '4' || final == ';';
-  if (lowerHalf) unsaved.flags_in_use = true;
+  if (lowerHalf) unsaved.flagged_rows |= RowBit(work.kursori_y);
   uint8_t* flags = unsaved.cell_flags + CellIndex(1, work.kursori_y);
   for (int i = 0; i < kScreenCols; ++i)
     flags[i] = lowerHalf ? flags[i] | kFlagLowerHalf : flags[i] & ~kFlagLowerHalf;

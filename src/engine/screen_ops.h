@@ -46,7 +46,7 @@ uint8_t LowerHalfGlyph(uint8_t glyph);
 // mark, taking protect_mode), then the cursor on.
 [[gnu::always_inline]] inline void StoreGlyphAndAdvance(int cell, uint8_t glyph, uint8_t flags) {
   unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
-  if (work.protect_mode != 0) [[unlikely]] unsaved.flags_in_use = true;
+  if (work.protect_mode != 0) [[unlikely]] unsaved.flagged_rows |= RowBit(cell / kScreenCols + 1);
   unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
   AdvanceAfterPrint();
 }
@@ -64,6 +64,11 @@ inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kurs
   StoreGlyphAndAdvance(cell, glyph, flags);
   MarkPending(cell, 1);
 }
+// Prints the printable bytes (20h..7Eh through the table left, A0h..FFh through right)
+// from p on, as PutChar would one by one, while a lookup and a store are all a byte needs:
+// the caller has made sure of no insert mode, no protection and no single shift, and cells
+// that carry a flag are left to PutChar. Returns the end of what was printed.
+const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint8_t* left, const uint8_t* right);
 void LineFeed();
 void Index();
 void NextLine();

@@ -142,13 +142,14 @@ struct EngineUnsaved {
 
   uint16_t shadow_screen[kScreenCells];
   uint8_t cell_flags[kScreenCells];
-  // False while every cell flag is 0, so scrolls need not move the flags.
-  bool flags_in_use;
+  // Bit y - 1 is set while a cell of row y may carry a flag; while it is clear every flag
+  // of the row is 0, so printing, scrolls and erases there need not look at the flags.
+  uint32_t flagged_rows;
   // The table of the slot in GL while the next printable byte in ground needs no more than
   // a lookup in it and a plain store (no sequence, single shift, pending wrap, insert mode,
-  // protection or cell flag anywhere, no span held back from video memory); null
-  // otherwise. Worked out again after every operation that can change any of these, after
-  // its flush.
+  // protection or cell flag in the cursor's row, no span held back from video memory);
+  // null otherwise. Worked out again after every operation that can change any of these or
+  // move the cursor, after its flush.
   const uint8_t* plain_text_table;
   uint16_t pending_start;
   uint16_t pending_count;
@@ -175,6 +176,10 @@ extern EngineUnsaved unsaved;
 // unsaved part, the key table and hot key, the blank shadow screen, and video memory showing
 // it. For tests and tools.
 void ResetEngine();
+
+// The bit of row y (1..25) in flagged_rows; rows [first, end) as a mask.
+inline uint32_t RowBit(int y) { return 1u << (y - 1); }
+inline uint32_t RowBits(int first, int end) { return (RowBit(end) - 1) & ~(RowBit(first) - 1); }
 
 // The attribute of a rendition under the present screen reverse.
 inline uint8_t AttributeOf(unsigned rendition) {

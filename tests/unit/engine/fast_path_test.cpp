@@ -51,7 +51,7 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(std::memcmp(u.params, v.params, sizeof u.params) == 0, "params");
   check(std::memcmp(u.shadow_screen, v.shadow_screen, sizeof u.shadow_screen) == 0, "shadow");
   check(std::memcmp(u.cell_flags, v.cell_flags, sizeof u.cell_flags) == 0, "flags");
-  check(u.flags_in_use == v.flags_in_use, "flags_in_use");
+  check(u.flagged_rows == v.flagged_rows, "flagged_rows");
   check(u.plain_text_table == v.plain_text_table, "plain_text_table");
   check(u.pending_count == v.pending_count, "pending_count");
   check(u.pending_count == 0 || u.pending_start == v.pending_start, "pending_start");
@@ -61,6 +61,13 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(a.video.cursorTop == b.video.cursorTop && a.video.cursorBottom == b.video.cursorBottom, "cursor shape");
   check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd, "dirty range");
   return d;
+}
+
+// Every cell that carries a flag is in a row whose bit says so (the shortcuts rely on it).
+bool FlaggedCellsHaveTheirRowBits() {
+  for (int cell = 0; cell < kScreenCells; ++cell)
+    if (unsaved.cell_flags[cell] != 0 && (unsaved.flagged_rows & RowBit(cell / kScreenCols + 1)) == 0) return false;
+  return true;
 }
 
 struct Rng {
@@ -170,6 +177,7 @@ TEST_P(FastPath, FeedCharsDoesWhatFeedCharDoesByteByByte) {
     std::string diff = Differences(viaFeedChars, Snapshot::Take());
     ASSERT_TRUE(diff.empty() && taken == stopAt && requestAfter == printRequest)
         << "run at " << at << " of " << count << " bytes: " << diff << " taken " << taken << ", one by one " << stopAt;
+    ASSERT_TRUE(FlaggedCellsHaveTheirRowBits()) << "run at " << at;
     at += taken;
     if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
   }
