@@ -348,31 +348,22 @@ const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     const uint8_t state = unsaved.seq_state;
     uint8_t b = *p;
-    if (state == kGround) {
-      if (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) {
-        if (work.insert_mode != 1 && work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
-          const uint8_t* printed = PrintRun(p, end, TableOfSlot(work.GL.target), TableOfSlot(work.GR.target));
-          if (printed != p) {
-            p = printed;
-            continue;
-          }
-        }
-      } else if (b == ESC) {
-        StartEscape();
-        ++p;
+    if (state == kGround && (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) && work.insert_mode != 1 &&
+        work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
+      const uint8_t* printed = PrintRun(p, end, TextTableInUse());
+      if (printed != p) {
+        p = printed;
         continue;
       }
     } else if (CollectingParameters(state)) {
-      if (CollectParameterByte(b)) {
-        ++p;
+      const uint8_t* collected = CollectParameters(p, end);
+      if (collected != p) {
+        p = collected;
         continue;
       }
-    } else if (state == ESC && b == '[') {
-      StartControlSequence();
-      ++p;
-      continue;
     }
     ++p;
+    if (CarrySequence(b)) continue;
     Interpret(b);
     if (PrintRequest() != request) break;
   }

@@ -45,11 +45,9 @@ inline bool CollectParameterByte(uint8_t b) {
 }
 
 // The bytes that only carry a sequence forward (ESC, the "[" or introducer after it,
-// parameter digits and separators), done at once when no flush is owed; false for every
-// other byte, which then goes through Interpret. The same steps as the tables take. (The
-// cursor is never owed here: every operation ends by placing it.)
-[[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
-  if (unsaved.pending_count != 0) return false;
+// parameter digits and separators), done at once; false for every other byte, which then
+// goes through Interpret. The same steps as the tables take.
+[[gnu::always_inline]] inline bool CarrySequence(uint8_t b) {
   uint8_t s = unsaved.seq_state;
   // Parameters first, the most frequent; an ESC among them goes the long way.
   if (CollectingParameters(s)) return CollectParameterByte(b);
@@ -68,6 +66,32 @@ inline bool CollectParameterByte(uint8_t b) {
     }
   }
   return false;
+}
+
+// The same for FeedChar, which must flush after anything else: only when no flush is owed.
+// (The cursor is never owed here: every operation ends by placing it.)
+[[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
+  return unsaved.pending_count == 0 && CarrySequence(b);
+}
+
+// Digits and separators from p on into the parameters, the one being collected kept in a
+// register; returns the first other byte. Digits past 65535 wrap as CollectParameterByte's.
+[[gnu::always_inline]] inline const uint8_t* CollectParameters(const uint8_t* p, const uint8_t* end) {
+  unsigned index = unsaved.param_index, value = unsaved.params[index];
+  for (; p < end; ++p) {
+    unsigned digit = unsigned(*p) - '0';
+    if (digit <= 9) {
+      value = value * 10 + digit;
+      continue;
+    }
+    if (*p != ';') break;
+    unsaved.params[index] = uint16_t(value);
+    if (index < kParamCount) ++index;
+    value = unsaved.params[index];
+  }
+  unsaved.params[index] = uint16_t(value);
+  unsaved.param_index = uint16_t(index);
+  return p;
 }
 
 // Runs one byte; returns the result byte: the CP437 glyph printed; 7, 8, 9, 10 or 13 for

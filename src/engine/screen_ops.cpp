@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/charsets.h"
 #include "engine/work_area.h"
 
 namespace {
@@ -161,36 +162,33 @@ bool FlagsToRowEnd(int start) {
 }
 }  // namespace
 
-const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint8_t* left, const uint8_t* right) {
+const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
   const uint16_t attr = uint16_t(work.current_attr << 8);
-  while (p < end) {
-    uint8_t b = *p;
-    if (uint8_t(b - 0x20) > 0x7E - 0x20 && b < 0xA0) break;
+  while (p < end && text[*p] != kNotText) {
     unsaved.cursor_dirty = 1;
     if (work.wrap_pending == 1) WrapToNextLine();
-    // One row at a time: the text is stored and the cursor moved along it.
-    const int rowStart = (work.kursori_y - 1) * kScreenCols;
-    int x = work.kursori_x;
-    if (FlagsToRowEnd(rowStart + x - 1)) break;
-    uint16_t* row = unsaved.shadow_screen + rowStart - 1;  // indexed by column
-    const int firstX = x;
-    int lastX;
-    for (;;) {
-      row[x] = uint16_t((b < 0x80 ? left[b] : right[b & 0x7F]) | attr);
-      lastX = x;
-      ++p;
-      if (x < kScreenCols) {
-        ++x;
-      } else if (work.autowrap_mode != 0) {
-        work.wrap_pending = 1;
-        break;
-      }
-      if (p == end) break;
-      b = *p;
-      if (uint8_t(b - 0x20) > 0x7E - 0x20 && b < 0xA0) break;
+    // The cells from the cursor to the end of its row, as many as there are bytes for.
+    const int x = work.kursori_x, first = CursorCell();
+    if (FlagsToRowEnd(first)) break;
+    uint16_t* const row = unsaved.shadow_screen + first;
+    uint16_t* cell = row;
+    const uint8_t* const limit = p + std::min<ptrdiff_t>(end - p, kScreenCols + 1 - x);
+    do {
+      const uint16_t glyph = text[*p];
+      if (glyph == kNotText) break;
+      *cell++ = uint16_t(glyph | attr);
+    } while (++p < limit);
+    const int n = int(cell - row);
+    MarkPending(first, n);
+    if (x + n <= kScreenCols) {
+      work.kursori_x = uint8_t(x + n);
+    } else if (work.autowrap_mode != 0) {  // column 80 printed: the wrap waits for the next glyph
+      work.kursori_x = kScreenCols;
+      work.wrap_pending = 1;
+    } else {  // without auto-wrap what follows overwrites column 80
+      work.kursori_x = kScreenCols;
+      for (; p < end && text[*p] != kNotText; ++p) cell[-1] = uint16_t(text[*p] | attr);
     }
-    MarkPending(rowStart + firstX - 1, lastX - firstX + 1);
-    work.kursori_x = uint8_t(x);
   }
   return p;
 }
