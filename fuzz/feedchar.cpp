@@ -34,12 +34,17 @@ void CheckInvariants() {
   Check(unsaved.reply_read <= unsaved.reply_count && unsaved.reply_count <= kReplyQueueSize, "reply queue");
   Check(unsaved.param_index <= kParamCount, "parameter index");
   Check(unsaved.plain_text_table == PlainTextTable(), "plain-text table up to date");
+  Check(unsaved.plain_text_row == ShadowRowAt(work.kursori_y).cells - 1, "plain-text row the cursor's");
   Check(unsaved.cursor_dirty == 0 && videoMemory.cursorX == work.kursori_x && videoMemory.cursorY == work.kursori_y,
         "hardware cursor placed");
   if (hold == 0) Check(unsaved.pending_count == 0, "flushed when not held");
-  for (int cell = 0; cell < kScreenCells; ++cell)
-    if (unsaved.cell_flags[cell] != 0)
-      Check((unsaved.flagged_rows & RowBit(cell / kScreenCols + 1)) != 0, "a flagged cell's row has its bit");
+  bool rowSeen[kScreenRows] = {};
+  for (uint8_t r : unsaved.row_of) {
+    Check(r < kScreenRows && !rowSeen[r], "every shadow row on the screen once");
+    rowSeen[r] = true;
+  }
+  for (const ShadowRow& row : unsaved.shadow_rows)
+    for (uint8_t f : row.flags) Check(f == 0 || row.flagged, "a flagged cell's row is marked flagged");
 }
 
 }  // namespace

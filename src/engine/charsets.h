@@ -56,11 +56,14 @@ inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0
 inline const uint8_t* PlainTextTable() {
   // Worked out after every operation: the fields that must be 0 are tested together.
   if ((unsaved.seq_state | work.protect_mode | unsaved.pending_count) != 0) return nullptr;
-  if ((unsaved.flagged_rows & RowBit(work.kursori_y)) != 0) return nullptr;
+  if (ShadowRowAt(work.kursori_y).flagged) return nullptr;
   if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2) return nullptr;
   return TableOfSlot(work.GL.target);
 }
-inline void RefreshPlainTextTable() { unsaved.plain_text_table = PlainTextTable(); }
+inline void RefreshPlainTextTable() {
+  unsaved.plain_text_table = PlainTextTable();
+  unsaved.plain_text_row = ShadowRowAt(work.kursori_y).cells - 1;
+}
 
 // ESC ( ) * + final: slot 0..3 gets the set of the final; an unknown final changes nothing.
 void Designate(int slot, uint8_t final);

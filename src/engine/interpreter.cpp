@@ -375,8 +375,10 @@ void FullReset() {
   work.kursori_x = 1;
   work.kursori_y = 1;
   work.cursor_keys_mode = 0;
-  std::memset(unsaved.cell_flags, 0, sizeof unsaved.cell_flags);
-  unsaved.flagged_rows = 0;
+  for (ShadowRow& row : unsaved.shadow_rows) {
+    std::memset(row.flags, 0, sizeof row.flags);
+    row.flagged = false;
+  }
   work.selective_erase = 0;
   EraseDisplay(0);
   work.rullaus_alku = 1;

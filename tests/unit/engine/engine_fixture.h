@@ -64,7 +64,7 @@ class EngineTest : public ::testing::Test {
   static uint16_t Cell(int x, int y) { return videoMemory.cells[(y - 1) * kScreenCols + (x - 1)]; }
   static uint8_t Char(int x, int y) { return uint8_t(Cell(x, y)); }
   static uint8_t Attr(int x, int y) { return uint8_t(Cell(x, y) >> 8); }
-  static uint8_t Flags(int x, int y) { return unsaved.cell_flags[(y - 1) * kScreenCols + (x - 1)]; }
+  static uint8_t Flags(int x, int y) { return CellFlags((y - 1) * kScreenCols + (x - 1)); }
   // The row's characters, trailing blanks removed.
   static std::string Row(int y) {
     std::string s;

@@ -49,10 +49,19 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(u.seq_state == v.seq_state, "seq_state");
   check(u.param_index == v.param_index, "param_index");
   check(std::memcmp(u.params, v.params, sizeof u.params) == 0, "params");
-  check(std::memcmp(u.shadow_screen, v.shadow_screen, sizeof u.shadow_screen) == 0, "shadow");
-  check(std::memcmp(u.cell_flags, v.cell_flags, sizeof u.cell_flags) == 0, "flags");
-  check(u.flagged_rows == v.flagged_rows, "flagged_rows");
+  // Row by row as the screen shows them: the two roads may keep them in other places.
+  bool cells = true, flags = true, flagged = true;
+  for (int y = 0; y < kScreenRows; ++y) {
+    const ShadowRow &ru = u.shadow_rows[u.row_of[y]], &rv = v.shadow_rows[v.row_of[y]];
+    cells &= std::memcmp(ru.cells, rv.cells, sizeof ru.cells) == 0;
+    flags &= std::memcmp(ru.flags, rv.flags, sizeof ru.flags) == 0;
+    flagged &= ru.flagged == rv.flagged;
+  }
+  check(cells, "shadow");
+  check(flags, "flags");
+  check(flagged, "flagged rows");
   check(u.plain_text_table == v.plain_text_table, "plain_text_table");
+  check(u.plain_text_row == v.plain_text_row, "plain_text_row");
   check(u.pending_count == v.pending_count, "pending_count");
   check(u.pending_count == 0 || u.pending_start == v.pending_start, "pending_start");
   check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0, "replies");
@@ -63,10 +72,11 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   return d;
 }
 
-// Every cell that carries a flag is in a row whose bit says so (the shortcuts rely on it).
-bool FlaggedCellsHaveTheirRowBits() {
-  for (int cell = 0; cell < kScreenCells; ++cell)
-    if (unsaved.cell_flags[cell] != 0 && (unsaved.flagged_rows & RowBit(cell / kScreenCols + 1)) == 0) return false;
+// Every cell that carries a flag is in a row marked flagged (the shortcuts rely on it).
+bool FlaggedCellsAreInFlaggedRows() {
+  for (const ShadowRow& row : unsaved.shadow_rows)
+    for (uint8_t f : row.flags)
+      if (f != 0 && !row.flagged) return false;
   return true;
 }
 
@@ -177,7 +187,7 @@ TEST_P(FastPath, FeedCharsDoesWhatFeedCharDoesByteByByte) {
     std::string diff = Differences(viaFeedChars, Snapshot::Take());
     ASSERT_TRUE(diff.empty() && taken == stopAt && requestAfter == printRequest)
         << "run at " << at << " of " << count << " bytes: " << diff << " taken " << taken << ", one by one " << stopAt;
-    ASSERT_TRUE(FlaggedCellsHaveTheirRowBits()) << "run at " << at;
+    ASSERT_TRUE(FlaggedCellsAreInFlaggedRows()) << "run at " << at;
     at += taken;
     if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
   }
