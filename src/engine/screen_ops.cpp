@@ -21,7 +21,7 @@ void ClearFlags(int start, int end) {
   });
 }
 
-// count cells from to on become copies of cell, eight to a store. Erased spans have every
+// The n cells from to on become copies of cell, eight to a store. Erased spans have every
 // length, so the last eight cells are stored ending at the end, over the block before if
 // need be (both hold the same cell): a loop of a few blocks and no cell-by-cell tail, whose
 // varying count the branch predictor cannot follow.
@@ -111,6 +111,14 @@ void EraseSpan(int start, int end) {
 
 unsigned AtLeastOne(unsigned n) { return n < 1 ? 1 : n; }
 
+// True when a cell of the row from column index col to the row's end carries a flag.
+bool FlagsToRowEnd(const ShadowRow& row, int col) {
+  if (!row.flagged) return false;
+  for (int i = col; i < kScreenCols; ++i)
+    if (row.flags[i] != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void Touch() {
@@ -147,16 +155,6 @@ void InsertBlankAtCursor() {
   MarkPending(cell, kScreenCols - col);
 }
 
-namespace {
-// True when a cell of the row from column index col to the row's end carries a flag.
-bool FlagsToRowEnd(const ShadowRow& row, int col) {
-  if (!row.flagged) return false;
-  for (int i = col; i < kScreenCols; ++i)
-    if (row.flags[i] != 0) return true;
-  return false;
-}
-}  // namespace
-
 const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
   const uint16_t attr = uint16_t(work.current_attr << 8);
   while (p < end && text[*p] != kNotText) {
@@ -164,17 +162,17 @@ const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* te
     if (work.wrap_pending == 1) WrapToNextLine();
     // The cells from the cursor to the end of its row, as many as there are bytes for.
     const int x = work.kursori_x, first = CursorCell();
-    ShadowRow& shadowRow = ShadowRowAt(work.kursori_y);
-    if (FlagsToRowEnd(shadowRow, x - 1)) break;
-    uint16_t* const row = shadowRow.cells + x - 1;
-    uint16_t* cell = row;
+    ShadowRow& row = ShadowRowAt(work.kursori_y);
+    if (FlagsToRowEnd(row, x - 1)) break;
+    uint16_t* const from = row.cells + x - 1;
+    uint16_t* cell = from;
     const uint8_t* const limit = p + std::min<ptrdiff_t>(end - p, kScreenCols + 1 - x);
     do {
       const uint16_t glyph = text[*p];
       if (glyph == kNotText) break;
       *cell++ = uint16_t(glyph | attr);
     } while (++p < limit);
-    const int n = int(cell - row);
+    const int n = int(cell - from);
     MarkPending(first, n);
     if (x + n <= kScreenCols) {
       work.kursori_x = uint8_t(x + n);
