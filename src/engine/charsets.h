@@ -62,7 +62,7 @@ inline const uint8_t* PlainTextTable() {
 }
 inline void RefreshPlainTextTable() {
   unsaved.plain_text_table = PlainTextTable();
-  unsaved.plain_text_row = ShadowRowAt(work.kursori_y).cells - 1;
+  unsaved.plain_text_row = ShadowRowAt(work.kursori_y).cells;
 }
 
 // ESC ( ) * + final: slot 0..3 gets the set of the final; an unknown final changes nothing.

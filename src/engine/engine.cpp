@@ -147,7 +147,7 @@ void FeedChar(uint8_t& c) {
     uint8_t glyph = table[b];
     // The row's flags are all 0 and nothing is protected, so the flags stay as they are.
     uint16_t value = uint16_t(glyph | work.current_attr << 8);
-    unsaved.plain_text_row[work.kursori_x] = value;
+    unsaved.plain_text_row[work.kursori_x - 1] = value;
     AdvanceAfterPrint();
     ShowPrintedCell(cell, value);
     c = glyph;

@@ -163,7 +163,7 @@ struct EngineUnsaved {
   // null otherwise. Worked out again after every operation that can change any of these or
   // move the cursor, after its flush.
   const uint8_t* plain_text_table;
-  // With it, the cells of the cursor's row, indexed by column (1..80).
+  // With it, the cells of the cursor's row.
   uint16_t* plain_text_row;
   uint16_t pending_start;
   uint16_t pending_count;
