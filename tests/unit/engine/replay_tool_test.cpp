@@ -4,6 +4,9 @@
 
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+extern char** environ;
 
 namespace {
 
@@ -114,4 +119,36 @@ TEST(ReplayTool, PngPrintsNothingUnlessTheScreenIsAskedFor) {
   std::remove(png.c_str());
   std::remove(stream.c_str());
   rmdir(dir);
+}
+
+// The file is mapped, not copied: the peak memory of a replay stays within the file's size
+// and 16 MiB. (The child's peak also counts this test program, which is far smaller.)
+TEST(ReplayTool, PeakMemoryIsTheFileAndLittleMore) {
+  char dir[] = "/tmp/zanto-replay-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string stream = std::string(dir) + "/big.txt";
+  constexpr size_t kSize = 48u << 20;
+  {
+    std::string line = "0123456789 the quick brown fox jumps over the lazy dog \x1b[7mVMS\x1b[m $ DIR\r\n";
+    std::string block;
+    while (block.size() < (1u << 20)) block += line;
+    std::ofstream out(stream, std::ios::binary);
+    for (size_t written = 0; written < kSize; written += block.size()) out.write(block.data(), std::streamsize(block.size()));
+  }
+  const std::string tool = std::string(ZANTO_BUILD_DIR) + "/zanto-replay";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(stream.c_str()), nullptr};
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  std::remove(stream.c_str());
+  rmdir(dir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const long fileKiB = long(kSize >> 10);
+  EXPECT_LE(usage.ru_maxrss, fileKiB + (16 << 10)) << "peak " << usage.ru_maxrss << " KiB for a file of " << fileKiB << " KiB";
 }
