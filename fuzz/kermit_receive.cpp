@@ -147,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
   Check(status == kKermitOk || status == kKermitAborted || status == kKermitAltX ||
-            status == kKermitTimeOut || status == kKermitBadCheck || status == kKermitCarriageReturn,
+            status == kKermitTimeOut || status == kKermitBadCheck || status == kKermitCarriageReturn ||
+            status == kKermitLineLost,
         "a known status");
   if (transferFileOpen) {
     bool failed = false;

@@ -30,7 +30,7 @@ bool PeekHostByte(uint8_t& b) {
   while (RingEmpty()) {
     ShowLineNotice();
     PollKey(lastKey);
-    if (lastKey == kKeyAltX) return false;
+    if (lastKey == kKeyAltX || LineLostEndsWait(lastKey)) return false;
   }
   b = rxRing.rxBuffer[rxRing.rxReadIndex];
   return true;
@@ -51,10 +51,11 @@ void WaitHostByte(uint8_t& b) {
       b = got;
       return;
     }
-    // A line that went down is worth saying while the user waits for it.
+    // A line that went down is worth saying while the user waits for it; one that can
+    // bring nothing more ends the wait.
     ShowLineNotice();
     PollKey(lastKey);
-    if (lastKey == kKeyAltX) return;
+    if (lastKey == kKeyAltX || LineLostEndsWait(lastKey)) return;
   }
 }
 

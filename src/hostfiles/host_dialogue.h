@@ -2,7 +2,8 @@
 // line, the host's answer read back from the receive ring a byte and a line at a time.
 // The host echoes what it is sent, ends every output line with a carriage return and
 // every command's output with a NUL. Nothing read here is shown by the terminal engine.
-// ALT-X is the only way out of every wait; lastKey then holds it.
+// ALT-X is the only way out of every wait, or a line that is lost (its notice is shown
+// until ESC, see LineLostEndsWait); lastKey then holds ALT-X.
 #pragma once
 #include <cstdint>
 

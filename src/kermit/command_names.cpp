@@ -4,6 +4,7 @@
 #include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
+#include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
 #include "platform/keys.h"
 #include "terminal/terminal_mode.h"
@@ -20,6 +21,7 @@ const char* const kGetHeader = "   Haetaan tiedostoja.            (LOPPU = ALT-X
 const char* const kSendTitle = "Valitse l\x84hetett\x84v\x84(t) tiedosto(t)!";
 const char* const kGetPrompt = "Haettavan tiedoston nimi?  ";
 const char* const kLocalTemplatePrompt = "Tiedoston nimi levykkeell\x84 ";
+const char* const kLocalDirectory = "Hakemisto levykkeell\x84   : ";
 
 // The template, asked for on row 5 with the last one as the default; false on ALT-X.
 bool AskTemplate(const char* prompt, ShortStr& templ) {
@@ -104,6 +106,10 @@ void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
   if (failed) return;
   BeginGetFiles(name);
   if (asking && savedState.nameSource != kNamesFromFile) {
+    // Where the fetched files land, above the question of their names.
+    ShortStr directory;
+    if (DosGetCurrentDirectory(0, directory) == kDosOk)
+      WriteTextAt(1, 4, uiAttributes.attrNormal, Join(kLocalDirectory, directory), 0);
     if (!AskTemplate(kLocalTemplatePrompt, templ)) return;
     savedState.lastGetTarget = templ;
   }

@@ -22,6 +22,51 @@ constexpr int kBeforeCtrlYMs = 500;
 
 const char* const kFinalMessage = "            VALMISTA TULI                         ";
 
+// A file of this command failed because the line went down: the rest cannot go either.
+bool lineLost = false;
+// The file whose receive ALT-X cut short, with the bytes it holds: the command's last
+// screen names it.
+ShortStr interruptedFile;
+uint64_t interruptedBytes = 0;
+
+void BeginCommand() {
+  lineLost = false;
+  interruptedFile.clear();
+  interruptedBytes = 0;
+}
+
+// The command goes on with the next file or name.
+bool GoingOn() { return lastKey != kKeyAltX && !lineLost; }
+
+// "C:\DIR\NAME" for a name in the current directory.
+ShortStr InCurrentDirectory(const ShortStr& name) {
+  ShortStr path;
+  if (DosGetCurrentDirectory(0, path) != kDosOk) return name;
+  if (path.size() > 0 && path[path.size()] != '\\') path.Append('\\');
+  path.Append(name.view());
+  return path;
+}
+
+// What ALT-X left behind: said on rows 23 and 24 and held until ESC (or ALT-X, which then
+// stays in lastKey); otherwise lastKey keeps the command's last key.
+void InterruptedNotice() {
+  ClearToEol(1, 23);
+  ClearToEol(1, 24);
+  WriteTextAt(1, 23, uiAttributes.attrBright,
+              ShortStr("Siirto keskeytettiin. Levylle j\x84i osa tiedostosta:"), 0);
+  ShortStr line = InCurrentDirectory(interruptedFile);
+  line.Append(" (" + std::to_string(interruptedBytes) + " tavua)");
+  WriteTextAt(1, 24, uiAttributes.attrBright, line, 0);
+  SetCursorShape(8, 7);
+  ClearToEol(1, 25);
+  WriteTextAt(1, 25, uiAttributes.attrReverse, ShortStr("        SIIRTO KESKEYTETTIIN!  Jatka "), 1);
+  WriteTextAt(0, 0, uiAttributes.attrReverseBlink, ShortStr(" ESC "), 1);
+  uint16_t key;
+  do WaitKey(key);
+  while (key != kKeyEsc && key != kKeyAltX);
+  if (key == kKeyAltX) lastKey = key;
+}
+
 ShortStr Join(const char* a, const ShortStr& b) {
   ShortStr s(a);
   s.Append(b.view());
@@ -38,7 +83,7 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
   bool any = false;
   DosSearch search;
   for (uint16_t error = DosFindFirst(name, kAttrArchive, search);
-       error == kDosOk && lastKey != kKeyAltX; error = DosFindNext(search)) {
+       error == kDosOk && GoingOn(); error = DosFindNext(search)) {
     const FileEntry& entry = search.entry;
     if (entry.attr & kAttrDirectory) continue;
     any = true;
@@ -82,6 +127,7 @@ void RemoveNameListEntry(int index) {
 
 void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
+  BeginCommand();
   StartHostKermit(fileType, status);
   if (status != 0) return;
   const bool listMode = savedState.nameListCount > 0;
@@ -96,9 +142,9 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       }
       bool done;
       NextNameFromFile(name, templ, done);
-      if (done || lastKey == kKeyAltX) break;
+      if (done || !GoingOn()) break;
     }
-  } while (savedState.nameListIndex <= savedState.nameListCount && lastKey != kKeyAltX);
+  } while (savedState.nameListIndex <= savedState.nameListCount && GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
@@ -115,6 +161,7 @@ void BeginGetFiles(const ShortStr& name) {
 
 void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
+  BeginCommand();
   StartHostKermit(fileType, status);
   if (status != 0) return;
   const bool listMode = savedState.nameListCount > 0;
@@ -139,14 +186,18 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       }
       bool done;
       NextNameFromFile(name, templ, done);
-      if (done || lastKey == kKeyAltX) break;
+      if (done || !GoingOn()) break;
     }
   } while (savedState.nameListIndex <= savedState.nameListCount && !recordReceivedNames &&
-           lastKey != kKeyAltX);
+           GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void FinishFile(KermitStatus status, bool listMode) {
+  if (transferFileOpen && status == kKermitAltX) {
+    interruptedFile = transferFileName;
+    interruptedBytes = transferBytes;
+  }
   if (transferFileOpen) {
     bool failed = false;
     CloseBufferedWrite(transferFile, failed);
@@ -158,6 +209,13 @@ void FinishFile(KermitStatus status, bool listMode) {
       transferCounts.failed++;
     }
     if (status == kKermitAltX) lastKey = kKeyAltX;
+    if (status == kKermitLineLost) {
+      // Said where the transfer screen shows errors, above the failure notice.
+      lineLost = true;
+      ClearToEol(1, 23);
+      ClearToEol(1, 24);
+      ShowKermitError(SerialLineDownNotice());
+    }
     if (lastKey != kKeyAltX) {
       SetCursorShape(8, 7);
       NotSucceededNotice();
@@ -175,14 +233,23 @@ void FinishFile(KermitStatus status, bool listMode) {
 }
 
 void EndTransfer(const ShortStr& message) {
-  if (savedState.hostType == kHostVax) {
+  // A server on a line that is gone cannot be finished.
+  if (savedState.hostType == kHostVax && !lineLost) {
     KermitStatus status = KermitStatus(lastKey);
     FinishServer(status);
     lastKey = uint16_t(status);
     FinishFile(status, false);
   }
+  // The counters as the command leaves them: they were drawn last as each file began.
+  DrawTransferCounts();
   FeedString(ShortStr("\a\a"));
-  if (lastKey != kKeyAltX) WriteTextAt(1, 25, uiAttributes.attrReverse, message, 0);
+  if (!interruptedFile.empty()) {
+    InterruptedNotice();
+  } else if (lastKey != kKeyAltX) {
+    // Nothing of a longer notice that stood there may read as part of the message.
+    ClearToEol(1, 25);
+    WriteTextAt(1, 25, uiAttributes.attrReverse, message, 0);
+  }
   KermitPause(kBeforeCtrlYMs);
   SerialFlushInput();
   if (savedState.hostType == kHostVax) SerialSendByte(0x19);

@@ -16,6 +16,7 @@ constexpr KermitStatus kKermitOk = 0;
 constexpr KermitStatus kKermitCarriageReturn = 1;  // a CR (or a NUL terminator) inside a packet
 constexpr KermitStatus kKermitTimeOut = -1;
 constexpr KermitStatus kKermitBadCheck = -2;       // also a LEN that announces no room for SEQ..CHECK
+constexpr KermitStatus kKermitLineLost = -3;       // the line is down: nothing more can come
 constexpr KermitStatus kKermitAborted = 3;
 constexpr KermitStatus kKermitAltX = 0x2D00;       // the key word of ALT-X
 
@@ -82,7 +83,8 @@ int DecodeDataBytes(const ShortStr& data, const uint8_t* table, uint8_t* out);
 // --- Over the line ---
 
 // Takes one byte from the receive ring, polling the keyboard while the ring is empty.
-// status: 0, 1 when b is stopByte, -1 after kKermitPollLimit empty polls, ALT-X.
+// status: 0, 1 when b is stopByte, -1 after kKermitPollLimit empty polls, ALT-X, or
+// kKermitLineLost at once when the line is down and everything it brought has been taken.
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask);
 // Where ReceivePacketFrom takes its bytes: KermitGetByte on the line (mask FFh); a fuzzer
 // or a test may give another source.

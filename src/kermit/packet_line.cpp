@@ -32,6 +32,11 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       status = kKermitTimeOut;
       return;
     }
+    // A line that is down brings nothing more: no time-out is worth waiting for.
+    if (SerialLineLost()) {
+      status = kKermitLineLost;
+      return;
+    }
   }
 }
 

@@ -19,13 +19,16 @@ uint8_t leftSet[4];
 
 }  // namespace
 
-// The failure notice (which rings) and the I/O error notice wait for ESC: they get it.
+// The failure notice, the interrupted receive's and the lost line's (which ring) and the
+// I/O error notice wait for ESC: they get it.
 void AnswerNotices() {
   HeadlessFrontend& d = *scriptedDisplay;
   // Cheap tests first: this runs at every poll of the keyboard.
   if ((videoMemory.cells[0] & 0xFF) == 'I' && ScreenRow(1).rfind("IO-virhe", 0) == 0) {
     d.Press(kKeyEsc);
-  } else if (d.bells > bellsAnswered && ScreenRow(25).find("EI ONNISTUNUT") != std::string::npos) {
+  } else if (d.bells > bellsAnswered && (ScreenRow(25).find("EI ONNISTUNUT") != std::string::npos ||
+                                         ScreenRow(25).find("KESKEYTETTIIN") != std::string::npos ||
+                                         ScreenRow(25).rfind(" Linja ", 0) == 0)) {
     bellsAnswered = d.bells;
     d.Press(kKeyEsc);
   }

@@ -84,6 +84,12 @@ void KermitPause(int ms) {
 
 void ShowTransferStats() {
   ClearScreen();
+  DrawTransferCounts();
+  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
+  MoveCursorTo(1, 7);
+}
+
+void DrawTransferCounts() {
   ShortStr line(" Siirrett\x84vi\x84 :");
   line.Append(Number3(transferCounts.toTransfer).view());
   line.Append(",   siirrettyj\x84 :");
@@ -91,8 +97,6 @@ void ShowTransferStats() {
   line.Append(",   ei siirtynyt :");
   line.Append(Number3(transferCounts.failed).view());
   WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
-  MoveCursorTo(1, 7);
 }
 
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
@@ -200,6 +204,7 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
       CancelWithPartner(seq);
       return;
     }
+    if (status == kKermitLineLost) return;
   }
 }
 }  // namespace
@@ -418,6 +423,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       if (state != startState) CancelWithPartner(seq);
       running = false;
     }
+    if (status == kKermitLineLost) running = false;
   }
   if (state == 'A') status = kKermitAborted;
   if (status != kKermitOk) {
@@ -441,12 +447,14 @@ void FinishServer(KermitStatus& status) {
     int16_t seq = 0;
     status = kKermitOk;
     SendStep(state, tries, seq, status, ShortStr("F"));
-    if (state == 'y' || status == kKermitAltX || tries >= kKermitMaxTries) break;
+    if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
+        tries >= kKermitMaxTries)
+      break;
     if (state == 'A') {
       KermitPause(500);
       SerialFlushInput();
     }
   }
   // Not acknowledged after every try: not a success.
-  if (state != 'y' && status != kKermitAltX) status = kKermitAborted;
+  if (state != 'y' && status != kKermitAltX && status != kKermitLineLost) status = kKermitAborted;
 }

@@ -45,6 +45,8 @@ constexpr int kRecordedNamesLimit = 104;
 // Clears the screen and writes the counters line, the header on row 25 and puts the
 // cursor at the start of the packet trail (row 7).
 void ShowTransferStats();
+// The counters line alone (row 1), the cursor left where it was.
+void DrawTransferCounts();
 
 // One exchange of the sending side: the packet of type state, then its answer.
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,

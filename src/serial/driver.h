@@ -100,6 +100,9 @@ struct Driver {
   std::mutex newsLock;
   ShortStr news;
   bool hasNews = false;
+  // The news of the line's last going down and its reason, kept while it stays so.
+  ShortStr downNotice;
+  std::string downReason;
   bool everUp = false;
   std::string lastReason;
 };

@@ -16,7 +16,7 @@ void WaitForXon(uint16_t& lastKey) {
   WriteTextAt(75, 25, uiAttributes.attrReverse, "SEIS", 1);
   while (hostXoff == 1) {
     PollKey(lastKey);
-    if (lastKey == kKeyAltX) return;
+    if (lastKey == kKeyAltX || LineLostEndsWait(lastKey)) return;
   }
   WriteTextAt(75, 25, uiAttributes.attrNormal, "    ", 1);
 }
@@ -39,7 +39,7 @@ void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& las
           echoed = b == sent;
         }
         PollKey(lastKey);
-        if (lastKey == kKeyAltX) return;
+        if (lastKey == kKeyAltX || LineLostEndsWait(lastKey)) return;
       }
     }
     PollKey(lastKey);
@@ -65,5 +65,6 @@ void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& las
     PollKey(lastKey);
     if (lastKey == kKeyAltX) return;
     if (matched && !took) return;  // and the ring is empty
+    if (LineLostEndsWait(lastKey)) return;
   }
 }

@@ -1,6 +1,7 @@
 // The program itself typing at the host's command line: SendText types a text;
 // SendAndWait types a command and reads the host's output until an awaited text has come.
-// ALT-X is the only way out of a wait; lastKey then holds it.
+// ALT-X is the only way out of a wait, or a line that is lost (its notice is shown, see
+// LineLostEndsWait); lastKey then holds ALT-X.
 #pragma once
 #include <cstdint>
 

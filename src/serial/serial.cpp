@@ -76,6 +76,9 @@ bool Retrying() { return driver.line->Retries() && !driver.badSpec; }
 
 void AnnounceDown(const std::string& reason) {
   Announce("poikki", ": " + reason + (Retrying() ? ", yritet\x84\x84n uudelleen" : ""));
+  std::lock_guard<std::mutex> g(driver.newsLock);
+  driver.downNotice = driver.news;
+  driver.downReason = reason;
 }
 
 }  // namespace serial_driver
@@ -407,6 +410,17 @@ bool SerialTakeByte(uint8_t& byte) {
 void SerialFlushInput() { ResetRing(); }
 
 bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; }
+
+bool SerialLineLost() {
+  if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
+  return driver.readIndex->load() == driver.writeIndex->load();
+}
+
+ShortStr SerialLineDownNotice(std::string* reason) {
+  std::lock_guard<std::mutex> g(driver.newsLock);
+  if (reason) *reason = driver.downReason;
+  return driver.downNotice;
+}
 
 bool SerialLineNews(ShortStr& notice) {
   std::lock_guard<std::mutex> g(driver.newsLock);

@@ -22,6 +22,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
+#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
@@ -42,13 +43,26 @@ volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) { interrupted = 1; }
 
 HeadlessFrontend display;
+std::string lineName;
 int reportedOk = 0, reportedFailed = 0;
+bool lineLostSaid = false;
+
+// The line went down under a transfer: said once, with the driver's reason.
+void SayLineLost(KermitStatus status) {
+  if (status != kKermitLineLost || lineLostSaid) return;
+  lineLostSaid = true;
+  std::string reason;
+  SerialLineDownNotice(&reason);
+  std::fprintf(stderr, "zanto-kermit: %s: linja poikki: %s\n", lineName.c_str(),
+               Cp437ToUtf8(reason).c_str());
+}
 
 void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
   std::printf("%s %llu %s\n", name.str().c_str(), static_cast<unsigned long long>(bytes),
               status == kKermitOk ? "OK" : "EI ONNISTUNUT");
   std::fflush(stdout);
   (status == kKermitOk ? reportedOk : reportedFailed)++;
+  SayLineLost(status);
 }
 
 // Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
@@ -108,6 +122,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   platformOptions.com[0] = line;
+  lineName = line;
   std::string message;
   if (!CheckLineSpecs(message)) {
     std::fprintf(stderr, "zanto-kermit: %s\n", message.c_str());
@@ -125,7 +140,11 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   fileResultReport = PrintResult;
-  if (!wait.empty() && !WaitForText(wait)) return 1;
+  if (!wait.empty() && !WaitForText(wait)) {
+    if (SerialLineLost()) SayLineLost(kKermitLineLost);
+    StopScriptedTransfers();
+    return 1;
+  }
 
   // Text goes through the pair of the conversion mode, PC to host when sending and host
   // to PC when receiving; binary through the identity.
@@ -153,6 +172,7 @@ int main(int argc, char** argv) {
     KermitStatus finish = 0;
     FinishServer(finish);
     std::printf("FINISH %s\n", finish == kKermitOk ? "OK" : "EI ONNISTUNUT");
+    SayLineLost(finish);
     if (finish != kKermitOk) status = 1;
   }
   if (reportedFailed > 0 || transferCounts.failed > 0) status = 1;
