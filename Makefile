@@ -7,6 +7,7 @@
 #   make fuzz   long fuzz runs (FUZZ_SECONDS each target, default 1800)
 #   make install    install into PREFIX (default /usr/local), under DESTDIR if given
 #   make uninstall  remove what the last install put there (its manifest in the build dir)
+#   make deb    the Debian package zanto_VERSION_ARCH.deb in the build dir (cpack)
 #   make screenshots  the README's pictures in docs/, from the real programs
 
 BUILD      ?= build
@@ -23,11 +24,11 @@ DEB_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core \
   tmux ckermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux \
-  man-db groff-base console-setup-linux
+  man-db groff-base console-setup-linux locales dpkg-dev file lintian
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall screenshots
+.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall deb screenshots
 
 all: build
 
@@ -84,6 +85,9 @@ uninstall:
 	rm -rf -- "$$root/share/zanto"; \
 	for d in lib/zanto share/doc/zanto; do rmdir -- "$$root/$$d" 2>/dev/null || true; done; \
 	rm -f $$manifest
+
+deb: build
+	cd $(BUILD) && cpack -G DEB
 
 screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD) docs

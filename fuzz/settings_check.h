@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 
@@ -15,7 +16,7 @@ inline bool OneOf(long v, std::initializer_list<long> accepted) {
 
 inline bool SettingsValid() {
   const SavedState& s = savedState;
-  return OneOf(s.lineSpeed, {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200}) &&
+  return SupportedSpeed(LineSpeed()) &&
          OneOf(s.dataBits, {7, 8}) && OneOf(s.stopBits, {1, 2}) &&
          std::string_view("MSNEO").find(char(s.parity)) != std::string_view::npos &&
          OneOf(noLocalEcho, {0, 1}) && OneOf(s.usAscii, {0, 1}) &&

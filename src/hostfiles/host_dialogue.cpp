@@ -1,5 +1,6 @@
 #include "hostfiles/host_dialogue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 
 const CharSet& HostLineChars() {
@@ -100,7 +102,7 @@ void RunHostCommand(const ShortStr& command) {
 
 void InterruptHost() {
   WriteTextAt(1, 25, uiAttributes.attrReverse, " keskeytys ", 0);
-  const int speed = savedState.lineSpeed < 50 ? 50 : int(savedState.lineSpeed);
+  const int speed = std::max<int>(50, int(LineSpeed()));
   const int quietMs = int(std::lround(5000.0 / speed)) + 1;
   SerialFlushInput();
   hostXoff = 0;

@@ -31,6 +31,12 @@ HostStep Move() {
   return HostStep::kDispatch;
 }
 
+HostStep TurnPage() {
+  TurnHostPage(lastKey == kKeyPgDn ? 1 : -1);
+  lastKey = 0;
+  return HostStep::kDispatch;
+}
+
 // What each key of the manager runs; RETURN and ALT-X end it (HostFileManager).
 const KeyAction kKeyActions[] = {
     {kKeyHome, Move},
@@ -40,6 +46,8 @@ const KeyAction kKeyActions[] = {
     {kKeyEnd, Move},
     {kKeyDown, Move},
     {kRedrawKey, Move},
+    {kKeyPgDn, TurnPage},
+    {kKeyPgUp, TurnPage},
     {0x1E00, MarkAllFiles},      // ALT-A
     {0x2E00, CopyHostFiles},     // ALT-C
     {0x2000, DeleteHostFiles},   // ALT-D
@@ -114,6 +122,7 @@ void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
   m.fromMainMenu = caller == 'K';
   m.currentName.clear();
   m.currentIsFile = true;
+  m.page = 0;
   selectAllPending = false;
   m.pendingCommand = ShortStr(std::string_view("\x19", 1));
   for (;;) {

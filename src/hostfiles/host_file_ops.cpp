@@ -71,6 +71,8 @@ HostStep ToggleHostMark() {
   }
   const int32_t size = CurrentCell().entry.sizeBytes;
   ToggleMark(m.currentName, true, uint32_t(size < 0 ? 0 : size), m.currentAttr);
+  // The page drawn again later shows the mark as it is now.
+  if (CurrentCell().listed >= 0) m.listed[size_t(CurrentCell().listed)].attr = m.currentAttr;
   return HostStep::kDispatch;  // Right when the mark changed
 }
 
@@ -235,7 +237,7 @@ HostStep SwitchDetails() {
     return HostStep::kDispatch;
   }
   WriteTextAt(1, 25, uiAttributes.attrNormal, RepeatString(ShortStr(" "), 79), 0);
-  if (m.gridFull) WriteTextAt(1, 25, uiAttributes.attrReverse, kGridFullText, 0);
+  ShowGridFullNotice();
   lastKey = 0;
   return HostStep::kDispatch;
 }

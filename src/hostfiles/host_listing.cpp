@@ -1,5 +1,6 @@
 #include "hostfiles/host_listing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <string>
@@ -22,8 +23,8 @@ namespace {
 
 constexpr std::string_view npos_view{};
 constexpr size_t npos = std::string_view::npos;
-// More subdirectories than cells can never be shown; one more still marks the grid full.
-constexpr size_t kSubdirectoriesKept = kGridCols * kGridRows + 1;
+// Names kept of one listing; the pages show them all. A host that lists more is cut here.
+constexpr size_t kListedKept = 100000;
 
 HostManagerState& m = hostManager;
 
@@ -116,9 +117,9 @@ bool AskHost(const char* command) {
   return !Aborted();
 }
 
-// The lines after DIRECTORY's first one, up to the NUL: files into the grid, directories
-// into subdirectories. false when ALT-X or a full heap ended it.
-bool ReadListing(uint8_t last, std::vector<HostEntry>& subdirectories) {
+// The lines after DIRECTORY's first one, up to the NUL: files and directories, each in the
+// order listed. false when ALT-X or a full heap ended it.
+bool ReadListing(uint8_t last, std::vector<HostListed>& files, std::vector<HostEntry>& subdirectories) {
   const bool sizes = savedState.showDetails;
   while (last != 0) {
     ShortStr line;
@@ -134,27 +135,101 @@ bool ReadListing(uint8_t last, std::vector<HostEntry>& subdirectories) {
       ParseSizeLine(sizeLine, entry);
     }
     entry.name = PStr<kHostNameMax>(line.view());
-    size_t dir = line.view().find(".DIR;");
-    if (dir != npos) {
-      entry.name = PStr<kHostNameMax>(line.view().substr(0, dir));
-      if (subdirectories.size() >= kSubdirectoriesKept) continue;
-      try {
-        subdirectories.push_back(entry);
-      } catch (const std::bad_alloc&) {
-        HeapFull();
-        return false;
-      }
-    } else if (line.view().find(';') != npos && !m.gridFull) {
-      uint8_t attr = uiAttributes.attrBright;
-      const int n = entry.name.size();
-      if (n <= (kGridCols - m.lastCol) * kGridColWidth || m.lastRow < kGridRows) {
+    const size_t dir = line.view().find(".DIR;");
+    const bool file = dir == npos && line.view().find(';') != npos;
+    if ((dir == npos && !file) || files.size() + subdirectories.size() >= kListedKept) continue;
+    try {
+      if (file) {
+        uint8_t attr = uiAttributes.attrBright;
         MarkIfListed(ShortStr(entry.name.view()), attr, uint32_t(entry.sizeBytes < 0 ? 0 : entry.sizeBytes));
         m.listedBytes = SaturatingAdd(m.listedBytes, entry.sizeBytes);
+        files.push_back({entry, attr, false});
+      } else {
+        entry.name = PStr<kHostNameMax>(line.view().substr(0, dir));
+        subdirectories.push_back(entry);
       }
-      AddToGrid(entry, attr);
+    } catch (const std::bad_alloc&) {
+      HeapFull();
+      return false;
     }
   }
   return true;
+}
+
+// Where a name of n characters goes after the cell (lastCol, lastRow): a name that does not
+// fit in the rest of the row (a full row holds not even an empty one) starts the next.
+// false when the grid is full.
+bool PlaceName(int n, int lastCol, int lastRow, int& col, int& row) {
+  if (n > (kGridCols - lastCol) * kGridColWidth || lastCol >= kGridCols) {
+    if (lastRow >= kGridRows) return false;
+    col = 1;
+    row = lastRow + 1;
+  } else {
+    col = lastCol + 1;
+    row = lastRow;
+  }
+  return true;
+}
+
+// The last column a name placed at col covers.
+int EndColumn(int n, int col) {
+  for (int covered = kGridColWidth; covered < n && col < kGridCols; covered += kGridColWidth) ++col;
+  return col;
+}
+
+// How many of the names from first on fit on one page after the links.
+size_t FittingNames(const std::vector<size_t>& links, const std::vector<size_t>& rest, size_t first) {
+  int lastCol = 0, lastRow = 1, col, row;
+  for (size_t i : links) {
+    if (!PlaceName(m.listed[i].entry.name.size(), lastCol, lastRow, col, row)) return 0;
+    lastCol = EndColumn(m.listed[i].entry.name.size(), col), lastRow = row;
+  }
+  size_t fit = 0;
+  for (size_t i = first; i < rest.size(); ++i, ++fit) {
+    const int n = m.listed[rest[i]].entry.name.size();
+    if (!PlaceName(n, lastCol, lastRow, col, row)) break;
+    lastCol = EndColumn(n, col), lastRow = row;
+  }
+  return fit;
+}
+
+// The names of the page shown, in their order; the pages are worked out when the listing
+// does not fit on one.
+std::vector<size_t> PageNames() {
+  std::vector<size_t> all, links, rest;
+  for (size_t i = 0; i < m.listed.size(); ++i) {
+    all.push_back(i);
+    (m.listed[i].link ? links : rest).push_back(i);
+  }
+  m.pageStarts.assign(1, 0);
+  if (FittingNames({}, all, 0) == all.size()) {
+    m.page = 0;
+    return all;
+  }
+  for (size_t start = 0;;) {
+    start += std::max<size_t>(1, FittingNames(links, rest, start));
+    if (start >= rest.size()) break;
+    m.pageStarts.push_back(start);
+  }
+  m.page = std::clamp(m.page, 0, int(m.pageStarts.size()) - 1);
+  const size_t end = size_t(m.page) + 1 < m.pageStarts.size() ? m.pageStarts[size_t(m.page) + 1] : rest.size();
+  std::vector<size_t> page = links;
+  page.insert(page.end(), rest.begin() + long(m.pageStarts[size_t(m.page)]), rest.begin() + long(end));
+  return page;
+}
+
+// The grid of the page shown, drawn from the listing.
+void DrawGrid() {
+  for (uint16_t row = kGridFirstRow; row < kGridFirstRow + kGridRows; ++row) ClearToEol(1, row);
+  m.gridFull = false;
+  m.lastCol = 0;
+  m.lastRow = 1;
+  m.curCol = 1;
+  m.curRow = 1;
+  ResetGrid();
+  for (size_t i : PageNames()) AddToGrid(m.listed[i].entry, m.listed[i].attr, int32_t(i));
+  FillRow();
+  m.gridFull = m.pageStarts.size() > 1;
 }
 
 void ShowQuota() {
@@ -185,7 +260,7 @@ void DrawHeader(const ShortStr& directory) {
   } else {
     WriteTextAt(1, 5, uiAttributes.attrNormal, m.prompt, 0);
   }
-  if (m.gridFull) WriteTextAt(1, 25, uiAttributes.attrReverse, kGridFullText, 0);
+  ShowGridFullNotice();
 }
 
 void PlaceCursorOnFirstCell() {
@@ -203,6 +278,25 @@ void PlaceCursorOnFirstCell() {
 }  // namespace
 
 const HostCell& CurrentCell() { return Cell(m.curCol, m.curRow); }
+
+void ShowGridFullNotice() {
+  if (!m.gridFull) return;
+  WriteTextAt(1, 25, uiAttributes.attrReverse, kGridFullText, 0);
+  WriteTextAt(51, 25, uiAttributes.attrNormal,
+              Concat({"  PgDn/PgUp: sivu ", std::to_string(m.page + 1), "/", std::to_string(m.pageStarts.size())}),
+              0);
+}
+
+bool TurnHostPage(int by) {
+  const int page = std::clamp(m.page + by, 0, int(m.pageStarts.size()) - 1);
+  if (page == m.page) return false;
+  m.page = page;
+  DrawGrid();
+  ClearToEol(1, 25);
+  ShowGridFullNotice();
+  PlaceCursorOnFirstCell();
+  return true;
+}
 
 void ParseSizeLine(const ShortStr& sizeLine, HostEntry& entry) {
   ShortStr words[kMaxWords];
@@ -243,33 +337,26 @@ void DirectoryParts(const ShortStr& directory, char& open, char& close, ShortStr
   homeDir = ShortStr(rest.substr(0, rest.find_first_of(std::string{'.', close})));
 }
 
-void AddToGrid(const HostEntry& entry, uint8_t attr) {
+void AddToGrid(const HostEntry& entry, uint8_t attr, int32_t listed) {
   if (m.gridFull) return;
   const int n = entry.name.size();
-  // A name that does not fit in the rest of the row (a full row holds not even an empty
-  // one) starts the next.
-  if (n > (kGridCols - m.lastCol) * kGridColWidth || m.lastCol >= kGridCols) {
-    if (m.lastRow >= kGridRows) {
-      m.gridFull = true;
-      return;
-    }
-    FillRow();
-    m.lastCol = 1;
-    m.lastRow = uint16_t(m.lastRow + 1);
-  } else {
-    m.lastCol = uint16_t(m.lastCol + 1);
+  int col, row;
+  if (!PlaceName(n, m.lastCol, m.lastRow, col, row)) {
+    m.gridFull = true;
+    return;
   }
+  if (row != m.lastRow) FillRow();
+  m.lastCol = uint16_t(col);
+  m.lastRow = uint16_t(row);
   HostCell& cell = Cell(m.lastCol, m.lastRow);
   cell.x = uint16_t((m.lastCol - 1) * kGridColWidth + 1);
   cell.y = uint16_t(m.lastRow + kGridFirstRow - 1);
   cell.length = uint16_t(n);
   cell.entry = entry;
+  cell.listed = listed;
   WriteTextAt(cell.x, cell.y, attr, ShortStr(entry.name.view()), 0);
   const HostCell copy = cell;
-  for (int covered = kGridColWidth; covered < n && m.lastCol < kGridCols; covered += kGridColWidth) {
-    m.lastCol = uint16_t(m.lastCol + 1);
-    Cell(m.lastCol, m.lastRow) = copy;
-  }
+  for (const int end = EndColumn(n, col); m.lastCol < end;) Cell(++m.lastCol, m.lastRow) = copy;
 }
 
 void MoveHostCursor(uint16_t key) {
@@ -356,6 +443,9 @@ void ListHostDirectory() {
   m.listedBytes = 0;
   selectedBytes = 0;
   ResetGrid();
+  m.listed.clear();
+  m.pageStarts.assign(1, 0);
+  std::vector<HostListed> files;
   std::vector<HostEntry> subdirectories;
   ResetRendition();
   ClearScreen();
@@ -377,7 +467,7 @@ void ListHostDirectory() {
     const size_t word = line.view().find("Directory");
     const bool listed = word != npos;
     if (listed) directory = ShortStr(line.view().substr(word + 9));
-    if (!ReadListing(last, subdirectories)) break;
+    if (!ReadListing(last, files, subdirectories)) break;
 
     if (!listed) {
       // Nothing matched the mask: the directory is what SHOW DEFAULT says.
@@ -387,17 +477,21 @@ void ListHostDirectory() {
       WriteTextAt(33, 4, uiAttributes.attrReverse, " Hakemisto on tyhj\x84 ", 0);
     }
 
+    // Files, then "\" and ".." (or the empty cell of an empty top directory), then the
+    // subdirectories; the same directory listed again stays on its page.
+    if (!(directory == currentDirectoryText)) m.page = 0;
+    m.listed = std::move(files);
     if (directory.view().find('.') != npos) {
       HostEntry home, parent;
       home.name = "\\";
       parent.name = "..";
-      AddToGrid(home, uiAttributes.attrNormal);
-      AddToGrid(parent, uiAttributes.attrNormal);
-    } else if (m.lastCol == 0 && subdirectories.empty()) {
-      AddToGrid(HostEntry{}, uiAttributes.attrNormal);
+      m.listed.push_back({home, uiAttributes.attrNormal, true});
+      m.listed.push_back({parent, uiAttributes.attrNormal, true});
+    } else if (m.listed.empty() && subdirectories.empty()) {
+      m.listed.push_back({HostEntry{}, uiAttributes.attrNormal, false});
     }
-    for (const HostEntry& d : subdirectories) AddToGrid(d, uiAttributes.attrNormal);
-    FillRow();
+    for (const HostEntry& d : subdirectories) m.listed.push_back({d, uiAttributes.attrNormal, false});
+    DrawGrid();
 
     if (!AskHost("SHOW QUOTA")) break;
     ShowQuota();

@@ -1,9 +1,12 @@
 // The host's directory as the host file manager shows it: DIRECTORY's answer parsed into
 // a grid of 4 x 19 names (files first, then "\", ".." and the subdirectories), the quota
 // on row 1, the directory, the current name and the mask on rows 2 to 4, and the cursor
-// that moves over the grid with the details of its name on row 25.
+// that moves over the grid with the details of its name on row 25. A directory that does
+// not fit is kept whole and shown a page at a time (PgDn, PgUp), "\" and ".." first on
+// every page.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "common/pstr.h"
 
@@ -28,6 +31,14 @@ struct HostCell {
   uint16_t x = 0, y = 0;  // screen column and row
   uint16_t length = 0;    // of the name shown
   HostEntry entry;
+  int32_t listed = -1;    // its place in HostManagerState::listed, -1 for none
+};
+
+// One name of the whole listing, with the attribute it is drawn with.
+struct HostListed {
+  HostEntry entry;
+  uint8_t attr = 0;
+  bool link = false;  // "\" or "..": on every page
 };
 
 // The manager's state for one visit (HostFileManager resets what a visit starts with).
@@ -46,6 +57,9 @@ struct HostManagerState {
   ShortStr currentName;                 // the name under the cursor
   ShortStr prompt;                      // row 5
   bool fromMainMenu = false;            // row 3 then shows the user's VAX command
+  std::vector<HostListed> listed;       // the whole listing, in the grid's order
+  std::vector<size_t> pageStarts;       // where each page's names (after the links) begin
+  int page = 0;                         // the page shown, from 0
 };
 extern HostManagerState hostManager;
 // Row 25 when names were left out.
@@ -54,7 +68,12 @@ extern const char* const kGridFullText;
 // Lists savedState.hostMask in the host's current directory and draws the screen; the
 // cursor ends on the first cell. lastKey is ALT-X when a wait was ended by it.
 void ListHostDirectory();
-void AddToGrid(const HostEntry& entry, uint8_t attr);
+void AddToGrid(const HostEntry& entry, uint8_t attr, int32_t listed = -1);
+// PgDn (by 1) or PgUp (by -1) when there is such a page: the grid is drawn again from the
+// listing and the cursor put on its first cell. false when nothing changed.
+bool TurnHostPage(int by);
+// Row 25 while the grid does not hold the whole directory: the notice and the page.
+void ShowGridFullNotice();
 // Home, Up, Down, Left, Right, End move; any other key redraws in place.
 void MoveHostCursor(uint16_t key);
 // The cell under the cursor.

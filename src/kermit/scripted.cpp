@@ -7,6 +7,7 @@
 #include "platform/video_memory.h"
 #include "serial/host_text.h"
 #include "serial/serial.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 
@@ -59,7 +60,7 @@ void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   lastKey = 0;
   platformOptions.com[0] = s.line;
   SerialInstall(1);
-  SerialSetLine(savedState.lineSpeed, savedState.dataBits, savedState.stopBits,
+  SerialSetLine(LineSpeed(), savedState.dataBits, savedState.stopBits,
                 char(savedState.parity));
 }
 

@@ -1,5 +1,6 @@
 #include "localfiles/file_list_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -30,16 +31,28 @@ constexpr int kMaskColumn = 14;  // after "Maski     :  "
 
 enum class Kind { kNone, kFile, kDirectory };
 
-// One run of the screen.
+// One entry of the directory as read: the files, then the directories.
+struct Listed {
+  FileEntry entry;
+  bool directory = false;
+  uint8_t attribute = 0;  // what its name is drawn with: marked or not, or a directory
+};
+
+// One run of the screen. The whole directory is kept; a page of it is shown, and PgDn and
+// PgUp turn the pages of a directory that does not fit.
 struct ListScreen {
   ShortStr prompt;
-  FileEntry entries[kMaxEntries + 1];  // from 1, in display order
+  std::vector<Listed> listed;
+  int page = 0;
+  int pages = 1;
+  FileEntry entries[kMaxEntries + 1];  // the page's, from 1, in display order
   uint8_t drawnAttribute[kMaxEntries + 1];
   bool isDirectory[kMaxEntries + 1];
+  size_t listedIndex[kMaxEntries + 1];  // where each is in listed
   int count = 0;
   int current = 1;
   int firstRow = 5;
-  bool cut = false;  // the list did not fit
+  bool cut = false;  // the list did not fit: it has pages
   uint32_t listedBytes = 0;
   uint16_t saved[kListCells];
   bool leave = false;
@@ -66,8 +79,10 @@ ShortStr CurrentName(const ListScreen& s) {
 void SaveListScreen(ListScreen& s) { ReadScreen(s.saved, kListCells, 1, 1); }
 void RestoreListScreen(const ListScreen& s) { WriteScreen(s.saved, kListCells, 1, 1); }
 
-// Redraws an entry's name cells in the saved screen and on the screen.
+// Redraws an entry's name cells in the saved screen and on the screen, and keeps the
+// attribute for the entry's next page.
 void RedrawName(ListScreen& s, int n, uint8_t attribute) {
+  s.listed[s.listedIndex[n]].attribute = attribute;
   uint16_t* cells = s.saved + (EntryRow(s, n) - 1) * 80 + (EntryColumn(n) - 1);
   SetCellAttributes(cells, 12, attribute);
   WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
@@ -104,30 +119,83 @@ void ApplyMaskPath() {
   if (anyFailed || failed) SetMaskDefault();
 }
 
-// Adds one entry at its place; false when the screen is full.
-bool AddEntry(ListScreen& s, const FileEntry& e, bool directory) {
-  if (s.count >= kMaxEntries || EntryRow(s, s.count + 1) > 24) return false;
-  int n = ++s.count;
-  s.entries[n] = e;
-  s.isDirectory[n] = directory;
-  uint8_t attribute = ui().attrNormal;
+// Takes one entry into the listing: a file is marked if NameList has it.
+void AddEntry(ListScreen& s, const FileEntry& e, bool directory) {
+  Listed item{e, directory, ui().attrNormal};
   if (directory) {
-    if (e.name == ".") s.entries[n].name = "\\";
+    if (e.name == ".") item.entry.name = "\\";
   } else {
-    MarkIfListed(ShortStr(e.name.view()), attribute, e.size);
+    MarkIfListed(ShortStr(e.name.view()), item.attribute, e.size);
     s.listedBytes += e.size;
   }
-  s.drawnAttribute[n] = attribute;
-  WriteTextAt(EntryColumn(n), EntryRow(s, n), attribute, PadRight(ShortStr(s.entries[n].name.view()), 12), 0);
-  WriteTextAt(uint16_t(EntryColumn(n) + 12), EntryRow(s, n), ui().attrNormal, "   ", 0);
-  return true;
+  s.listed.push_back(item);
 }
 
-void ShowCutMessage() { WriteTextAt(1, 25, ui().attrReverse, kTooMany, 0); }
+bool IsDirectoryLink(const Listed& item) {
+  return item.directory && (item.entry.name == "\\" || item.entry.name == "..");
+}
+
+// The cut notice, and which page of how many is shown with the keys that turn them.
+void ShowCutMessage(const ListScreen& s) {
+  WriteTextAt(1, 25, ui().attrReverse, kTooMany, 0);
+  WriteTextAt(51, 25, ui().attrNormal,
+              Concat({"  PgDn/PgUp: sivu ", std::to_string(s.page + 1), "/", std::to_string(s.pages)}), 0);
+}
+
+// The entries of the page shown: all of them when they fit; otherwise "\" and ".." first on
+// every page, so that the directory can always be left, then the next part of the rest.
+std::vector<size_t> PageEntries(ListScreen& s) {
+  const int capacity = std::min(kMaxEntries, (25 - s.firstRow) * kPerRow);
+  std::vector<size_t> page, links, rest;
+  for (size_t i = 0; i < s.listed.size(); ++i) (IsDirectoryLink(s.listed[i]) ? links : rest).push_back(i);
+  s.cut = int(s.listed.size()) > capacity;
+  if (!s.cut) {
+    s.pages = 1;
+    for (size_t i = 0; i < s.listed.size(); ++i) page.push_back(i);
+    return page;
+  }
+  const size_t perPage = size_t(capacity) - links.size();
+  s.pages = int((rest.size() + perPage - 1) / perPage);
+  s.page = std::clamp(s.page, 0, s.pages - 1);
+  page = links;
+  for (size_t i = size_t(s.page) * perPage; i < rest.size() && page.size() < size_t(capacity); ++i)
+    page.push_back(rest[i]);
+  return page;
+}
+
+// Rows from the list's first row down, from the listing; the screen is then saved.
+void DrawPage(ListScreen& s) {
+  for (uint16_t row = uint16_t(s.firstRow); row <= 24; ++row) ClearToEol(1, row);
+  ClearToEol(1, 25);
+  s.count = 0;
+  for (size_t i : PageEntries(s)) {
+    const Listed& item = s.listed[i];
+    int n = ++s.count;
+    s.entries[n] = item.entry;
+    s.isDirectory[n] = item.directory;
+    s.drawnAttribute[n] = item.attribute;
+    s.listedIndex[n] = i;
+    WriteTextAt(EntryColumn(n), EntryRow(s, n), item.attribute, PadRight(ShortStr(item.entry.name.view()), 12), 0);
+    WriteTextAt(uint16_t(EntryColumn(n) + 12), EntryRow(s, n), ui().attrNormal, "   ", 0);
+  }
+  if (s.cut) ShowCutMessage(s);
+  s.current = std::clamp(s.current, 1, std::max(1, s.count));
+  SaveListScreen(s);
+}
+
+void TurnPage(ListScreen& s, int by) {
+  int page = std::clamp(s.page + by, 0, s.pages - 1);
+  if (page == s.page) return;
+  s.page = page;
+  s.current = 1;
+  DrawPage(s);
+}
 
 void ReadAndDraw(ListScreen& s) {
   ClearPresentFlags();
+  const ShortStr before = currentDirectoryText;
   ApplyMaskPath();
+  if (currentDirectoryText != before) s.page = 0;
 
   ClearScreen();
   WriteTextAt(1, 1, ui().attrReverse, kHeader, 0);
@@ -144,11 +212,9 @@ void ReadAndDraw(ListScreen& s) {
     s.firstRow = 6;
   }
 
-  s.count = 0;
-  s.cut = false;
+  s.listed.clear();
   s.listedBytes = 0;
-  // The files, then the directories; what does not fit is cut with a notice.
-  std::vector<std::pair<FileEntry, bool>> wanted;
+  // The files, then the directories.
   DosSearch search;
   uint8_t fileAttributes = savedState.showDetails ? kAttrAnyFile : kAttrArchive;
   uint16_t e = DosFindFirst(savedState.localMask, fileAttributes, search);
@@ -158,28 +224,21 @@ void ReadAndDraw(ListScreen& s) {
     SetMaskDefault();
   }
   for (; e == kDosOk; e = DosFindNext(search))
-    if (!(search.entry.attr & kAttrDirectory)) wanted.push_back({search.entry, false});
+    if (!(search.entry.attr & kAttrDirectory)) AddEntry(s, search.entry, false);
   uint8_t directoryAttributes =
       kAttrDirectory | (savedState.showDetails ? kAttrHidden | kAttrSystem : 0);
   for (e = DosFindFirst("*.*", directoryAttributes, search); e == kDosOk; e = DosFindNext(search))
-    if (search.entry.attr & kAttrDirectory) wanted.push_back({search.entry, true});
-  for (const auto& [entry, directory] : wanted) {
-    if (!AddEntry(s, entry, directory)) {
-      s.cut = true;
-      ShowCutMessage();
-      break;
-    }
-  }
+    if (search.entry.attr & kAttrDirectory) AddEntry(s, search.entry, true);
 
   selectAllPending = false;
   s.current = 1;
-  SaveListScreen(s);
+  DrawPage(s);
 }
 
 void ShowHighlight(ListScreen& s) {
   RestoreListScreen(s);
   // Row 25 is not kept with the list, and a file shown or the help page clears it.
-  if (s.cut && !savedState.showDetails) ShowCutMessage();
+  if (s.cut && !savedState.showDetails) ShowCutMessage(s);
   if (s.count == 0) {
     WriteTextAt(kLabelColumn, 3, ui().attrBright, "Tiedostoja ei ole!", 0);
     return;
@@ -388,7 +447,7 @@ void ShowOrPrint(ListScreen& s, bool print) {
 void ToggleDetails(ListScreen& s) {
   savedState.showDetails = savedState.showDetails ? 0 : 1;
   WriteTextAt(1, 25, ui().attrNormal, RepeatString(" ", 79), 0);
-  if (s.cut) ShowCutMessage();
+  if (s.cut) ShowCutMessage(s);
 }
 
 void MarkCurrent(ListScreen& s) {
@@ -404,9 +463,10 @@ void EditMask(ListScreen& s) {
   ClearToEol(kMaskColumn, 3);
   const ShortStr before = savedState.localMask;
   uint16_t key;
-  EditField(savedState.localMask, "*.*", CharsOf("\\*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
+  EditField(savedState.localMask, "*.*", CharsOf("\\/*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
             key);
   if (key == kKeyAltX) savedState.localMask = before;  // not the field's "*.*"
+  else s.page = 0;
   ReadAndDraw(s);
 }
 
@@ -429,6 +489,8 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
     case kKeyRight: if (s.current < s.count) ++s.current; break;
     case kKeyUp: if (s.current - kPerRow >= 1) s.current -= kPerRow; break;
     case kKeyDown: if (s.current + kPerRow <= s.count) s.current += kPerRow; break;
+    case kKeyPgDn: TurnPage(s, 1); break;
+    case kKeyPgUp: TurnPage(s, -1); break;
     case '\r': EnterEntry(s); break;
     case '.': {
       bool failed;

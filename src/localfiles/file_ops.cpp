@@ -85,7 +85,8 @@ void CopyFile(const ShortStr& source, const ShortStr& target, bool& failed) {
     DosClose(in);
     return;
   }
-  DosCallResult(DosCreate(target, out), failed);
+  ShortStr created;
+  DosCallResult(DosCreateLike(target, source, out, created), failed);
   if (failed) {
     DosClose(in);
     return;
@@ -113,7 +114,7 @@ void CopyFile(const ShortStr& source, const ShortStr& target, bool& failed) {
   uint16_t closeError = DosClose(out);
   if (!error) error = closeError;
   DosCallResult(error, failed);
-  if (failed) DosDelete(target);
+  if (failed) DosDelete(created);
   TakeDosError();
   DosClose(in);
   TakeDosError();

@@ -73,14 +73,17 @@ void SplitPath(const ShortStr& path, ShortStr& drive, ShortStr& directory, Short
 
 void SplitPathAuto(const ShortStr& path, ShortStr& drive, ShortStr& directory, ShortStr& mask,
                    uint8_t& delimiter) {
-  delimiter = 0;
-  for (uint8_t candidate : {uint8_t(']'), uint8_t('>'), uint8_t('\\')}) {
-    if (FindChar(path, candidate) > 0) {
-      delimiter = candidate;
-      break;
+  for (uint8_t vms : {uint8_t(']'), uint8_t('>')}) {
+    if (FindChar(path, vms) > 0) {
+      delimiter = vms;
+      return SplitPath(path, drive, directory, mask, delimiter);
     }
   }
-  SplitPath(path, drive, directory, mask, delimiter);
+  // A DOS path may be written with "/" as well (/home/me/*.txt): it is a "\\".
+  ShortStr dos = path;
+  Translate(dos, "/", "\\");
+  delimiter = FindChar(dos, '\\') > 0 ? '\\' : 0;
+  SplitPath(dos, drive, directory, mask, delimiter);
 }
 
 void SplitMaskPath(const ShortStr& path, uint8_t& driveNumber, ShortStr& drive,

@@ -14,7 +14,8 @@
 // ("*.*" when none). delimiter 0: no directory part, the rest is the mask.
 void SplitPath(const ShortStr& path, ShortStr& drive, ShortStr& directory, ShortStr& mask,
                uint8_t delimiter);
-// The delimiter is "]", ">", "\" or 0, the first of them that the path holds, in that order.
+// The delimiter is "]" or ">" (a VMS path), else "\" (a DOS path, in which "/" counts as "\"
+// and is split as one), else 0, the first of them that the path holds.
 void SplitPathAuto(const ShortStr& path, ShortStr& drive, ShortStr& directory, ShortStr& mask,
                    uint8_t& delimiter);
 // driveNumber: 0 without a drive, else the drive letter's number (A = 1).

@@ -28,7 +28,19 @@ constexpr char32_t kHigh[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// The ASCII character nearest to each glyph of 00h..1Fh and 80h..FFh: the letter without its
+// accent, "+", "-" and "|" for the lines, "#" for the blocks.
+constexpr char kAsciiLow[] = " oo******o******><|!PS-|^v><L-^v";
+constexpr char kAsciiHigh[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>###|+++++|++++++++++-++++++++-+++++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+static_assert(sizeof kAsciiLow == 33 && sizeof kAsciiHigh == 129);
 }  // namespace
+
+char AsciiLookalike(uint8_t ch) {
+  if (ch < 0x20) return kAsciiLow[ch];
+  if (ch == 0x7F) return '^';
+  if (ch < 0x80) return char(ch);
+  return kAsciiHigh[ch - 0x80];
+}
 
 char32_t Cp437ToUnicode(uint8_t ch) {
   if (ch < 0x20) return kLow[ch];

@@ -10,6 +10,9 @@
 char32_t Cp437ToUnicode(uint8_t ch);
 // The CP437 byte that shows a Unicode character; -1 when CP437 has none.
 int UnicodeToCp437(char32_t u);
+// The ASCII character that stands for a glyph on a terminal that has nothing nearer (ä as a,
+// a corner of a box as +).
+char AsciiLookalike(uint8_t ch);
 // A CP437 text as UTF-8 (each byte by its glyph; control bytes too).
 std::string Cp437ToUtf8(std::string_view cp437);
 // Appends the UTF-8 form of one code point.

@@ -150,7 +150,12 @@ void KeyDecoder::Ground(uint8_t b, uint64_t nowMs) {
       return;
     }
   }
-  // Not UTF-8: the meta bit is ALT.
+  // Not UTF-8: a letter of the terminal's 8-bit set, or the meta bit as ALT.
+  if (!utf8 && eightBit[b - 0x80] != 0) {
+    if (int c = UnicodeToCp437(eightBit[b - 0x80]); c >= 0) Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+    altPending = false;
+    return;
+  }
   Plain(uint8_t(b & 0x7F), true);
   altPending = false;
 }

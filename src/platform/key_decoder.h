@@ -11,7 +11,10 @@
 struct KeyDecoder {
   // How long an ESC waits for the key it prefixes; a lone ESC is ESC.
   static constexpr int kEscWaitMs = 25;
-  bool utf8 = true;  // false: bytes 80h..FFh carry the meta bit
+  bool utf8 = true;  // false: bytes 80h..FFh carry the meta bit, or are letters:
+  // the characters of bytes 80h..FFh in an 8-bit character set (Latin-1's ä for E4h); 0 for
+  // a byte that is the meta bit and a 7-bit key.
+  char32_t eightBit[128] = {};
 
   void Feed(uint8_t byte, uint64_t nowMs);
   // Ends what waits for a follow-up that has not come in time (a lone ESC, say).

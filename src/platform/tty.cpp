@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +108,60 @@ void AppendCap(std::string& out, const char* name) {
   if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
 }
 
+// The terminal's own line-drawing characters (its alternate set) for CP437's lines, blocks
+// and signs, for a terminal whose character set has none of them.
+const cchar_t* AlternateGlyph(uint8_t ch) {
+  switch (ch) {
+    case 0xB3: case 0xBA: return WACS_VLINE;
+    case 0xC4: case 0xCD: return WACS_HLINE;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return WACS_ULCORNER;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: return WACS_URCORNER;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: return WACS_LLCORNER;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: return WACS_LRCORNER;
+    case 0xC3: case 0xC6: case 0xC7: case 0xCC: return WACS_LTEE;
+    case 0xB4: case 0xB5: case 0xB6: case 0xB9: return WACS_RTEE;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return WACS_TTEE;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return WACS_BTEE;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return WACS_PLUS;
+    case 0xB0: return WACS_BOARD;
+    case 0xB1: case 0xB2: return WACS_CKBOARD;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: return WACS_BLOCK;
+    case 0xF8: return WACS_DEGREE;
+    case 0xF1: return WACS_PLMINUS;
+    case 0xF2: return WACS_GEQUAL;
+    case 0xF3: return WACS_LEQUAL;
+    case 0xE3: return WACS_PI;
+    case 0x9C: return WACS_STERLING;
+    case 0x07: case 0xF9: case 0xFA: return WACS_BULLET;
+    case 0x04: return WACS_DIAMOND;
+    case 0x18: case 0x1E: return WACS_UARROW;
+    case 0x19: case 0x1F: return WACS_DARROW;
+    case 0x10: case 0x1A: return WACS_RARROW;
+    case 0x11: case 0x1B: return WACS_LARROW;
+    default: return nullptr;
+  }
+}
+
+// How a glyph goes to a terminal whose character set is not UTF-8 (LANG=C, a Latin-1
+// locale): as the locale's own character when it has one, else from the alternate set,
+// else as the nearest ASCII character.
+struct NarrowGlyph {
+  bool inLocale = false;
+  const cchar_t* alternate = nullptr;
+  char ascii = '?';
+};
+
+NarrowGlyph NarrowGlyphOf(uint8_t ch) {
+  NarrowGlyph g;
+  char32_t u = Cp437ToUnicode(ch);
+  char bytes[MB_LEN_MAX];
+  mbstate_t state{};
+  g.inLocale = u < 0x80 || wcrtomb(bytes, wchar_t(u), &state) != size_t(-1);
+  if (!g.inLocale) g.alternate = AlternateGlyph(ch);
+  g.ascii = AsciiLookalike(ch);
+  return g;
+}
+
 // PC colour numbers are blue-first (1 blue, 4 red); ANSI's are red-first.
 constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -124,6 +180,8 @@ struct Tty final : Frontend {
   // so an idle poll loop costs one system call a millisecond.
   uint64_t stdinEmptyAtMs = 0;
   KeyDecoder decoder;
+  bool utf8Output = true;             // the terminal's character set is UTF-8
+  NarrowGlyph narrow[256];            // otherwise, how each glyph is drawn
   PasteBrackets pasteBrackets;
   SCREEN* screen = nullptr;
   int waitSet = -1;  // epoll: stdin, the line's wake-up, the signal pipe
@@ -154,14 +212,17 @@ bool Tty::Open() {
                "ohjattuja)\n", stderr);
     return false;
   }
-  // Glyphs go out as UTF-8; an unset locale (C, POSIX) gets the UTF-8 form of C.
+  // The screens are drawn in the locale's character set: UTF-8, or another (see NarrowGlyph).
   setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) {
-    const char* ctype = setlocale(LC_CTYPE, nullptr);
-    if (ctype && (std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0))
-      setlocale(LC_CTYPE, "C.UTF-8");
+  utf8Output = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  decoder.utf8 = utf8Output;
+  // Typed letters of an 8-bit set (Latin-1's ä is E4h); C has none, so E4h is ALT-d there.
+  for (int byte = 0xA0; !utf8Output && byte <= 0xFF; ++byte) {
+    const char c = char(byte);
+    wchar_t u = 0;
+    mbstate_t state{};
+    if (mbrtowc(&u, &c, 1, &state) == 1) decoder.eightBit[byte - 0x80] = char32_t(u);
   }
-  decoder.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   if (tcgetattr(STDIN_FILENO, &emergency.savedModes) != 0) {
     std::fprintf(stderr, "zanto: %s\n", std::strerror(errno));
@@ -195,6 +256,9 @@ bool Tty::Open() {
     return false;
   }
   set_term(screen);
+  // The alternate set is known once the terminal is.
+  if (!utf8Output)
+    for (int ch = 0; ch < 256; ++ch) narrow[ch] = NarrowGlyphOf(uint8_t(ch));
   char* cup = tigetstr(const_cast<char*>("cup"));
   if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
     endwin();
@@ -299,9 +363,19 @@ attr_t Tty::AttrOf(uint8_t a, short& pair) const {
 
 void Tty::DrawCell(int i) {
   uint16_t cell = videoMemory.cells[i];
-  wchar_t text[2] = {wchar_t(Cp437ToUnicode(uint8_t(cell & 0xFF))), 0};
+  const uint8_t ch = uint8_t(cell & 0xFF);
+  wchar_t text[CCHARW_MAX + 1] = {wchar_t(Cp437ToUnicode(ch)), 0};
   short pair = 0;
   attr_t attrs = AttrOf(uint8_t(cell >> 8), pair);
+  if (!utf8Output && !narrow[ch].inLocale) {
+    attr_t alternateAttrs = 0;
+    short unused = 0;
+    if (narrow[ch].alternate)
+      getcchar(narrow[ch].alternate, text, &alternateAttrs, &unused, nullptr);
+    else
+      text[0] = wchar_t(narrow[ch].ascii), text[1] = 0;
+    attrs |= alternateAttrs;
+  }
   cchar_t cc;
   setcchar(&cc, text, attrs, pair, nullptr);
   mvadd_wch(i / kScreenCols, i % kScreenCols, &cc);
@@ -332,7 +406,9 @@ void Tty::ShowCursor() {
 void Tty::DrawTooSmall(int cols, int rows) {
   clear();
   std::string first = "Ikkuna on liian pieni: nyt " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
-  std::string second = Cp437ToUtf8("ZANTO tarvitsee 80 x 25 merkki\x84.");
+  std::string second = "ZANTO tarvitsee 80 x 25 merkki\x84.";
+  if (utf8Output) second = Cp437ToUtf8(second);
+  else for (char& c : second) c = AsciiLookalike(uint8_t(c));
   mvaddstr(0, 0, first.c_str());
   mvaddstr(1, 0, second.c_str());
   curs_set(0);

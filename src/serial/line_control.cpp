@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <bit>
 
-LineControl MakeLineControl(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
+LineControl MakeLineControl(uint32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
   LineControl lc;
-  uint32_t baud = std::clamp<uint32_t>(speed, 50, 19200);
-  lc.divisor = uint16_t(kBaudClock / baud);
+  if (speed > 19200) {
+    lc.baud = 19200;
+    for (uint32_t fast : kFastSpeeds)
+      if (fast <= speed) lc.baud = fast;
+  } else {
+    lc.baud = kBaudClock / (kBaudClock / std::max<uint32_t>(speed, 50));
+  }
   lc.wordBits = uint8_t(std::clamp<uint16_t>(dataBits, 5, 8));
   lc.stopBits = uint8_t(std::clamp<uint16_t>(stopBits, 1, 2));
   switch (char(parity & ~0x20)) {
@@ -19,13 +24,12 @@ LineControl MakeLineControl(uint16_t speed, uint16_t dataBits, uint16_t stopBits
   return lc;
 }
 
-void ReadBackLineControl(const LineControl& lc, uint16_t& speed, uint16_t& dataBits,
+void ReadBackLineControl(const LineControl& lc, uint32_t& speed, uint16_t& dataBits,
                          uint16_t& stopBits, char& parity) {
   dataBits = lc.wordBits;
   stopBits = lc.stopBits;
   parity = lc.parity;
-  uint32_t baud = lc.divisor <= 1 ? 0 : kBaudClock / lc.divisor;
-  speed = uint16_t(baud > 19200 ? 0 : baud);
+  speed = lc.baud;
   if (dataBits == 8 && parity == 'N' && lc.forced != ForcedBit::None) {
     dataBits = 7;
     parity = lc.forced == ForcedBit::Mark ? 'M' : 'S';
@@ -33,8 +37,7 @@ void ReadBackLineControl(const LineControl& lc, uint16_t& speed, uint16_t& dataB
 }
 
 size_t WireBytesAhead(const LineControl& lc) {
-  uint32_t baud = lc.divisor ? kBaudClock / lc.divisor : kBaudClock;
-  return std::max<size_t>(4, baud / 100);
+  return std::max<size_t>(4, (lc.baud ? lc.baud : kBaudClock) / 100);
 }
 
 uint8_t ReceiveMask(const LineControl& lc) {

@@ -48,7 +48,7 @@ int Room(uint16_t r, uint16_t w) {
 
 void MirrorLineControl() {
   driver.wireAhead = WireBytesAhead(driver.lc);
-  driver.wireBaud = driver.lc.divisor ? kBaudClock / driver.lc.divisor : kBaudClock;
+  driver.wireBaud = driver.lc.baud ? driver.lc.baud : kBaudClock;
   driver.rxMask = ReceiveMask(driver.lc);
   driver.xoffWire = TransmitForm(driver.lc, driver.hasUart, kXoff);
   driver.xonWire = TransmitForm(driver.lc, driver.hasUart, kXon);
@@ -290,7 +290,7 @@ void SerialSendBytes(const uint8_t* bytes, size_t count) {
   if (!driver.txSignalled.exchange(true)) Signal();
 }
 
-void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
+void SerialSetLine(uint32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
   LineControl lc = MakeLineControl(speed, dataBits, stopBits, parity);
   {
     std::lock_guard<std::mutex> g(driver.lcLock);
@@ -307,7 +307,7 @@ void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char pa
   if (driver.state == LineState::Up) driver.line->Program(lc);
 }
 
-void SerialGetLine(uint16_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity) {
+void SerialGetLine(uint32_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity) {
   LineControl lc = driver.lc;
   if (driver.installed && driver.hasUart) {
     std::lock_guard<std::mutex> g(driver.lineLock);

@@ -53,11 +53,13 @@ void SerialSendByte(uint8_t byte);
 // free to go between any two of them), but handed to the line in one go: a packet or a
 // command costs the writer one wake-up, not several.
 void SerialSendBytes(const uint8_t* bytes, size_t count);
-// Speed 50..19200 baud, data bits 5..8, stop bits 1..2, parity N, E, O, M or S (any case;
+// Speed 50..19200 baud or 38400, 57600, 115200, 230400 (others are clamped, see
+// MakeLineControl), data bits 5..8, stop bits 1..2, parity N, E, O, M or S (any case;
 // another letter means E). M and S run 8 bits without parity and force the eighth bit.
-void SerialSetLine(uint16_t speed, uint16_t dataBits, uint16_t stopBits, char parity);
-// The settings in force; 7 bits and M or S for a forced eighth bit; speed 0 above 19200.
-void SerialGetLine(uint16_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity);
+void SerialSetLine(uint32_t speed, uint16_t dataBits, uint16_t stopBits, char parity);
+// The settings in force; 7 bits and M or S for a forced eighth bit; speed 0 when a device
+// runs at a speed the program cannot name.
+void SerialGetLine(uint32_t& speed, uint16_t& dataBits, uint16_t& stopBits, char& parity);
 // A break after what is already queued; count 0 is the longest (65536 passes).
 void SerialSendBreak(uint16_t count);
 // Takes the next received byte; false when the ring is empty.

@@ -8,6 +8,7 @@
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/startup.h"
 #include "shell/ui.h"
@@ -75,7 +76,7 @@ const MenuRow kRows[] = {
 ShortStr StatusLine() {
   const SavedState& s = savedState;
   std::string t = "COM" + std::to_string(uint16_t(s.serialPort)) + " Linja: " +
-                  std::to_string(uint16_t(s.lineSpeed)) + " " + std::to_string(uint16_t(s.dataBits)) +
+                  std::to_string(LineSpeed()) + " " + std::to_string(uint16_t(s.dataBits)) +
                   " " + std::to_string(uint16_t(s.stopBits)) + " " + char(s.parity) + " " +
                   (noLocalEcho == 1 ? "ei kaikua" : "paikalliskaiku") + " " + alphabetText.str() +
                   "   " + char(s.conversionMode) + ": " + char(s.pairPc.empty() ? ' ' : s.pairPc[1]) +

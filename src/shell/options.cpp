@@ -12,6 +12,7 @@
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "localfiles/names.h"
 #include "platform/cp437.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 
 extern char** environ;
@@ -41,6 +42,13 @@ template <typename Field>
 void SetNumber(Field& field, std::string_view value, std::initializer_list<long> accepted) {
   long v;
   if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = decltype(+field)(v);
+}
+
+// b: one of the speeds of the list; anything else keeps the speed and is named in a notice.
+void SpeedOption(std::string_view value) {
+  long v;
+  if (WholeNumber(value, 10000000, v) && SupportedSpeed(uint32_t(v))) SetLineSpeed(uint32_t(v));
+  else refusedSpeed = ShortStr(value);
 }
 
 // t: "count/", "count/NAME", "/NAME" or "NAME"; a count alone, too.
@@ -81,7 +89,7 @@ void ApplyItem(ShortStr word) {
   SavedState& s = savedState;
   switch (key) {
     case 'T': return StateOption(value);
-    case 'B': return SetNumber(s.lineSpeed, value, {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200});
+    case 'B': return SpeedOption(value);
     case 'C': return SetNumber(s.serialPort, value, {1, 2, 3, 4});
     case 'D': return SetNumber(s.dataBits, value, {7, 8});
     case 'N': return SetNumber(s.nameSource, value, {0, 1, 2});
@@ -107,8 +115,12 @@ void ApplyItem(ShortStr word) {
         s.parity = uint8_t(value[0]);
       return;
     case 'H':
+      // "/" counts as "\": h//opt/zanto/ gives \OPT\ZANTO\ with no backslash added.
       homeDirectory = valueText;
-      if (value.empty() || (value.back() != '\\' && value.back() != ':')) homeDirectory.Append('\\');
+      Translate(homeDirectory, "/", "\\");
+      if (homeDirectory.empty() || (homeDirectory[homeDirectory.size()] != '\\' &&
+                                    homeDirectory[homeDirectory.size()] != ':'))
+        homeDirectory.Append('\\');
       return;
     case '+': optionsFileName = valueText; return;
     case '-': s.cutCharacters = valueText; return;

@@ -1,4 +1,5 @@
 #include "shell/saved_state.h"
+#include "shell/line_speed.h"
 
 SavedState savedState;
 uint16_t screensToKeep = 0;
@@ -41,4 +42,5 @@ void InitShellUnit() {
   lastMenuKey = ' ';
   copyPending = false;
   alphabetText.clear();
+  refusedSpeed.clear();
 }

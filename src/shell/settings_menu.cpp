@@ -9,6 +9,7 @@
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 
@@ -42,7 +43,7 @@ ValueColumns DrawSettings() {
   const SavedState& s = savedState;
   WriteTextAt(1, 4, uiAttributes.attrBright, "Valitse: ", 0);
   WriteTextAt(5, 6, n, "0 = takaisin p\x84\x84valintaan ", 0);
-  WriteTextAt(5, 7, n, Concat({"1 = linjanopeus            (", Number(s.lineSpeed).view(), ")    "}), 0);
+  WriteTextAt(5, 7, n, Concat({"1 = linjanopeus            (", Number(int(LineSpeed())).view(), ")    "}), 0);
   WriteTextAt(5, 8, n, Concat({"2 = databittien lukum\x84\x84r\x84  (", Number(s.dataBits).view(), ")"}), 0);
   WriteTextAt(5, 9, n, Concat({"3 = stop bittien lukum\x84\x84r\x84 (", Number(s.stopBits).view(), ")"}), 0);
   const char parity[2] = {char(s.parity), 0};
@@ -86,7 +87,6 @@ T NextInCycle(const T (&cycle)[N], T now, T otherwise) {
   return otherwise;
 }
 
-constexpr uint16_t kSpeeds[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 constexpr uint8_t kParities[] = {'N', 'E', 'O', 'M', 'S'};
 constexpr uint16_t kScrollModes[] = {0, 1, 2, 256, 257, 258};
 
@@ -134,7 +134,7 @@ void SettingsMenu() {
       if (lastKey == kKeyAltX || c == '0') break;
       SavedState& s = savedState;
       switch (c) {
-        case '1': s.lineSpeed = NextInCycle(kSpeeds, uint16_t(s.lineSpeed), uint16_t(19200)); break;
+        case '1': SetLineSpeed(NextInCycle(kLineSpeeds, LineSpeed(), uint32_t(19200))); break;
         case '2': s.dataBits = s.dataBits == 7 ? 8 : 7; break;
         case '3': s.stopBits = s.stopBits == 1 ? 2 : 1; break;
         case '4': s.parity = NextInCycle(kParities, s.parity, uint8_t('N')); break;
@@ -180,8 +180,8 @@ void SettingsMenu() {
       PauseTwoSeconds();
       continue;
     }
-    SerialSetLine(s.lineSpeed, s.dataBits, s.stopBits, char(s.parity));
-    SetLineReport(s.lineSpeed, uint8_t(s.dataBits), s.parity, uint8_t(s.stopBits));
+    SerialSetLine(LineSpeed(), s.dataBits, s.stopBits, char(s.parity));
+    SetLineReport(ReportedSpeed(LineSpeed()), uint8_t(s.dataBits), s.parity, uint8_t(s.stopBits));
     SetCursorShape(6, 7);
     SetUpdateStyle(s.scrollMode);
     return;

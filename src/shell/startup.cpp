@@ -17,6 +17,7 @@
 #include "shell/conversion.h"
 #include "shell/options.h"
 #include "shell/program_exit.h"
+#include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/state_file.h"
 #include "shell/ui.h"
@@ -31,7 +32,8 @@ namespace {
 std::vector<ShortStr> commandLine;
 // The line's settings found when it was opened, given back at the end.
 struct {
-  uint16_t speed = 0, dataBits = 8, stopBits = 1;
+  uint32_t speed = 0;
+  uint16_t dataBits = 8, stopBits = 1;
   char parity = 'N';
   bool kept = false;
 } lineAtStart;
@@ -59,13 +61,14 @@ void OpenLine() {
   SerialInstall(savedState.serialPort);
   SerialGetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);
   lineAtStart.kept = true;
-  SerialSetLine(savedState.lineSpeed, savedState.dataBits, savedState.stopBits, char(savedState.parity));
-  uint16_t speed, dataBits, stopBits;
+  SerialSetLine(LineSpeed(), savedState.dataBits, savedState.stopBits, char(savedState.parity));
+  uint32_t speed;
+  uint16_t dataBits, stopBits;
   char parity;
   SerialGetLine(speed, dataBits, stopBits, parity);
-  savedState.lineSpeed = speed;
+  SetLineSpeed(speed);
   savedState.stopBits = stopBits;
-  SetLineReport(speed, uint8_t(dataBits), uint8_t(parity), uint8_t(stopBits));
+  SetLineReport(ReportedSpeed(speed), uint8_t(dataBits), uint8_t(parity), uint8_t(stopBits));
 }
 
 }  // namespace
@@ -173,6 +176,7 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   RestoreState(s.engineState);
   // 14. The command line overrides the state file.
   ApplyCommandLine();
+  NoticeRefusedSpeed();
   // 15. The line.
   OpenLine();
   // 16, 17.

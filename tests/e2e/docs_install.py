@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, TERMINAL_BANNER, main_menu_shown  # noqa: E402
+from zantolib import END_MESSAGE, first_start_on_the_demo_host, installed_env  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -56,23 +56,10 @@ class Install(unittest.TestCase):
     def test_2_runs_from_elsewhere_on_the_installed_host(self):
         # Nothing of the build or the sources on the PATH or in the working directory.
         work = tempfile.mkdtemp(dir=self.top, prefix="work-")
-        env = {"PATH": self.path("bin") + ":/usr/bin:/bin", "ZANTO": "", "HOME": work}
-        for name in ["ZANTO_COM1", "ZANTO_LPT1", "ZANTO_DISPLAY"]:
-            env[name] = ""
         volume = tempfile.mkdtemp(dir=self.top, prefix="volume-")
         with Pane(["zanto", "--com1=exec:zanto-vmshost --root '%s'" % volume],
-                  cwd=work, env=env) as pane:
-            # The sample names the state file ZANTO.TIL, which the first run has not got yet.
-            pane.wait_for("Talletus ei onnistunut!")
-            pane.keys("Enter")
-            pane.wait_for(TERMINAL_BANNER)
-            pane.wait_for("Welcome to the ZANTO demo host")
-            pane.wait_for("\n$")
-            pane.type("SHOW DEFAULT")
-            pane.keys("Enter")
-            pane.wait_for("DUA0:")
-            pane.keys("M-x")
-            rows = pane.wait_until(main_menu_shown, "the main menu")
+                  cwd=work, env=installed_env(self.path("bin"), work)) as pane:
+            rows = first_start_on_the_demo_host(pane)
             # 9600 comes from the sample ZANTO.OPT in the program's directory (the default
             # would be 19200); the key table is there too, or the program would have ended.
             self.assertTrue(rows[0].startswith("COM1 Linja: 9600 8 1 N"), rows[0])

@@ -111,15 +111,14 @@ class TerminalMode(unittest.TestCase):
         main_menu_says("Linja: 19200 8 1 N")
         p.type("2")
         p.wait_for("1 = linjanopeus            (19200)")
-        p.type("1")
-        p.wait_for("(110)")
-        p.type("1")
-        p.wait_for("(150)")
+        for speed in ("38400", "57600", "115200"):
+            p.type("1")
+            p.wait_for(f"1 = linjanopeus            ({speed})")
         before = p.styled_text()
         p.type("8")
         wait_true(lambda: p.styled_text() != before, "the background key to change the attributes")
         p.type("0")
-        main_menu_says("Linja: 150 8 1 N")
+        main_menu_says("Linja: 115200 8 1 N")
         z.quit()
 
     def test_debug_terminals(self):

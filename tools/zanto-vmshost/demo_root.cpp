@@ -24,15 +24,16 @@ std::string Parent(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-// The tree in the sources this program was built from, or beside the program.
+// The tree beside the program (installed, or in the sources above its build directory),
+// else in the sources it was built from.
 std::string FindDemoTree(const char* argv0) {
   std::vector<std::string> candidates;
-  candidates.push_back(Parent(Parent(Parent(__FILE__))) + "/data/demo-host");
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string exe = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string(argv0);
-  candidates.push_back(Parent(Parent(exe)) + "/data/demo-host");
   candidates.push_back(Parent(Parent(exe)) + "/share/zanto/demo-host");
+  candidates.push_back(Parent(Parent(exe)) + "/data/demo-host");
+  candidates.push_back(Parent(Parent(Parent(__FILE__))) + "/data/demo-host");
   for (const std::string& candidate : candidates)
     if (IsDirectory(candidate)) return candidate;
   return "";

@@ -14,7 +14,9 @@
 // - Every operation returns a DOS error number (0 = success). The file and directory
 //   operations also leave it where TakeDosError (and so the I/O error notice) finds it, as
 //   IOResult did; the searches, attributes, file times and free space do not, as DosError.
-// - Safety: a name component holding "/", NUL or a control character is refused, and ".."
+// - Paths: "/" separates components as "\" does (DOS took both), so /home/me/x.txt is
+//   C:\HOME\ME\X.TXT.
+// - Safety: a name component holding NUL or a control character is refused, and ".."
 //   is accepted only as a whole component, so that a name that came from outside (a
 //   received file header, a typed name, a line of a file of names) can never reach a place
 //   outside the directory it was meant for.
@@ -109,6 +111,13 @@ enum DosAccess : uint8_t { kDosReadOnly = 0, kDosWriteOnly = 1, kDosReadWrite = 
 uint16_t DosOpen(const ShortStr& name, DosAccess access, int& handle);
 // Creates the file, or empties an existing one, open for reading and writing.
 uint16_t DosCreate(const ShortStr& name, int& handle);
+// DosCreate, except when name's last part is the alias that source is shown under: the file
+// made is then source's host name, so a copy of "A very long name.text" (AVERYL~1.TEX) to
+// another directory keeps that name, and a file shown there under the same alias stays as
+// it is. created: how the new file is named from now on (name, or the alias the long name
+// has in its directory).
+uint16_t DosCreateLike(const ShortStr& name, const ShortStr& source, int& handle,
+                       ShortStr& created);
 // Creates a file that must not exist yet (80 when it does).
 uint16_t DosCreateNew(const ShortStr& name, int& handle);
 uint16_t DosRead(int handle, void* buffer, uint32_t count, uint32_t& done);

@@ -103,7 +103,15 @@ std::string HostChild(const std::string& hostDir, const std::string& name) {
 
 uint16_t ResolvePath(const ShortStr& path, Resolved& r, bool wildcardsInLast) {
   r = Resolved();
-  std::string_view p = path.view();
+  // "/" separates components as "\" does, as DOS itself took it: /home/me/cap1.txt is
+  // C:\HOME\ME\CAP1.TXT. No component can then hold a "/"; a run of them is one, as in a
+  // Linux path.
+  std::string slashed = path.str();
+  std::replace(slashed.begin(), slashed.end(), '/', '\\');
+  slashed.erase(std::unique(slashed.begin(), slashed.end(),
+                            [](char a, char b) { return a == '\\' && b == '\\'; }),
+                slashed.end());
+  std::string_view p = slashed;
   r.drive = currentDrive;
   if (p.size() >= 2 && p[1] == ':') {
     unsigned char letter = p[0] & ~0x20;

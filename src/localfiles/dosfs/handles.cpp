@@ -61,6 +61,46 @@ uint16_t DosCreate(const ShortStr& name, int& handle) {
   return Result(e);
 }
 
+namespace {
+
+// Shown under an alias: a long name, or one that no 8.3 name holds in this case.
+bool IsAlias(const Resolved& r) {
+  std::string dos;
+  return !HostNameToDos(r.host, dos) || UpperDos(dos) != r.dos;
+}
+
+}  // namespace
+
+uint16_t DosCreateLike(const ShortStr& name, const ShortStr& source, int& handle,
+                       ShortStr& created) {
+  handle = -1;
+  created = name;
+  Resolved r, from;
+  if (ResolvePath(name, r) != kDosOk || r.dos.empty() || ResolvePath(source, from) != kDosOk ||
+      !from.exists || from.dos != r.dos || from.host == r.host || !NewNameAllowed(r.dos) ||
+      !IsAlias(from))
+    return DosCreate(name, handle);
+  // The target directory shows another file under this name (its own long name's alias),
+  // or none: the copy gets the source's host name, and that other file stays as it is.
+  const std::string directory = r.HostDirectory();
+  std::shared_ptr<const DirListing> listing;
+  if (ReadDirectory(directory, listing) != kDosOk) return DosCreate(name, handle);
+  std::string_view path = name.view();
+  created = ShortStr(path.substr(0, path.find_last_of("\\/:") + 1));
+  if (const DirItem* same = listing->FindHost(from.host)) {
+    created.Append(same->dos);  // there already, under a number of its own: replaced
+    return DosCreate(created, handle);
+  }
+  uint16_t e = OpenRegular(HostChild(directory, from.host), O_RDWR | O_CREAT | O_EXCL, handle);
+  ForgetListing(directory);
+  const DirItem* item = nullptr;
+  if (!e && ReadDirectory(directory, listing) == kDosOk && (item = listing->FindHost(from.host)))
+    created.Append(item->dos);
+  else
+    created = name;
+  return Result(e);
+}
+
 uint16_t DosCreateNew(const ShortStr& name, int& handle) {
   handle = -1;
   Resolved r;

@@ -26,7 +26,7 @@ constexpr Rate kRates[] = {{B50, 50},       {B75, 75},       {B110, 110},     {B
                            {B150, 150},     {B200, 200},     {B300, 300},     {B600, 600},
                            {B1200, 1200},   {B1800, 1800},   {B2400, 2400},   {B4800, 4800},
                            {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
-                           {B115200, 115200}};
+                           {B115200, 115200}, {B230400, 230400}};
 
 const Rate& NearestRate(uint32_t baud) {
   const Rate* best = &kRates[0];
@@ -56,8 +56,8 @@ struct DeviceLine : Line {
   int fd = -1;
   std::string lockPath;  // the UUCP lock file we made, empty when none
   termios found{};
-  // What we asked for last: the kernel can only approximate a divisor, so an exact match
-  // of the rate reads back as the divisor itself.
+  // What we asked for last: the kernel has a fixed set of rates, so the rate nearest to the
+  // speed asked for reads back as that speed itself.
   LineControl programmed;
   bool isProgrammed = false;
 
@@ -179,7 +179,7 @@ struct DeviceLine : Line {
   void Program(const LineControl& lc) override {
     termios t;
     if (fd < 0 || tcgetattr(fd, &t) != 0) return;
-    const Rate& rate = NearestRate(lc.divisor ? kBaudClock / lc.divisor : 0);
+    const Rate& rate = NearestRate(lc.baud);
     cfsetispeed(&t, rate.code);
     cfsetospeed(&t, rate.code);
     tcflag_t size = lc.wordBits == 5 ? CS5 : lc.wordBits == 6 ? CS6 : lc.wordBits == 7 ? CS7 : CS8;
@@ -195,10 +195,8 @@ struct DeviceLine : Line {
   bool ReadBack(LineControl& lc) override {
     termios t;
     if (fd < 0 || tcgetattr(fd, &t) != 0) return false;
-    uint32_t baud = BaudOf(cfgetospeed(&t));
-    lc.divisor = uint16_t(baud == 0 ? 0 : baud > kBaudClock ? 1 : kBaudClock / baud);
-    if (isProgrammed && NearestRate(kBaudClock / (programmed.divisor ? programmed.divisor : 1)).baud == baud)
-      lc.divisor = programmed.divisor;
+    lc.baud = BaudOf(cfgetospeed(&t));
+    if (isProgrammed && NearestRate(programmed.baud).baud == lc.baud) lc.baud = programmed.baud;
     switch (t.c_cflag & CSIZE) {
       case CS5: lc.wordBits = 5; break;
       case CS6: lc.wordBits = 6; break;

@@ -28,6 +28,9 @@ class Pane:
         wrapped = f"{text}; echo $? > {shlex.quote(self.statusfile)}; exec sleep 100000"
         environment = dict(os.environ)
         environment.setdefault("TERM", "xterm-256color")
+        # A UTF-8 terminal, as tmux is, whatever locale the tests were started in.
+        if not any(environment.get(k) for k in ("LC_ALL", "LC_CTYPE", "LANG")):
+            environment["LANG"] = "C.UTF-8"
         if env:
             environment.update(env)
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(width), "-y", str(height),

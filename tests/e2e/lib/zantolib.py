@@ -96,6 +96,27 @@ class Run:
         self.close()
 
 
+def installed_env(bindir, home):
+    """The environment of an installed zanto: its bin/ on the PATH and nothing of the build,
+    the sources or the tests' own settings."""
+    env = {"PATH": bindir + ":/usr/bin:/bin", "ZANTO": "", "HOME": home}
+    for name in ["ZANTO_COM1", "ZANTO_LPT1", "ZANTO_DISPLAY"]:
+        env[name] = ""
+    return env
+
+
+def first_start_on_the_demo_host(pane):
+    """An installed zanto's first start on zanto-vmshost, up to the main menu; its rows.
+    The sample ZANTO.OPT names the state file ZANTO.TIL, which the first run has not got."""
+    pane.wait_for("Talletus ei onnistunut!")
+    pane.keys("Enter")
+    pane.wait_for(TERMINAL_BANNER)
+    pane.wait_for("Welcome to the ZANTO demo host")
+    pane.wait_for("\n$")
+    pane.keys("M-x")
+    return pane.wait_until(main_menu_shown, "the main menu")
+
+
 def vmshost_line(build, root):
     """The line to zanto-vmshost with its disk in the directory root (an exec: line runs
     through the shell)."""

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "hostfiles/host_file_ops.h"
 
 namespace {
 
@@ -122,10 +123,19 @@ TEST_F(HostFilesTest, LongNamesSpanColumnsAndTheTwentiethRowIsNeverUsed) {
   ASSERT_NE(lastKey, kKeyAltX) << Dump();
   EXPECT_TRUE(hostManager.gridFull);
   EXPECT_EQ(hostManager.lastRow, kGridRows);
-  EXPECT_EQ(Row(25), "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.");
+  EXPECT_EQ(Row(25), "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.    PgDn/PgUp: sivu 1/2");
   EXPECT_EQ(GridText(4, 1), "B.C;1");
   EXPECT_EQ(GridText(4, 19), "F71.TXT;1");
   EXPECT_EQ(Row(24).find("ONE.MORE"), std::string::npos);
+  // The rest is on the next page (this top directory has no "\" nor "..").
+  EXPECT_FALSE(TurnHostPage(-1));
+  ASSERT_TRUE(TurnHostPage(1));
+  EXPECT_EQ(GridText(1, 1), "ONE.MORE;1");
+  EXPECT_EQ(GridText(2, 1), "SUB");
+  EXPECT_EQ(Row(25).substr(48), "    PgDn/PgUp: sivu 2/2");
+  EXPECT_FALSE(TurnHostPage(1));
+  ASSERT_TRUE(TurnHostPage(-1));
+  EXPECT_EQ(Row(3), "Tiedosto  " + long45);
   // From the long name the cursor moves right twice before it leaves it.
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(Row(3), "Tiedosto  " + long45) << i;
@@ -134,19 +144,53 @@ TEST_F(HostFilesTest, LongNamesSpanColumnsAndTheTwentiethRowIsNeverUsed) {
   EXPECT_EQ(Row(3), "Tiedosto  B.C;1");
 }
 
-TEST_F(HostFilesTest, MoreSubdirectoriesThanTheGridHoldsFillItAndNoMore) {
+TEST_F(HostFilesTest, EveryPageOfMoreSubdirectoriesThanTheGridHoldsBeginsWithTheWaysOut) {
   std::vector<std::string> names = {"ONLY.TXT;1"};
   for (int i = 0; i < 500; ++i) names.push_back("D" + std::to_string(i) + ".DIR;1");
   Directory(Listing("DUA0:[USER.TOP]", names));
   ListHostDirectory();
   ASSERT_NE(lastKey, kKeyAltX) << Dump();
   EXPECT_TRUE(hostManager.gridFull);
-  EXPECT_EQ(GridText(1, 1), "ONLY.TXT;1");
-  EXPECT_EQ(GridText(2, 1), "\\");
-  EXPECT_EQ(GridText(3, 1), "..");
+  EXPECT_EQ(GridText(1, 1), "\\");
+  EXPECT_EQ(GridText(2, 1), "..");
+  EXPECT_EQ(GridText(3, 1), "ONLY.TXT;1");
   EXPECT_EQ(GridText(4, 1), "D0");
-  EXPECT_EQ(GridText(4, 19), "D72");  // 76 cells: a file, "\\", ".." and 73 directories
-  EXPECT_EQ(Row(25), kGridFullText);
+  EXPECT_EQ(GridText(4, 19), "D72");  // 76 cells: "\\", "..", a file and 73 directories
+  EXPECT_EQ(Row(25), kGridFullText + std::string("    PgDn/PgUp: sivu 1/7"));
+  // 74 names a page after the first: D73 .. D146 on the second, D439 .. D499 on the last.
+  ASSERT_TRUE(TurnHostPage(1));
+  EXPECT_EQ(GridText(1, 1), "\\");
+  EXPECT_EQ(GridText(3, 1), "D73");
+  EXPECT_EQ(GridText(4, 19), "D146");
+  for (int i = 0; i < 5; ++i) TurnHostPage(1);
+  EXPECT_EQ(GridText(2, 1), "..");
+  EXPECT_EQ(GridText(3, 1), "D443");
+  EXPECT_EQ(Row(25).substr(48), "    PgDn/PgUp: sivu 7/7");
+  // RETURN on ".." there goes up.
+  MoveHostCursor(kKeyRight);
+  EXPECT_EQ(Row(3), "R e t u r n i l l a  edelliseen hakemistoon");
+  EXPECT_EQ(hostManager.pendingCommand.str(), "SET DEFAULT [-]\r");
+}
+
+TEST_F(HostFilesTest, AMarkStaysWithItsNameAcrossThePages) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 150; ++i) names.push_back("F" + std::to_string(100 + i) + ".DAT;1");
+  Directory(Listing("DUA0:[USER.BIG]", names));
+  ListHostDirectory();
+  ASSERT_NE(lastKey, kKeyAltX) << Dump();
+  ASSERT_EQ(GridText(3, 1), "F100.DAT;1");
+  MoveHostCursor(kKeyRight);
+  MoveHostCursor(kKeyRight);
+  ASSERT_EQ(Row(3), "Tiedosto  F100.DAT;1");
+  ToggleHostMark();
+  EXPECT_EQ(NameListUsed(), 1);
+  ASSERT_TRUE(TurnHostPage(1));
+  EXPECT_EQ(GridText(3, 1), "F174.DAT;1");
+  ASSERT_TRUE(TurnHostPage(-1));
+  EXPECT_EQ(ScreenAttr(41, 6), uiAttributes.attrBrightUnderline);
+  EXPECT_EQ(ScreenAttr(61, 6), uiAttributes.attrBright);
+  EXPECT_EQ(selectedBytes, 0u);  // no sizes listed
+  EXPECT_EQ(NameListEntry(1).str(), "F100.DAT;1");
 }
 
 TEST_F(HostFilesTest, OddLinesAreCutAndFilteredNeverFollowed) {

@@ -296,7 +296,7 @@ TEST_F(DosfsTest, NamesFromOutsideCannotEscape) {
   MakeHostDir("inbox");
   ASSERT_EQ(DosChangeDirectory("INBOX"), 0);
   int h;
-  const char* refused[] = {"..\\..\\ESCAPE.TXT", "\\..\\ESCAPE.TXT", "A/B.TXT", "../ESCAPE.TXT",
+  const char* refused[] = {"..\\..\\ESCAPE.TXT", "\\..\\ESCAPE.TXT", "A/B.TXT", "../../ESCAPE.TXT", "/../ESCAPE.TXT",
                            "X\x01.TXT", "A..B", "...", "D:\\..\\ESCAPE.TXT", "BAD\x7F.TXT"};
   for (const char* name : refused) {
     EXPECT_NE(DosCreate(name, h), 0) << name;
@@ -311,6 +311,36 @@ TEST_F(DosfsTest, NamesFromOutsideCannotEscape) {
   // Names that DOS could not make are refused too.
   const char* invalid[] = {"TWO.DOT.S", "SP ACE.TXT", "WILD*.TXT", "Q?.TXT", "PLUS+.TXT"};
   for (const char* name : invalid) EXPECT_EQ(DosCreate(name, h), kDosPathNotFound) << name;
+}
+
+TEST_F(DosfsTest, SlashesSeparateComponentsAsBackslashesDo) {
+  // As typed by a Linux user: / for \, in any mix, from the root or the current directory.
+  MakeHostDir("home");
+  MakeHostDir("home/me");
+  MakeHostFile("home/me/old.txt", "old");
+  struct Case {
+    const char* typed;
+    const char* host;
+  } cases[] = {{"/home/me/cap1.txt", "home/me/cap1.txt"}, {"D:/home/me/CAP2.TXT", "home/me/CAP2.TXT"},
+               {"home/me\\cap3.txt", "home/me/cap3.txt"}, {"\\home/me/cap4.txt", "home/me/cap4.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    int h;
+    ASSERT_EQ(DosCreate(c.typed, h), 0);
+    DosClose(h);
+    EXPECT_TRUE(HostExists(c.host));
+  }
+  EXPECT_EQ(ReadAll("/home/me/OLD.TXT"), "old");
+  EXPECT_EQ(ReadAll("//home//me///old.txt"), "old");
+  EXPECT_EQ(List("/home/me/*.txt", kAttrArchive), "CAP1.TXT CAP2.TXT CAP3.TXT CAP4.TXT OLD.TXT");
+  ASSERT_EQ(DosChangeDirectory("/home/me/"), 0);
+  ShortStr cwd;
+  ASSERT_EQ(DosGetCurrentDirectory(0, cwd), 0);
+  EXPECT_EQ(cwd.str(), "D:\\HOME\\ME");
+  ASSERT_EQ(DosChangeDirectory("../.."), 0);
+  ASSERT_EQ(DosGetCurrentDirectory(0, cwd), 0);
+  EXPECT_EQ(cwd.str(), "D:\\");
+  EXPECT_EQ(DosChangeDirectory("/home/nobody"), kDosPathNotFound);
 }
 
 TEST_F(DosfsTest, FullDiskIsAShortWrite) {

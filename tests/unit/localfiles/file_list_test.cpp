@@ -209,6 +209,21 @@ TEST_F(FileListTest, MasksWithDirectoriesAndDrivesAndErrorsShownAsNotices) {
   Run();
 }
 
+TEST_F(FileListTest, AMaskTypedWithSlashesChangesDirectoryAsWithBackslashes) {
+  MakeHostDir("dos");
+  MakeHostDir("dos/sub");
+  MakeHostFile("dos/format.com", "f");
+  MakeHostFile("top.com", "t");
+  Script({
+      {[] { return RowHas(5, "TOP.COM"); }, Keys({{Alt('M')}, Typed("/dos/*.com"), {kKeyEnter}})},
+      {[] { return RowHas(2, "D:\\DOS"); },
+       Keys({{Alt('M')}, Typed("sub/"), {kKeyEnter}}),
+       [] { EXPECT_EQ(Row(5), "FORMAT.COM     \\              ..             SUB"); }},
+      {[] { return RowHas(2, "D:\\DOS\\SUB"); }, {kKeyAltX}},
+  });
+  Run();
+}
+
 TEST_F(FileListTest, ShowsAFileWhoseLastLineHasNoLineFeed) {
   std::string text;
   for (int i = 1; i <= 25; ++i) text += "line " + std::to_string(i) + "\r\n";
@@ -259,7 +274,7 @@ TEST_F(FileListTest, PrintsAFileToTheLpt1) {
   ResetPrinter();
 }
 
-TEST_F(FileListTest, AltASelectsEveryFileAndTheListIsCutWhenFull) {
+TEST_F(FileListTest, AltASelectsEveryFileOfEveryPage) {
   for (int i = 0; i < 103; ++i) MakeHostFile("f" + std::to_string(1000 + i) + ".txt", "x");
   Script({
       {[] { return RowHas(25, "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia."); },
@@ -267,14 +282,53 @@ TEST_F(FileListTest, AltASelectsEveryFileAndTheListIsCutWhenFull) {
        [] {
          EXPECT_EQ(Row(24).substr(60), "F1099.TXT");
          EXPECT_EQ(ScreenAttr(1, 25), uiAttributes.attrReverse);
+         EXPECT_EQ(Row(25).substr(48), "    PgDn/PgUp: sivu 1/2");
        }},
       {[] { return CellAttr(2) == uiAttributes.attrBrightUnderline; },
+       {kKeyPgDn},
+       [] { EXPECT_EQ(NameListUsed(), 103); }},
+      {[] { return RowHas(25, "sivu 2/2"); },
        {kKeyAltX},
-       [] { EXPECT_EQ(NameListUsed(), 100); }},
+       [] {
+         EXPECT_EQ(Row(5), "F1100.TXT      F1101.TXT      F1102.TXT");
+         EXPECT_EQ(ScreenAttr(16, 5), uiAttributes.attrBrightUnderline);  // 1 has the highlight
+       }},
   });
   Run();
-  EXPECT_EQ(NameListUsed(), 100);
+  EXPECT_EQ(NameListUsed(), 103);
   EXPECT_EQ(result.str(), "");
+}
+
+TEST_F(FileListTest, PagesOfALargeDirectoryEachBeginWithTheWaysOut) {
+  // 230 files and 5 directories in a subdirectory: "\" and ".." head every page, the grid
+  // and the notice stay, and every entry is on some page.
+  MakeHostDir("big");
+  for (int i = 0; i < 230; ++i) MakeHostFile("big/f" + std::to_string(1000 + i) + ".txt", "x");
+  for (int i = 0; i < 5; ++i) MakeHostDir("big/sub" + std::to_string(i));
+  ASSERT_EQ(DosChangeDirectory("BIG"), 0);
+  Script({
+      {[] { return RowHas(25, "sivu 1/3"); },
+       {kKeyPgUp, kKeyPgDn},
+       [] {
+         EXPECT_EQ(Row(5).substr(0, 39), "\\              ..             F1000.TXT");
+         EXPECT_EQ(Row(24).substr(60), "F1097.TXT");
+       }},
+      {[] { return RowHas(25, "sivu 2/3"); },
+       {kKeyPgDn},
+       [] { EXPECT_EQ(Row(5).substr(0, 39), "\\              ..             F1098.TXT"); }},
+      {[] { return RowHas(25, "sivu 3/3"); },
+       {kKeyPgDn, kKeyEnd},
+       [] {
+         EXPECT_EQ(Row(5).substr(0, 39), "\\              ..             F1196.TXT");
+         EXPECT_EQ(Row(12), "F1229.TXT      SUB0           SUB1           SUB2           SUB3");
+         EXPECT_EQ(Row(13), "SUB4");
+       }},
+      {[] { return RowHas(3, "Alihakemisto : SUB4"); }, {kKeyHome, kKeyRight, kKeyEnter}},
+      {[] { return RowHas(2, "Hakemisto :  D:\\") && !RowHas(2, "BIG"); },
+       {kKeyAltX},
+       [] { EXPECT_EQ(Row(25), ""); }},
+  });
+  Run();
 }
 
 }  // namespace

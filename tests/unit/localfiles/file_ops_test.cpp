@@ -75,6 +75,41 @@ TEST_F(FileOpsTest, FailedCopiesShowTheNoticeAndLeaveNoTarget) {
   EXPECT_EQ(HostContent("self.dat"), "keep me");
 }
 
+TEST_F(FileOpsTest, ACopyUnderTheSourcesOwnDosNameKeepsItsHostName) {
+  // The copy to another directory by the alias the source is shown under (the two-step
+  // copy's way) makes the source's host name there; an 8.3 name or any other target name
+  // stands as it is written.
+  MakeHostFile("A very long file name.text", "long");
+  MakeHostFile("readme.txt", "small");
+  MakeHostFile("A very long file name.big", std::string(30000, 'x'));
+  MakeHostDir("to");
+  MakeHostFile("to/A very long clash.text", "other");  // takes AVERYL~1.TEX there first
+  bool failed = true;
+  struct Case {
+    const char* source;
+    const char* target;
+    const char* made;
+  } cases[] = {{"AVERYL~1.TEX", "TO\\AVERYL~1.TEX", "to/A very long file name.text"},
+               {"README.TXT", "TO/README.TXT", "to/README.TXT"},
+               {"AVERYL~1.TEX", "TO\\OTHER.TXT", "to/OTHER.TXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    CopyFile(c.source, c.target, failed);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(HostExists(c.made));
+  }
+  EXPECT_EQ(HostContent("to/A very long file name.text"), "long");
+  EXPECT_EQ(HostContent("to/A very long clash.text"), "other");
+  // A failed copy leaves nothing behind, whatever the new file is shown as.
+  Script({{[] { return Notice(240); }, {kKeyEsc}}});
+  {
+    DiskFullAt full(15000);
+    CopyFile("AVERYL~1.BIG", "TO\\AVERYL~1.BIG", failed);
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_FALSE(HostExists("to/A very long file name.big"));
+}
+
 TEST_F(FileOpsTest, BackupWithAFixedMaskRenamesAndReplacesTheOldBackup) {
   MakeHostFile("REPORT.TXT", "old report");
   MakeHostFile("REPORT.BAK", "older backup");

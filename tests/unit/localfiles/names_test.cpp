@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kermit/transfer.h"
 #include "shell/saved_state.h"
 
 namespace {
@@ -53,6 +54,10 @@ TEST(SplitPath, AutoChoosesTheDelimiterAndMaskPathNumbersTheDrive) {
       {"NODE::DISK:<DIR>F.X", '>', {"NODE:", ":DISK:<DIR>", "F.X"}},
       {"C:\\DOS\\*.COM", '\\', {"C:", "\\DOS\\", "*.COM"}},
       {"FILE.TXT", 0, {"", "", "FILE.TXT"}},
+      // A DOS path typed the Linux way.
+      {"/HOME/ME/*.TXT", '\\', {"", "\\HOME\\ME\\", "*.TXT"}},
+      {"C:/TMP", '\\', {"C:", "\\TMP\\", "*.*"}},
+      {"../DATA/X.Y", '\\', {"", "..\\DATA\\", "X.Y"}},
   };
   for (const Case& c : cases) {
     ShortStr drive, directory, mask;
@@ -103,6 +108,8 @@ TEST(Masks, MaskPartAndApplyMask) {
       {"..\\..\\ETC\\PASSWD", "*.*", 8, 3, "_._"},     // a last part without a dot is a directory
       {"A:B.C", "*.*", 8, 3, "B.C"},
       {"]\\ETC\\CRON.D\\X", "*.*", 8, 3, "_ETC_CRO.D_X"},  // no directory from the name
+      {"../../ETC/PASSWD.", "*.*", 8, 3, "PASSWD."},
+      {"LETTER.TXT", "/TMP/IN/*.*", 8, 3, "\\TMP\\IN\\LETTER.TXT"},  // the user's mask picks it
       {"VERYLONGNAME.EXTENSION", "*.*", 50, 30, "VERYLONGNAME.EXTENSION"},
   };
   for (const Case& c : cases) {
@@ -214,4 +221,23 @@ TEST(Text, DetailsLineAndCellAttributes) {
   EXPECT_EQ(cells[0], 0x7041);
   EXPECT_EQ(cells[1], 0x7042);
   EXPECT_EQ(cells[2], 0x0743);
+}
+
+TEST(Masks, AReceivedNameNeverPicksItsDirectoryATypedTemplateDoes) {
+  // "/" in a typed template is a directory; in a name from the host it is only cut away.
+  savedState.cutCharacters = ";";
+  struct Case {
+    const char* header;
+    const char* localTemplate;
+    const char* want;
+  } cases[] = {{"SUB/NOTES.TXT", "*.*", "NOTES.TXT"},
+               {"../../ETC/PASSWD", "*.*", "PASSWD"},
+               {"/ETC/CRON.D/X", "*.*", "X"},
+               {"DUA0:[USER]LETTER.TXT;2", "/TMP/IN/*.*", "\\TMP\\IN\\LETTER.TXT"},
+               {"A/B\\C.TXT", "C:/IN/*.*", "C:\\IN\\C.TXT"}};
+  for (const Case& c : cases) {
+    ShortStr local;
+    ReceivedFileName(c.header, c.localTemplate, local);
+    EXPECT_EQ(local.str(), c.want) << c.header << " / " << c.localTemplate;
+  }
 }

@@ -29,3 +29,14 @@ TEST(Cp437, Utf8TextConvertsBothWays) {
   EXPECT_EQ(Utf8ToCp437("a\xE2\x82\xAC" "b\xFF" "c"), "abc");  // no euro in CP437; 0xFF is no UTF-8
   EXPECT_EQ(Utf8ToCp437("\xC3"), "");
 }
+
+TEST(Cp437, AsciiLookalikesForATerminalWithoutTheGlyphs) {
+  const std::string glyphs = "\x84\x8E\x94\x99\x86\x8F\x81\xC9\xCD\xBB\xB3\xC4\xC5\xDB\xB1\x18\x07";
+  std::string shown;
+  for (unsigned char c : glyphs) shown += AsciiLookalike(c);
+  EXPECT_EQ(shown, "aAoOaAu+-+|-+##^*");
+  for (int c = 0; c < 256; ++c) {
+    const char a = AsciiLookalike(uint8_t(c));
+    EXPECT_TRUE(a >= 0x20 && a < 0x7F) << c;
+  }
+}

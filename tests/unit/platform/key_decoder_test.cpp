@@ -88,3 +88,18 @@ TEST(KeyDecoder, AnEscThatWaitedTooLongIsAnEscOfItsOwn) {
   EXPECT_EQ(d.TakeKey(), 0x2D78);
   EXPECT_EQ(d.MsUntilExpiry(100), -1);
 }
+
+TEST(KeyDecoder, LettersOfAnEightBitSetAreLettersTheRestIsTheMetaBit) {
+  // A Latin-1 terminal: its ä, Ä, ö as the letters; a byte the set lacks is meta and a key.
+  KeyDecoder d;
+  d.utf8 = false;
+  for (char32_t u : {U'\u00e4', U'\u00c4', U'\u00f6'}) d.eightBit[u - 0x80] = u;
+  for (unsigned char c : std::string("\xe4\xc4\xf6\xf8")) d.Feed(c, 1000);
+  std::vector<uint16_t> keys;
+  while (d.HasKey()) keys.push_back(d.TakeKey());
+  ASSERT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys[0] & 0xFF, 0x84);
+  EXPECT_EQ(keys[1] & 0xFF, 0x8E);
+  EXPECT_EQ(keys[2] & 0xFF, 0x94);
+  EXPECT_EQ(keys[3], kKeyAltX);
+}

@@ -181,7 +181,8 @@ TEST(DeviceLine, DroppedAndBackWithItsSettings) {
   pair.Start();
   EXPECT_TRUE(NewsWith("taas auki"));
   ASSERT_TRUE(SerialLineUp());
-  uint16_t speed, data, stop;
+  uint32_t speed;
+  uint16_t data, stop;
   char parity;
   SerialGetLine(speed, data, stop, parity);
   EXPECT_EQ(speed, 2400);

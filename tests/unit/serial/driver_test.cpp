@@ -100,18 +100,24 @@ TEST_F(DriverTest, MarkAndSpaceParityInSoftware) {
 TEST_F(DriverTest, SpeedAndStopBitsReadBackFromTheDevice) {
   // A pty keeps speed and stop bits but always runs 8 bits without parity.
   struct Case {
-    uint16_t speed, stopBits, gotSpeed, gotStop;
-  } cases[] = {{9600, 1, 9600, 1}, {38400, 2, 19200, 2}, {20, 0, 50, 1}, {110, 3, 110, 2}};
+    uint32_t speed;
+    uint16_t stopBits;
+    uint32_t gotSpeed;
+    uint16_t gotStop;
+  } cases[] = {{9600, 1, 9600, 1},     {38400, 2, 38400, 2},   {115200, 1, 115200, 1},
+               {230400, 1, 230400, 1}, {20, 0, 50, 1},         {110, 3, 110, 2}};
   for (const Case& c : cases) {
     SerialSetLine(c.speed, 8, c.stopBits, 'N');
-    uint16_t speed, data, stop;
+    uint32_t speed;
+    uint16_t data, stop;
     char parity;
     SerialGetLine(speed, data, stop, parity);
     EXPECT_EQ(speed, c.gotSpeed);
     EXPECT_EQ(stop, c.gotStop);
   }
   SerialSetLine(9600, 7, 1, 'M');
-  uint16_t speed, data, stop;
+  uint32_t speed;
+  uint16_t data, stop;
   char parity;
   SerialGetLine(speed, data, stop, parity);
   EXPECT_EQ(data, 7);
@@ -122,19 +128,23 @@ TEST(ExecLine, SettingsReadBackAsSet) {
   InstallOn("exec:cat");
   ASSERT_TRUE(WaitUntil(SerialLineUp));
   struct Case {
-    uint16_t speed, dataBits, stopBits;
+    uint32_t speed;
+    uint16_t dataBits, stopBits;
     char parity;
-    uint16_t gotSpeed, gotData, gotStop;
+    uint32_t gotSpeed;
+    uint16_t gotData, gotStop;
     char gotParity;
   } cases[] = {
-      {9600, 8, 1, 'N', 9600, 8, 1, 'N'},   {38400, 8, 1, 'N', 19200, 8, 1, 'N'},
+      {9600, 8, 1, 'N', 9600, 8, 1, 'N'},   {38400, 8, 1, 'N', 38400, 8, 1, 'N'},
+      {115200, 8, 1, 'N', 115200, 8, 1, 'N'}, {230400, 7, 1, 'E', 230400, 7, 1, 'E'},
       {20, 8, 1, 'N', 50, 8, 1, 'N'},       {2400, 9, 0, 'e', 2400, 8, 1, 'E'},
       {1200, 4, 3, 'O', 1200, 5, 2, 'O'},   {300, 7, 1, 'X', 300, 7, 1, 'E'},
       {19200, 7, 1, 'M', 19200, 7, 1, 'M'}, {110, 7, 2, 's', 110, 7, 2, 'S'},
   };
   for (const Case& c : cases) {
     SerialSetLine(c.speed, c.dataBits, c.stopBits, c.parity);
-    uint16_t speed, data, stop;
+    uint32_t speed;
+    uint16_t data, stop;
     char parity;
     SerialGetLine(speed, data, stop, parity);
     EXPECT_EQ(speed, c.gotSpeed) << c.speed;
@@ -179,19 +189,26 @@ TEST_F(DriverTest, SixtyFourMebibytesArriveWholeAndInOrder) {
   EXPECT_EQ(mismatches, 0u);
 }
 
-TEST(LineControlTest, ClampsAndDivisors) {
+TEST(LineControlTest, ClampsToTheSpeedsALineTakes) {
+  // Up to 19200 what a divisor of the 115200 baud clock gives; above it the fastest of
+  // 38400, 57600, 115200 and 230400 not above the speed asked for.
   struct Case {
-    uint16_t speed;
-    uint16_t divisor;
-  } cases[] = {{19200, 6}, {9600, 12}, {2400, 48}, {1200, 96}, {300, 384},
-               {110, 1047}, {50, 2304}, {38400, 6}, {20, 2304}, {65535, 6}, {0, 2304}};
-  for (const Case& c : cases) EXPECT_EQ(MakeLineControl(c.speed, 8, 1, 'N').divisor, c.divisor) << c.speed;
+    uint32_t speed, baud;
+  } cases[] = {{19200, 19200}, {9600, 9600}, {2400, 2400}, {110, 110},     {1000, 1001},
+               {50, 50},       {20, 50},     {0, 50},      {38400, 38400}, {57600, 57600},
+               {65535, 57600}, {30000, 19200}, {115200, 115200}, {230400, 230400},
+               {921600, 230400}};
+  for (const Case& c : cases) EXPECT_EQ(MakeLineControl(c.speed, 8, 1, 'N').baud, c.baud) << c.speed;
   LineControl found;
-  found.divisor = 1;  // 115200 baud found at start
-  uint16_t speed, data, stop;
+  found.baud = 0;  // a device found at a speed the program cannot name
+  uint32_t speed;
+  uint16_t data, stop;
   char parity;
   ReadBackLineControl(found, speed, data, stop, parity);
-  EXPECT_EQ(speed, 0);
+  EXPECT_EQ(speed, 0u);
+  found.baud = 115200;
+  ReadBackLineControl(found, speed, data, stop, parity);
+  EXPECT_EQ(speed, 115200u);
 }
 
 TEST(LineControlTest, SoftwareParityOnLinesWithoutUart) {

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "shell/line_speed.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -10,7 +11,7 @@ namespace {
 std::map<std::string, std::string> Settings() {
   const SavedState& s = savedState;
   return {
-      {"b", std::to_string(uint16_t(s.lineSpeed))}, {"d", std::to_string(uint16_t(s.dataBits))},
+      {"b", std::to_string(LineSpeed())}, {"d", std::to_string(uint16_t(s.dataBits))},
       {"s", std::to_string(uint16_t(s.stopBits))},  {"p", std::string(1, char(s.parity))},
       {"e", std::to_string(noLocalEcho)},            {"a", std::to_string(s.usAscii)},
       {"r", std::to_string(uint16_t(s.scrollMode))}, {"h", homeDirectory.str()},
@@ -51,12 +52,16 @@ TEST_F(OptionsTest, ItemsAgainstTheSettings) {
   struct Case { const char* items; const char* changes; } cases[] = {
       {"b/2400", "b=2400"}, {"b2400", "b=2400"}, {"9600", "b=9600"}, {"/9600", "b=9600"},
       {"b/19201", ""}, {"b/96OO", ""}, {"b/", ""}, {"b/-300", ""}, {"b/99999999999999999999", ""},
+      {"b/38400", "b=38400"}, {"b/57600", "b=57600"}, {"b115200", "b=115200"}, {"230400", "b=230400"},
+      {"b/460800", ""}, {"b/1152", ""}, {"b/76800", ""},
       {"d/7", "d=7"}, {"d/9", ""}, {"s/2", "s=2"}, {"s/3", ""},
       {"p/even", "p=E"}, {"p/o", "p=O"}, {"p/space", "p=S"}, {"p/x", ""}, {"p/", ""},
       {"e/ECHO", "e=0"}, {"e/echo", "e=0"}, {"e/ECHOES", ""},
       {"a/usa", "a=1"}, {"a/USA a/SUOMI", ""}, {"a/fin", ""},
       {"r/258", "r=258"}, {"r/3", ""}, {"r/0", "r=0"},
       {"h/D:\\TOOLS", "h=D:\\TOOLS\\"}, {"h/C:", "h=C:"}, {"h/", "h=\\"}, {"h/a\\b\\", "h=A\\B\\"},
+      {"h//opt/zanto", "h=\\OPT\\ZANTO\\"}, {"h//opt/zanto/", "h=\\OPT\\ZANTO\\"},
+      {"t2//home/me/zanto.til", "t=/HOME/ME/ZANTO.TIL"},
       {"h/k\x84ytt\x84j\x84", "h=K\x8EYTT\x8EJ\x8E\\"},
       {"m/4", "m=4"}, {"m/5x", "m=5"}, {"m/6", ""},
       {"t5/SAVE.DAT", "t=SAVE.DAT t#=5"}, {"t/save.dat", "t=SAVE.DAT"}, {"t2/", ""},
@@ -76,6 +81,19 @@ TEST_F(OptionsTest, ItemsAgainstTheSettings) {
     auto before = Settings();
     ParseOptionString(c.items);
     EXPECT_EQ(Changes(before), c.changes);
+  }
+}
+
+TEST_F(OptionsTest, ASpeedNotInTheListIsKeptForTheNotice) {
+  struct Case { const char* items; const char* refused; } cases[] = {
+      {"b/9600", ""}, {"b/115200", ""}, {"b/12345", "12345"}, {"b/fast", "FAST"},
+      {"b/1152", "1152"}, {"b/460800 b/9600", "460800"}, {"d/9", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items);
+    InitShellUnit();
+    ParseOptionString(c.items);
+    EXPECT_EQ(refusedSpeed.str(), c.refused);
   }
 }
 

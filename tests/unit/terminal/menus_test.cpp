@@ -1,10 +1,12 @@
 // The settings, debug-terminal and conversion menus and the help texts, key by key on the
 // headless screen.
+#include "engine/work_area.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
 #include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/help_screens.h"
+#include "shell/line_speed.h"
 #include "shell/settings_menu.h"
 #include "terminal_fixture.h"
 
@@ -27,10 +29,17 @@ struct Menus : TerminalTest {
 };
 
 TEST_F(Menus, SettingsKeysCycle) {
-  Keys("1111111111", {kKeyAltX});
+  // 19200 -> 38400 -> 57600 -> 115200 -> 230400, kept in the record's 16 bits as 2304
+  Keys("1111", {kKeyAltX});
   SettingsMenu();
-  // 19200 -> 110 ... 19200 -> 110
-  EXPECT_EQ(uint16_t(savedState.lineSpeed), 110);
+  EXPECT_EQ(LineSpeed(), 230400u);
+  EXPECT_EQ(uint16_t(savedState.lineSpeed), 2304);
+  EXPECT_NE(Row(7).find("1 = linjanopeus            (230400)"), std::string::npos);
+  // -> 110 ... -> 19200 -> 38400
+  Keys(std::string(10, '1'), {kKeyAltX});
+  SettingsMenu();
+  EXPECT_EQ(LineSpeed(), 38400u);
+  EXPECT_NE(Row(7).find("1 = linjanopeus            (38400)"), std::string::npos);
   savedState.lineSpeed = 1234;
   Keys("12234444447777777", {kKeyAltX});
   SettingsMenu();
@@ -80,7 +89,8 @@ TEST_F(Menus, MarkOrSpaceParityKeepsTheMenuOpenWithSevenBits) {
   EXPECT_EQ(screen.forcedRows25[0], "Pariteettill\x84 S tai M sallittu vain 7 data  :  8 data -> 7 data");
   EXPECT_EQ(savedState.parity, 'S');
   EXPECT_EQ(uint16_t(savedState.dataBits), 7);
-  uint16_t speed, data, stop;
+  uint32_t speed;
+  uint16_t data, stop;
   char parity;
   SerialGetLine(speed, data, stop, parity);
   EXPECT_EQ(data, 7);
@@ -90,10 +100,25 @@ TEST_F(Menus, MarkOrSpaceParityKeepsTheMenuOpenWithSevenBits) {
 TEST_F(Menus, AltXLeavesAndProgramsTheLine) {
   Keys("1", {kKeyAltX});
   SettingsMenu();
-  uint16_t speed, data, stop;
+  uint32_t speed;
+  uint16_t data, stop;
   char parity;
   SerialGetLine(speed, data, stop, parity);
-  EXPECT_EQ(speed, 110);
+  EXPECT_EQ(speed, 38400u);
+}
+
+TEST_F(Menus, AFastLineIsReportedAsTheFastestSpeedCode) {
+  Keys("11", {kKeyAltX});  // 19200 -> 38400 -> 57600
+  SettingsMenu();
+  auto reply = [] {
+    unsaved.reply_count = unsaved.reply_read = 0;
+    FeedString("\x1b[x");
+    return std::string(reinterpret_cast<const char*>(unsaved.reply_buf), unsaved.reply_count);
+  };
+  EXPECT_EQ(reply(), "\x1b[2;1;1;128;128;1;0x");
+  Keys("11", {kKeyAltX});  // -> 115200 -> 230400
+  SettingsMenu();
+  EXPECT_EQ(reply(), "\x1b[2;1;1;128;128;1;0x");
 }
 
 TEST_F(Menus, BackgroundKeyChangesEveryUiAttribute) {

@@ -9,6 +9,7 @@
 
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
+#include "shell/line_speed.h"
 #include "shell/state_file.h"
 #include "terminal_fixture.h"
 
@@ -74,6 +75,28 @@ TEST_F(StateFileIo, WrittenAndReadBackWithTheLastScreenShown) {
   RingRead(ringPos, last, 2);
   EXPECT_EQ(first[0], 'B');
   EXPECT_EQ(last[0], 'C');
+}
+
+TEST_F(StateFileIo, SpeedsAboveTheFieldAreStoredAsHundredsAndReadBack) {
+  // The field keeps its two bytes: what fits stands as it is, 115200 and 230400 as
+  // hundreds of baud, a value no older file holds.
+  struct Case {
+    uint32_t speed;
+    uint16_t stored;
+  } cases[] = {{110, 110}, {19200, 19200}, {38400, 38400}, {57600, 57600},
+               {115200, 1152}, {230400, 2304}};
+  screensToKeep = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.speed);
+    SetLineSpeed(c.speed);
+    WriteStateFile();
+    std::string bytes = FileBytes("STATE.DAT");
+    ASSERT_EQ(bytes.size(), size_t(kSavedStateSize));
+    EXPECT_EQ(uint8_t(bytes[1026]) | uint8_t(bytes[1027]) << 8, c.stored);
+    savedState.lineSpeed = 9600;
+    ASSERT_TRUE(ReadStateFile());
+    EXPECT_EQ(LineSpeed(), c.speed);
+  }
 }
 
 TEST_F(StateFileIo, NoScreensKeptWritesTheRecordOnly) {

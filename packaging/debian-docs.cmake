@@ -1,0 +1,18 @@
+# Run by cpack on the staged tree: man pages and the changelog compressed as Debian has
+# them (gzip -9n, no time stamp), and the copyright beside the README.
+foreach(dir IN LISTS CPACK_TEMPORARY_INSTALL_DIRECTORY)
+  set(root "${dir}${CPACK_PACKAGING_INSTALL_PREFIX}")
+  if(NOT EXISTS "${root}/share/man/man1")
+    continue()
+  endif()
+  file(GLOB pages "${root}/share/man/man1/*.1")
+  set(doc "${root}/share/doc/zanto")
+  file(COPY_FILE "${CPACK_ZANTO_PACKAGING_DIR}/changelog" "${doc}/changelog")
+  file(COPY_FILE "${CPACK_ZANTO_PACKAGING_DIR}/copyright" "${doc}/copyright")
+  foreach(file IN LISTS pages ITEMS "${doc}/changelog")
+    execute_process(COMMAND gzip -9nf "${file}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "gzip ${file} failed")
+    endif()
+  endforeach()
+endforeach()
