@@ -124,6 +124,9 @@ TEST(ReplayTool, PngPrintsNothingUnlessTheScreenIsAskedFor) {
 // The file is mapped, not copied: the peak memory of a replay stays within the file's size
 // and 16 MiB. (The child's peak also counts this test program, which is far smaller.)
 TEST(ReplayTool, PeakMemoryIsTheFileAndLittleMore) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow memory is no measure of the tool's";
+#endif
   char dir[] = "/tmp/zanto-replay-test-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string stream = std::string(dir) + "/big.txt";
