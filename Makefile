@@ -69,13 +69,18 @@ bench: build
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && ZANTO_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest -L fuzz --output-on-failure
 
+# cmake's install_manifest.txt is written again by every install from the build directory,
+# cpack's for the package among them: the install keeps its own copy for the uninstall.
+INSTALL_MANIFEST = $(BUILD)/zanto-install-manifest.txt
+
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cp $(BUILD)/install_manifest.txt $(INSTALL_MANIFEST)
 
 # The manifest lists the files without DESTDIR. The demo tree's names carry ";" (which
 # the manifest cannot hold), so share/zanto goes as a whole; it is ours alone.
 uninstall:
-	@manifest=$(BUILD)/install_manifest.txt; \
+	@manifest=$(INSTALL_MANIFEST); \
 	if [ ! -f $$manifest ]; then echo "uninstall: no $$manifest (nothing installed from $(BUILD))"; exit 1; fi; \
 	while IFS= read -r f || [ -n "$$f" ]; do \
 	  if [ -n "$$f" ] && { [ -f "$(DESTDIR)$$f" ] || [ -L "$(DESTDIR)$$f" ]; }; then \

@@ -82,5 +82,6 @@ int main(int argc, char** argv) {
   ShutDown();
   frontend->Close();
   PrintLineAfterExit(kEndMessage);
+  PrintLinesToldAfterExit();
   return 0;
 }

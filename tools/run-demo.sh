@@ -19,8 +19,9 @@ cp -R "$here/data/demo-host/." "$volume/"
 # The exec: line is a command text of its own: quote its words for the shell that runs it.
 quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
 # The session lives in its own directory: the state file ZANTO.TIL (two screens kept) carries
-# the working state to the next `make run`, and received files land there too.
+# the working state to the next `make run`, and received files land there too; a file fetched
+# again keeps the one it replaces as NAME.BAK (U/*.BAK).
 session=${ZANTO_DEMO_DIR:-$build/demo}
 mkdir -p "$session"
 cd "$session"
-"$build/zanto" --com1=exec:"$(quote "$build/zanto-vmshost") --root $(quote "$volume")" t2/ZANTO.TIL
+"$build/zanto" --com1=exec:"$(quote "$build/zanto-vmshost") --root $(quote "$volume")" t2/ZANTO.TIL 'U/*.BAK'

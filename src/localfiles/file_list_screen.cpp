@@ -88,11 +88,9 @@ void RedrawName(ListScreen& s, int n, uint8_t attribute) {
   WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
 }
 
-// "Tilaa: " and the free kilobytes, ending at column 80 at the latest so that no digit of a
-// large disk is lost.
+// At column 68; a figure that no unit makes short enough still ends at column 80.
 void DrawFreeSpace() {
-  double kb = std::round(DiskFreeKilobytes());
-  ShortStr text = Concat({"Tilaa: ", std::to_string(uint64_t(kb < 0 ? 0 : kb)), "k"});
+  ShortStr text = FreeSpaceText(DiskFreeKilobytes());
   int x = 81 - text.size();
   WriteTextAt(uint16_t(x < 68 ? x : 68), 1, ui().attrBright, text, 0);
 }
@@ -595,4 +593,14 @@ void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
 void LocalFileManager() {
   ShortStr result;
   FileListScreen(result, ShortStr(), kListAtOnce);
+}
+
+ShortStr FreeSpaceText(double kilobytes) {
+  constexpr size_t kWidth = 80 - 68 + 1 - 7;  // what the figure and its unit have after "Tilaa: "
+  double figure = kilobytes < 0 ? 0 : kilobytes;
+  for (const char* unit = "kMGT";; ++unit) {
+    std::string digits = std::to_string(uint64_t(std::round(figure)));
+    if (digits.size() + 1 <= kWidth || unit[1] == 0) return Concat({"Tilaa: ", digits, std::string(1, *unit)});
+    figure /= 1024;
+  }
 }

@@ -17,5 +17,9 @@ constexpr uint16_t kListNameFile = 2;    // as 1, choosing a file of names
 // and 1, NameList holds the marked names of the directory shown; mode 2 empties it.
 void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode);
 
+// Row 1's "Tilaa: " and the free space, in kilobytes ("k") while they fit between column 68
+// and the end of the row, otherwise in "M", "G" or "T" (units of 1024).
+ShortStr FreeSpaceText(double kilobytes);
+
 // The main menu's "L": the local file manager, mode 0 without a prompt.
 void LocalFileManager();

@@ -24,6 +24,9 @@ struct Frontend {
   virtual void Bell() = 0;
   // A tone of the given frequency and length (the graphics bell); may be a bell.
   virtual void Tone(int hz, int ms) { Bell(); }
+  // The user's terminal has hung up: nothing more is drawn on it or written to it, and
+  // every key read is ALT-Z, so that the program ends as ALT-Z ends it.
+  virtual bool TerminalLost() { return false; }
 };
 
 // The active frontend; set by the program's start-up (or a test) before the engine is used.

@@ -52,6 +52,7 @@ struct Emergency {
 Emergency emergency;
 volatile sig_atomic_t terminalTaken = 0;
 volatile sig_atomic_t quitRequested = 0;  // a signal asked the program to end
+volatile sig_atomic_t hangupSeen = 0;     // SIGHUP: the terminal may have gone
 volatile sig_atomic_t resized = 0;
 int signalPipe[2] = {-1, -1};             // wakes the idle wait for the two above
 
@@ -79,8 +80,13 @@ void OnFatalSignal(int sig) {
 
 // The first request to end unwinds the program as ALT-Z does, so the state is written; if
 // the program has not ended after the grace time, or a second request comes, it ends now.
+// A hang-up is not asked twice: a closed terminal window sends one to the program and its
+// shell's end another, and neither may cut the writing of the state short.
 void OnQuitSignal(int sig) {
-  if (quitRequested || sig == SIGALRM) {
+  if (sig == SIGHUP) {
+    hangupSeen = 1;
+    if (quitRequested) return;
+  } else if (quitRequested || sig == SIGALRM) {
     OnFatalSignal(sig == SIGALRM ? SIGTERM : sig);
     return;
   }
@@ -171,6 +177,7 @@ struct Tty final : Frontend {
   bool tooSmall = false;
   bool repaint = true;
   bool stdinGone = false;
+  bool lost = false;
   bool quitDelivered = false;
   int colourMode = 0;  // 2: 16 colours, 1: 8 colours with bold, 0: none
   uint16_t shown[kScreenCells] = {};
@@ -193,8 +200,9 @@ struct Tty final : Frontend {
   void Present(bool force) override;
   void WaitForEvent(int ms) override;
   void Bell() override {
-    if (open) beep();
+    if (open && !TerminalLost()) beep();
   }
+  bool TerminalLost() override;
 
   void SetUpColours();
   attr_t AttrOf(uint8_t a, short& pair) const;
@@ -308,9 +316,29 @@ bool Tty::Open() {
   return true;
 }
 
+// Gone for good once its input has ended or the line has hung up: a SIGHUP sends the
+// program to look, as a user's kill -HUP to a terminal still there leaves it working.
+bool Tty::TerminalLost() {
+  if (lost) return true;
+  if (stdinGone) return lost = true;
+  if (!hangupSeen) return false;
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    stdinGone = true;
+    lost = true;
+  }
+  return lost;
+}
+
 void Tty::Close() {
   if (!open) return;
   open = false;
+  if (TerminalLost()) {
+    // Nothing can be given back to a terminal that has hung up, and a write could wait
+    // for a reader that is never coming.
+    terminalTaken = 0;
+    return;
+  }
   std::fputs("\x1b[?2004l", stdout);
   char* se = tigetstr(const_cast<char*>("Se"));
   if (se != nullptr && se != reinterpret_cast<char*>(-1)) putp(se);
@@ -431,7 +459,7 @@ void Tty::CheckSize() {
 }
 
 void Tty::Present(bool force) {
-  if (!open) return;
+  if (!open || TerminalLost()) return;
   if (resized) {
     resized = 0;
     CheckSize();
@@ -481,7 +509,7 @@ void Tty::ReadInput() {
 }
 
 bool Tty::KeyWaiting() {
-  if (quitRequested && !quitDelivered) return true;
+  if ((quitRequested && !quitDelivered) || TerminalLost()) return true;
   Present(false);
   uint64_t now = NowMs();
   if (now != stdinEmptyAtMs) ReadInput();
@@ -492,6 +520,12 @@ bool Tty::KeyWaiting() {
 
 uint16_t Tty::ReadKey() {
   while (!KeyWaiting()) WaitForEvent(1000);
+  if (TerminalLost()) {
+    // Every wait for a key ends, so nothing can hold the way out.
+    quitDelivered = true;
+    CancelPaste();
+    return kKeyAltZ;
+  }
   if (quitRequested && !quitDelivered) {
     quitDelivered = true;
     CancelPaste();
@@ -505,7 +539,7 @@ uint16_t Tty::ReadKey() {
 
 void Tty::WaitForEvent(int ms) {
   Present(true);
-  if (decoder.HasKey() || PasteKeyReady() || (quitRequested && !quitDelivered)) return;
+  if (decoder.HasKey() || PasteKeyReady() || (quitRequested && !quitDelivered) || TerminalLost()) return;
   int wait = ms;
   for (int expiry : {decoder.MsUntilExpiry(NowMs()), pasteBrackets.MsUntilExpiry(NowMs())})
     if (expiry >= 0 && expiry < wait) wait = expiry;

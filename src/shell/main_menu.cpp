@@ -11,6 +11,7 @@
 #include "shell/line_speed.h"
 #include "shell/saved_state.h"
 #include "shell/startup.h"
+#include "shell/state_file.h"
 #include "shell/ui.h"
 #include "terminal/terminal_mode.h"
 
@@ -26,6 +27,8 @@ void Settings() {
   uint16_t x, y;
   GetCursor(x, y);
   SettingsMenu();
+  // A state file named here is found from where the program is now, once.
+  if (!(stateFileTarget.name == stateFileName)) ResolveStateFile();
   MoveCursorTo(x, y);
   SaveState(savedState.engineState);
 }

@@ -1,6 +1,8 @@
 #include "shell/saved_state.h"
 #include "shell/line_speed.h"
 
+#include "shell/state_file.h"
+
 SavedState savedState;
 uint16_t screensToKeep = 0;
 ShortStr stateFileName;
@@ -34,6 +36,7 @@ void InitShellUnit() {
   savedState = SavedState{};
   screensToKeep = 0;
   stateFileName.clear();
+  stateFileTarget = StateFileTarget{};
   homeDirectory.clear();
   optionsFileName.clear();
   printRequest = printFirstRow = printLastRow = noLocalEcho = 0;

@@ -11,6 +11,7 @@
 #include "serial/serial.h"
 #include "shell/line_speed.h"
 #include "shell/saved_state.h"
+#include "shell/startup.h"
 #include "shell/ui.h"
 
 namespace {
@@ -141,7 +142,7 @@ void SettingsMenu() {
         case '5': noLocalEcho = noLocalEcho == 0 ? 1 : 0; break;
         case '6':
           s.usAscii = s.usAscii ? 0 : 1;
-          if (s.usAscii) UseUsAscii(); else UseFinnishAscii();
+          SelectAlphabet();  // the engine's set and its text for row 1 of the main menu
           break;
         case '7': s.scrollMode = NextInCycle(kScrollModes, uint16_t(s.scrollMode), uint16_t(0)); break;
         case '8':

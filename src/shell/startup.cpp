@@ -186,7 +186,7 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
 
 void ShutDown() {
   // 1, 2. The state, then the files it names as open.
-  if (!stateFileName.empty()) WriteStateFile();
+  if (!stateFileName.empty()) WriteStateFile();  // at the path found at the start
   CloseNameFile();
   CloseTerminalFiles();
   // 3. The line gets back what it had.

@@ -1,16 +1,21 @@
 #include "shell/state_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "platform/cp437.h"
 #include "serial/serial.h"
 #include "shell/options.h"
+#include "shell/program_exit.h"
 #include "shell/ui.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
@@ -44,6 +49,13 @@ bool RecordSound(const SavedState& s) {
 }
 
 }  // namespace
+
+bool LooksLikeStateFile(const uint8_t* data, size_t size) {
+  if (size < size_t(kSavedStateSize)) return false;
+  SavedState candidate;
+  std::memcpy(&candidate, data, kSavedStateSize);
+  return candidate.stateSignature == std::string_view(kStateSignature);
+}
 
 bool CheckStateFile(const uint8_t* data, size_t size, SavedState& record, int& screenCount) {
   if (size < size_t(kSavedStateSize)) return false;
@@ -151,11 +163,33 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
-bool ReadStateFile() {
+StateFileTarget stateFileTarget;
+
+namespace {
+
+// The located DOS name of the state file: in the current directory, else in the home one.
+ShortStr LocatedStateFile() {
   ShortStr name = stateFileName;
   LocateFile(name, homeDirectory);
+  return name;
+}
+
+}  // namespace
+
+void ResolveStateFile() {
+  stateFileTarget = StateFileTarget{};
+  stateFileTarget.name = stateFileName;
+  if (stateFileName.empty()) return;
+  std::string path;
+  stateFileTarget.error = DosHostPath(LocatedStateFile(), path);
+  TakeDosError();  // told at the end, if the state cannot go there
+  if (stateFileTarget.error == kDosOk) stateFileTarget.path = path;
+}
+
+bool ReadStateFile() {
+  ResolveStateFile();
   std::vector<uint8_t> bytes;
-  bool taken = ReadWholeFile(name, bytes) && TakeStateFile(bytes.data(), bytes.size());
+  bool taken = ReadWholeFile(LocatedStateFile(), bytes) && TakeStateFile(bytes.data(), bytes.size());
   TakeDosError();  // a missing file is told by the notice, not by an I/O error notice later
   if (taken) ReopenTerminalFiles();
   if (!taken) {
@@ -165,22 +199,115 @@ bool ReadStateFile() {
   return taken;
 }
 
-void WriteStateFile() {
-  if (stateFileName.empty()) return;
+namespace {
+
+std::string ReasonOfErrno(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: return Cp437ToUtf8("hakemistoa ei l\x94ydy");
+    case EACCES: case EPERM: return "ei kirjoitusoikeutta";
+    case EROFS: return "levy on vain luettava";
+    case ENOSPC: case EDQUOT: return Cp437ToUtf8("levy on t\x84ynn\x84");
+    case EISDIR: return "se on hakemisto";
+    default: return std::strerror(err);
+  }
+}
+
+std::string ReasonOfDosError(uint16_t error) {
+  switch (error) {
+    case kDosFileNotFound: case kDosPathNotFound: return Cp437ToUtf8("hakemistoa ei l\x94ydy");
+    case kDosAccessDenied: return Cp437ToUtf8("ei k\x84ytt\x94oikeutta");
+    case kDosInvalidDrive: return "levyasemaa ei ole";
+    case kDosNotReady: return Cp437ToUtf8("levyasema ei ole k\x84ytett\x84viss\x84");
+    default: return "DOS-virhe " + std::to_string(error);
+  }
+}
+
+void TellNotWritten(const std::string& where, const std::string& why) {
+  TellAfterExit("zanto: tilaa ei tallennettu tiedostoon " + where + ": " + why);
+}
+
+// What stands at path may be replaced by a state: nothing, an empty file, or a state file.
+// A link is followed, so that the link itself stays; path becomes what it leads to.
+bool MayReplace(std::string& path, mode_t& mode, std::string& why) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    why = ReasonOfErrno(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    why = "se on hakemisto";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = "se ei ole tavallinen tiedosto";
+    return false;
+  }
+  mode = st.st_mode & 07777;
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  if (st.st_size == 0) return true;
+  std::vector<uint8_t> head(kSavedStateSize);
+  size_t got = 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ssize_t n;
+    while (got < head.size() && (n = ::read(fd, head.data() + got, head.size() - got)) != 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      got += size_t(n);
+    }
+    ::close(fd);
+  }
+  if (LooksLikeStateFile(head.data(), got)) return true;
+  why = Cp437ToUtf8("tiedosto ei ole ZANTOn tilatiedosto, eik\x84 sit\x84 kirjoitettu yli");
+  return false;
+}
+
+// The bytes into a new file beside path, then renamed over it.
+bool ReplaceFile(const std::string& path, mode_t mode, const std::vector<uint8_t>& bytes, std::string& why) {
+  std::string temporary = path + ".XXXXXX";
+  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    why = ReasonOfErrno(errno);
+    return false;
+  }
+  bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    err = errno;
+  }
+  if (written && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (written) err = errno;
+  ::unlink(temporary.c_str());
+  why = ReasonOfErrno(err);
+  return false;
+}
+
+mode_t NewFileMode() {
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool WriteStateFile() {
+  if (stateFileName.empty()) return false;
+  if (!(stateFileTarget.name == stateFileName)) ResolveStateFile();
+  if (stateFileTarget.path.empty()) {
+    TellNotWritten(Cp437ToUtf8(stateFileName.view()), ReasonOfDosError(stateFileTarget.error));
+    return false;
+  }
   StoreLiveWords();
   savedState.storedHostXoff = hostXoff;
   std::vector<uint8_t> bytes = EncodeStateFile(screensToKeep);
-  std::string path;
-  if (DosHostPath(stateFileName, path) != kDosOk) {
-    TakeDosError();
-    return;
-  }
-  // Beside the old file, so that the rename stays on one file system and replaces it in
-  // one step: the old state stands until the new one is whole on the disk.
-  std::string temporary = path + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) ::unlink(temporary.c_str());
+  std::string path = stateFileTarget.path, why;
+  mode_t mode = NewFileMode();
+  if (MayReplace(path, mode, why) && ReplaceFile(path, mode, bytes, why)) return true;
+  TellNotWritten(path, why);
+  return false;
 }

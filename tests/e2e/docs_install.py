@@ -10,7 +10,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, first_start_on_the_demo_host, installed_env  # noqa: E402
+from zantolib import (END_MESSAGE, TERMINAL_BANNER, first_start_on_the_demo_host,  # noqa: E402
+                      installed_env, main_menu_shown)
 
 BUILD = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -57,17 +58,33 @@ class Install(unittest.TestCase):
         # Nothing of the build or the sources on the PATH or in the working directory.
         work = tempfile.mkdtemp(dir=self.top, prefix="work-")
         volume = tempfile.mkdtemp(dir=self.top, prefix="volume-")
+        # A file fetched from the host over one of the same name: the sample's backup mask
+        # keeps the old one as HELLO.BAK.
+        with open(os.path.join(volume, "HELLO.TXT"), "wb") as f:
+            f.write(b"from the host\n")
+        with open(os.path.join(work, "HELLO.TXT"), "wb") as f:
+            f.write(b"the user's own\n")
         with Pane(["zanto", "--com1=exec:zanto-vmshost --root '%s'" % volume],
                   cwd=work, env=installed_env(self.path("bin"), work)) as pane:
             rows = first_start_on_the_demo_host(pane)
             # 9600 comes from the sample ZANTO.OPT in the program's directory (the default
             # would be 19200); the key table is there too, or the program would have ended.
             self.assertTrue(rows[0].startswith("COM1 Linja: 9600 8 1 N"), rows[0])
+            pane.type("5")
+            pane.answer("Tiedosto  HELLO.TXT;1", timeout=60)  # picked in the host file manager
+            pane.answer("Tiedoston nimi levykkeell\u00e4", timeout=60)
+            pane.wait_for("VALMISTA TULI", timeout=60)
+            pane.wait_for(TERMINAL_BANNER, timeout=60)
+            pane.keys("M-x")
+            pane.wait_until(main_menu_shown, "the main menu")
             pane.type("0")
             pane.wait_for(END_MESSAGE)
             self.assertEqual(pane.exit_status(), 0)
         # The sample's state file is written where the user started the program.
         self.assertTrue(os.path.isfile(os.path.join(work, "ZANTO.TIL")))
+        for name, data in [("HELLO.TXT", b"from the host\n"), ("HELLO.BAK", b"the user's own\n")]:
+            with open(os.path.join(work, name), "rb") as f:
+                self.assertEqual(f.read(), data, name)
 
     def test_3_uninstall(self):
         done = make("uninstall", "PREFIX=" + self.prefix, "DESTDIR=" + self.destdir)

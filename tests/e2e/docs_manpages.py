@@ -71,6 +71,42 @@ class Pages(unittest.TestCase):
             self.assertTrue(words, program)
             self.assertLessEqual(words, dashed_words(self.rendered[page].stdout), program)
 
+    def test_pages_fit_eighty_columns(self):
+        for page in PAGES:
+            wide = [l for l in self.rendered[page].stdout.splitlines() if len(l) > 80]
+            self.assertEqual(wide, [], page)
+
+    def test_examples_keep_their_quotes(self):
+        page = self.rendered["zanto-kermit.1"].stdout
+        self.assertIn('zanto-kermit --line="exec:kermit -Y -x" send "*.TXT"', page)
+        self.assertIn('--wait="$ " get HELLO.TXT', page)
+
+    def test_the_users_sections(self):
+        """Every key of the two file managers' help screens, the field editor's keys, the
+        scrolling keys and the way out of vector graphics are described, in the manual
+        and in the README."""
+        page = self.rendered["zanto.1"].stdout
+        with open(os.path.join(MAN, "..", "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        managers = [("LEVYTIEDOSTOJEN KÄSITTELY", "### The local file manager", "ACDHIMPRSTUVX"),
+                    ("PÄÄKONEEN TIEDOSTOJEN KÄSITTELY", "### The host file manager", "ACDHIKMRSTUVXY")]
+        for heading, readme_heading, letters in managers:
+            section = page.split("\n" + heading + "\n", 1)[1].split("\n\n", 1)[1]
+            section = re.split(r"\n[A-ZÄÖ][A-ZÄÖ -]+\n", section, 1)[0]
+            readme_section = readme.split(readme_heading + "\n", 1)[1].split("\n### ", 1)[0]
+            for letter in letters:
+                self.assertTrue("ALT-" + letter in section, heading + ": ALT-" + letter)
+                self.assertTrue("ALT-" + letter in readme_section, readme_heading + ": ALT-" + letter)
+        for text in [page, readme]:
+            for key in ["Ins", "Backspace", "Del", "Home", "End", "ALT-X", "Ctrl-PgUp", "Ctrl-PgDn",
+                        "Ctrl-Home", "Ctrl-End", "Ctrl-Left", "Ctrl-Right", "ALT-Z", "ESC ) <"]:
+                self.assertTrue(key in text, key)
+        self.assertIn("KENTTÄEDITORI", page)
+        self.assertRegex(page, r"ALT-I\s+jättää\s+kuvan")
+        self.assertRegex(readme, r"\*\*ALT-I\*\* leaves the picture")
+        self.assertIn("U/*.BAK", page)
+        self.assertIn("`U/*.BAK`", readme)
+
 
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -40,12 +40,15 @@ def main():
             pane.keys("L")
             rows = pane.wait_until(lambda rows: rows[1] == "Hakemisto :  E:\\" and "Tilaa: " in rows[0]
                                    and "Tiedosto     : " in rows[2] and rows[5], "the whole first screen")
-            check(rows[0].startswith(HEADER[:60]), "header row", pane)
-            check(re.search(r"Tilaa: \d+k$", rows[0]) and len(rows[0]) <= 80, "free space", pane)
+            check(rows[0].startswith(HEADER), "the whole key help on row 1", pane)
+            # From column 68 to the end of the row at most, in k, M or G as it fits.
+            space = re.fullmatch(r"Tilaa: (\d{1,5})([kMGT])", rows[0][67:])
+            check(space, "free space", pane)
             free = os.statvfs(root)
-            shown = int(re.search(r"Tilaa: (\d+)k", rows[0]).group(1))
+            shown = int(space.group(1)) * 1024 ** "kMGT".index(space.group(2))
             expected = free.f_bavail * free.f_frsize / 1024
-            check(abs(shown - expected) <= max(1024, expected / 100), "free kilobytes", pane)
+            check(abs(shown - expected) <= max(1024 ** "kMGT".index(space.group(2)), expected / 100),
+                  "free kilobytes", pane)
             check(rows[1] == "Hakemisto :  E:\\", "directory row", pane)
             check(rows[2] == "Maski     :  *.*" + " " * 14 + "Tiedosto     : ALPHA.TXT", "mask row", pane)
             check(rows[3] == "", "row 4 stays empty without a prompt", pane)

@@ -13,24 +13,13 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import END_MESSAGE, MAIN_MENU_ROWS, TERMINAL_BANNER, Run, main_menu_shown  # noqa: E402
+from zantolib import (END_MESSAGE, MAIN_MENU_ROWS, TERMINAL_BANNER, Run, main_menu_shown,  # noqa: E402
+                      wait_ended, zanto_pid)
 
 BUILD = sys.argv[1]
 ZANTO = os.path.join(BUILD, "zanto")
 # An interactive shell with a prompt to wait for.
 SHELL = ["env", "PS1=sh> ", "bash", "--norc", "--noprofile", "-i"]
-
-
-def zanto_pid(directory):
-    """The zanto process whose working directory is directory."""
-    out = subprocess.run(["pgrep", "-x", "zanto"], capture_output=True, text=True).stdout.split()
-    for pid in out:
-        try:
-            if os.readlink(f"/proc/{pid}/cwd") == directory:
-                return int(pid)
-        except OSError:
-            pass
-    raise AssertionError("zanto is not running in " + directory)
 
 
 def start_from_shell(z):
@@ -210,10 +199,7 @@ class Display(unittest.TestCase):
             z.to_main_menu()
             pid = zanto_pid(z.dir)
             z.pane.close()  # the pty is gone: a hang-up, then reads that fail
-            deadline = time.monotonic() + 10
-            while os.path.exists(f"/proc/{pid}") and open(f"/proc/{pid}/stat").read().split()[2] != "Z":
-                self.assertLess(time.monotonic(), deadline, "zanto still running without its terminal")
-                time.sleep(0.05)
+            wait_ended(pid, "zanto to end without its terminal")
         finally:
             z.close()
 

@@ -37,6 +37,21 @@ class TerminalMode(unittest.TestCase):
                      "the answer, and row 25 without the banner: the first key sent drops it")
         z.quit()
 
+    def test_eight_bit_letters_are_line_drawing_until_alt_i(self):
+        # A host that answers each line with Latin-1 "ä" and "ê" (E4h, EAh) between brackets.
+        host = "exec:stty -echo; while read l; do printf '<\\344\\352>\\r\\n'; done"
+        z = self.start(Run(BUILD, line=host, args=["a/USA"]))
+        p = z.pane
+        p.wait_for(BANNER)
+        p.keys("Enter")
+        p.wait_for("<")  # G1 is DEC line drawing at a first start: EAh is its corner piece
+        p.wait_until(lambda rows: any(r.startswith("<") and r.endswith("┘>") for r in rows),
+                     "the corner for EAh")
+        p.keys("M-i")  # the reset puts DEC's supplemental set into G1
+        p.keys("Enter")
+        p.wait_until(lambda rows: "<äê>" in joined(rows), "the letters after ALT-I")
+        z.quit()
+
     def test_local_mode_and_local_echo(self):
         # A host that echoes nothing: what shows is our own echo.
         z = self.start(Run(BUILD, line="exec:stty raw -echo; exec cat > /dev/null"))

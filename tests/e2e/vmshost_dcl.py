@@ -33,7 +33,7 @@ TRANSCRIPT = [
     ("DIRECTORY/columns=1/width=filename=1 *.*;*",
      b"\r\nDirectory DUA0:[USER]\r\n\r\n"
      b"A.TXT;2\r\nA.TXT;1\r\nB.DAT;1\r\nDOS.TXT;1\r\nEMPTY.DIR;1\r\nSUB.DIR;1\r\n"
-     b"\r\nTotal of 6 files.\r\n\r\n"),
+     b"\r\nTotal of 6 files.\r\n"),
     ("DIRECTORY/columns=1/width=filename=1/size/date *.*;*",
      b"\r\nDirectory DUA0:[USER]\r\n\r\n"
      b"A.TXT;2\r\n       2  21-DEC-2000 10:52:11.25\r\n"
@@ -42,16 +42,16 @@ TRANSCRIPT = [
      b"DOS.TXT;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
      b"EMPTY.DIR;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
      b"SUB.DIR;1\r\n       1  21-DEC-2000 10:52:11.25\r\n"
-     b"\r\nTotal of 6 files.\r\n\r\n"),
-    ("dir/col=1/wid=fil=1 a.txt;1", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n\r\nTotal of 1 file.\r\n\r\n"),
-    ("DIR/COLUMNS=1/WIDTH=FILENAME=1 %.TXT", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;2\r\nA.TXT;1\r\n\r\nTotal of 2 files.\r\n\r\n"),
-    ("DIR/COLUMNS=1/WIDTH=FILENAME=1 *.TXT;-1", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n\r\nTotal of 1 file.\r\n\r\n"),
+     b"\r\nTotal of 6 files, 6 blocks.\r\n"),
+    ("dir/col=1/wid=fil=1 a.txt;1", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n\r\nTotal of 1 file.\r\n"),
+    ("DIR/COLUMNS=1/WIDTH=FILENAME=1 %.TXT", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;2\r\nA.TXT;1\r\n\r\nTotal of 2 files.\r\n"),
+    ("DIR/COLUMNS=1/WIDTH=FILENAME=1 *.TXT;-1", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n\r\nTotal of 1 file.\r\n"),
     ("DIRECTORY/columns=1/width=filename=1 *.XYZ", b"\r\n%DIRECT-W-NOFILES, no files found\r\n"),
     ("DIR", b"\r\nDirectory DUA0:[USER]\r\n\r\n"
             b"A.TXT;2             A.TXT;1             B.DAT;1             DOS.TXT;1\r\n"
-            b"EMPTY.DIR;1         SUB.DIR;1\r\n\r\nTotal of 6 files.\r\n\r\n"),
+            b"EMPTY.DIR;1         SUB.DIR;1\r\n\r\nTotal of 6 files.\r\n"),
     ("DIR/SIZE A.TXT", b"\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;2                  2\r\nA.TXT;1                  1\r\n"
-                       b"\r\nTotal of 2 files.\r\n\r\n"),
+                       b"\r\nTotal of 2 files, 3 blocks.\r\n"),
     ("Type/nopage A.TXT;1", b"first\r\n"),
     ("Type/nopage DOS.TXT;1", b"dos line\r\nlast line without end\r\n"),
     ("TYPE B.DAT;1", b""),
@@ -61,7 +61,7 @@ TRANSCRIPT = [
     ("TYPE", b"%DCL-W-INSFPRM, missing command parameters - supply all required parameters\r\n"),
     ("SET DEFAULT [.SUB]", b""),
     ("SHOW DEFAULT", b"\r\n  DUA0:[USER.SUB]\r\n"),
-    ("DIRECTORY/columns=1/width=filename=1 *.*;*", b"\r\nDirectory DUA0:[USER.SUB]\r\n\r\nC.TXT;1\r\n\r\nTotal of 1 file.\r\n\r\n"),
+    ("DIRECTORY/columns=1/width=filename=1 *.*;*", b"\r\nDirectory DUA0:[USER.SUB]\r\n\r\nC.TXT;1\r\n\r\nTotal of 1 file.\r\n"),
     ("SET DEFAULT [-]", b""),
     ("SHOW DEFAULT", b"\r\n  DUA0:[USER]\r\n"),
     ("SET DEF DUA0:<USER.SUB>", b""),
@@ -202,6 +202,8 @@ def main():
         with Host(BUILD, root, ["--quota", "10000"]) as host:
             banner = host.login()
             checks.true("banner is CR LF lines ending in NUL and the prompt", banner.endswith(b"\r\n" + PROMPT))
+            checks.true("banner names the volume's directory on the disk",
+                        b"\r\n  DUA0:[USER] is the directory " + os.path.realpath(root).encode() + b"\r\n" in banner)
             for typed, expected in TRANSCRIPT:
                 checks.equal(typed or "(empty line)", answer_of(host, typed), expected)
             for typed, expected in ESCAPES:
@@ -210,6 +212,7 @@ def main():
             checks.true("HELP lists the commands in CR LF lines",
                         b"DIRECTORY" in help_text and b"KERMIT" in help_text and help_text.endswith(b"\r\n")
                         and b"\n" not in help_text.replace(b"\r\n", b""))
+            checks.equal("HELP fits 80 columns", [l for l in help_text.split(b"\r\n") if len(l) > 80], [])
             checks.equal("still at the top after the escapes", answer_of(host, "SHOW DEFAULT"), b"\r\n  DUA0:[USER]\r\n")
 
             # Fixtures for the host file manager's parser tests, kept true here.

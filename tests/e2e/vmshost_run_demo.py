@@ -4,14 +4,16 @@ without a built zanto it says so in one line and fails.
 """
 import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from tmuxlib import Pane, Timeout  # noqa: E402
+from tmuxlib import Pane  # noqa: E402
 from vmshostlib import Checks  # noqa: E402
+from zantolib import DCL_PROMPT, main_menu_shown  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run-demo.sh")
@@ -51,10 +53,9 @@ def main():
     work = tempfile.mkdtemp(prefix="vmshost-demo-")
     env = {"TMPDIR": work, "HOME": work, "ZANTO_DEMO_DIR": os.path.join(work, "session")}
     with Pane(["sh", SCRIPT, BUILD], cwd=work, env=env) as pane:
-        # A first run has no state file yet: its notice waits for a key.
-        pane.wait_for(r"Talletus ei onnistunut|Valitse:|Welcome to the ZANTO", regex=True)
-        if "Talletus ei onnistunut" in pane.text():
-            pane.keys("Space")
+        # A first run has no state file yet: its notice waits for a key, then terminal mode.
+        pane.wait_for("Talletus ei onnistunut")
+        pane.keys("Space")
         deadline = time.monotonic() + 10
         while not hosts_under(work) and time.monotonic() < deadline:
             time.sleep(0.05)
@@ -63,19 +64,22 @@ def main():
         if roots:
             names = sorted(os.listdir(roots[0]))
             checks.true("the copy is the demo tree", "README.TXT;3" in names and "DOCS" in names and "SOURCES" in names)
-        if "Valitse:" in pane.text():  # the main menu came first: go to terminal mode
-            pane.keys("1")
-        try:
-            pane.wait_for("Welcome to the ZANTO demo host", timeout=5)
-            pane.type("SHOW DEFAULT")
-            pane.keys("Enter")
-            pane.wait_for(r"DUA0:.USER.", regex=True)  # the brackets as the character set shows them
-        except Timeout:
-            print("terminal mode did not show the host; its banner was not checked")
-        if "Valitse:" not in pane.text():
-            pane.keys("M-x")
-        pane.wait_for("Valitse:")
-        pane.keys("0")
+            # The banner says where the volume is on the disk; the brackets show as the
+            # Finnish 7-bit set shows them.
+            pane.wait_for(r"Welcome to the ZANTO demo host.*\n.*DUA0:.USER. is the directory "
+                          + re.escape(os.path.realpath(roots[0])) + r"\n", regex=True)
+        pane.wait_for(DCL_PROMPT, regex=True)
+        pane.type("SHOW DEFAULT")
+        pane.keys("Enter")
+        pane.wait_for(r"DUA0:.USER.\n", regex=True)
+        pane.keys("M-x")
+        pane.wait_until(main_menu_shown, "the main menu")
+        # A file fetched again keeps the one it replaces under the backup mask.
+        pane.type("2")
+        pane.wait_for("E = korvaustarkennin       (*.BAK)")
+        pane.type("0")
+        pane.wait_until(main_menu_shown, "the main menu again")
+        pane.type("0")
         checks.equal("zanto ends normally", pane.exit_status(), 0)
     checks.true("the session's state file is written", os.path.exists(os.path.join(work, "session", "ZANTO.TIL")))
     checks.equal("the demo copy is taken away", glob.glob(os.path.join(work, "zanto-demo.*")), [])

@@ -49,8 +49,8 @@ def session(build, out, font):
         volume = os.path.join(work, "host")
         shutil.copytree(os.path.join(SOURCE, "data", "demo-host"), volume)
         # The same dates in every run, so that the pictures change only when the program does.
-        for here, dirs, files in os.walk(volume):
-            for name in files:
+        for here, dirs, files in os.walk(volume, topdown=False):
+            for name in files + dirs:
                 os.utime(os.path.join(here, name), (FILE_TIME, FILE_TIME))
         local = os.path.join(work, "local")
         os.mkdir(local)
@@ -63,8 +63,14 @@ def session(build, out, font):
         command = [os.path.join(build, "zanto"), "--com1=exec:" + host, "--drive=D:" + local, "a/USA"]
         env = {"ZANTO": "", "HOME": work, "TZ": "UTC", "ZANTO_LPT1": os.path.join(work, "LPT1")}
         with Pane(command, cwd=local, env=env) as pane:
-            # Terminal mode first (there is no state file), on the host's command line.
+            # Terminal mode first (there is no state file), on the host's command line. The
+            # banner names the volume's directory, which is another one each run: ALT-I clears
+            # the screen, and RETURN has the host prompt again.
             pane.wait_for("\n$", timeout=TIMEOUT)
+            pane.keys("M-i")
+            pane.wait_gone("Welcome", timeout=TIMEOUT)
+            pane.keys("Enter")
+            pane.wait_for("$", timeout=TIMEOUT)
             pane.type("DIRECTORY /SIZE /DATE")
             pane.keys("Enter")
             pane.wait_for("Total of", timeout=TIMEOUT)

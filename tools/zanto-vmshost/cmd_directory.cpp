@@ -87,10 +87,15 @@ void DirectoryCommand(Session& session, const CommandLine& command) {
   }
   if (!row.empty()) OutLine(session, row);
   OutLine(session, "");
-  OutLine(session, "Total of " + std::to_string(files.size()) + (files.size() == 1 ? " file." : " files."));
-  // An empty line after the totals: a reader that takes the line after every name
-  // line as its size line takes this one after the totals, not the end of the output.
-  OutLine(session, "");
+  // As VMS ends a listing: the totals, with the blocks when sizes were asked for, and
+  // nothing after them.
+  std::string total = "Total of " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
+  if (withSize) {
+    uint64_t blocks = 0;
+    for (const HostFile& file : files) blocks += file.Blocks();
+    total += ", " + std::to_string(blocks) + (blocks == 1 ? " block" : " blocks");
+  }
+  OutLine(session, total + ".");
   EndCommand(session);
 }
 

@@ -89,15 +89,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::string banner = "\r\n  Welcome to the ZANTO demo host, a VMS look-alike (HELP lists its commands)\r\n";
-  if (root.empty()) {
+  const bool demoCopy = root.empty();
+  if (demoCopy) {
     std::string error;
     root = vmshost::MakeDemoRoot(argv[0], error);
     if (root.empty()) {
       std::fprintf(stderr, "zanto-vmshost: %s\n", error.c_str());
       return 1;
     }
-    banner += "  DUA0:[USER] is a fresh copy of the demo tree in " + root + "\r\n";
   }
   char resolved[PATH_MAX];
   struct stat info;
@@ -105,7 +104,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zanto-vmshost: %s is not a directory\n", root.c_str());
     return 1;
   }
-  banner += "\r\n";
+  // Where the files are on the disk, so that what the host shows can be found beside it.
+  std::string banner = "\r\n  Welcome to the ZANTO demo host, a VMS look-alike (HELP lists its commands)\r\n";
+  banner += "  DUA0:[USER] is the directory " + std::string(resolved) +
+            (demoCopy ? " (a fresh copy of the demo tree)" : "") + "\r\n\r\n";
 
   signal(SIGPIPE, SIG_IGN);
   vmshost::Line line;

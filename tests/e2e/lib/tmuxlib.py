@@ -132,6 +132,10 @@ class Pane:
         except FileNotFoundError:
             return ""
 
+    def kill_session(self):
+        """Closes the terminal window under the program, as tmux kill-session does."""
+        self._tmux("kill-session", "-t", "0", check=False)
+
     def close(self):
         self._tmux("kill-server", check=False)
         shutil.rmtree(self.tmpdir, ignore_errors=True)

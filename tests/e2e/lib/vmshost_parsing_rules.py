@@ -84,8 +84,8 @@ def list_directory(host, mask, details):
         if not line:
             continue
         entry = {"name": line[:80], "sizeBytes": 0, "date": b"", "time": b""}
-        if details:
-            size_line, _ = read_host_line(host, SIZE_LINE)
+        if details and last != 0:  # the NUL may end the size line of the totals
+            size_line, last = read_host_line(host, SIZE_LINE)
             words = size_line.split()
             if len(words) == 3:
                 if words[0].isdigit():

@@ -7,6 +7,7 @@ names another, so no device is needed; VmsRun puts it on zanto-vmshost.
 import os
 import shlex
 import shutil
+import subprocess
 import tempfile
 import time
 
@@ -136,6 +137,38 @@ class VmsRun(Run):
 
     def host_file(self, name, data):
         write(os.path.join(self.root, name), data.encode() if isinstance(data, str) else data)
+
+
+def zanto_pid(directory):
+    """The zanto process whose working directory is directory."""
+    out = subprocess.run(["pgrep", "-x", "zanto"], capture_output=True, text=True).stdout.split()
+    for pid in out:
+        try:
+            if os.readlink(f"/proc/{pid}/cwd") == directory:
+                return int(pid)
+        except OSError:
+            pass
+    raise AssertionError("zanto is not running in " + directory)
+
+
+def wait_idle(pid, timeout=10.0):
+    """Waits until the program waits for the user: its main thread asleep in epoll_wait,
+    as it is between one key and the next."""
+    def idle():
+        with open(f"/proc/{pid}/wchan") as f:
+            return f.read() == "do_epoll_wait"
+    wait_true(idle, "zanto to wait for a key", timeout)
+
+
+def wait_ended(pid, what, timeout=10.0):
+    """Waits until the process has ended (gone, or a zombie no one has reaped)."""
+    def ended():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except OSError:
+            return True
+    wait_true(ended, what, timeout)
 
 
 def check(condition, message, pane):

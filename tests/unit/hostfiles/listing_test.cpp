@@ -10,7 +10,7 @@ namespace {
 std::string Listing(const std::string& directory, const std::vector<std::string>& lines) {
   std::string s = "\r\nDirectory " + directory + "\r\n\r\n";
   for (const std::string& l : lines) s += l + "\r\n";
-  return s + "\r\nTotal of " + std::to_string(lines.size()) + " files.\r\n\r\n\0$ "s;
+  return s + "\r\nTotal of " + std::to_string(lines.size()) + " files.\r\n\0$ "s;
 }
 
 TEST_F(HostFilesTest, RecordedListingFilesThenDirectoriesWithQuotaOnRowOne) {
@@ -79,15 +79,36 @@ TEST_F(HostFilesTest, SizesAndDatesOnRowTwentyFive) {
   EXPECT_EQ(GridText(2, 2), "SUB");
 }
 
-TEST_F(HostFilesTest, TheNulMayEndTheSizeLineOfTheTotals) {
-  savedState.showDetails = 1;
-  Directory("\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n      12  21-DEC-2000 10:52\r\n\r\n"
-            "Total of 1 file.\r\n\0$ "s);
-  ListHostDirectory();
-  ASSERT_NE(lastKey, kKeyAltX) << Dump();
-  EXPECT_EQ(CurrentCell().entry.sizeBytes, 6144);
-  EXPECT_EQ(CurrentCell().entry.date.str(), "21-DEC-2000");
-  EXPECT_EQ(Row(1).substr(0, 10), "Kaikkiaan ");
+TEST_F(HostFilesTest, TheListingEndsAtTheNulHoweverTheTotalsEnd) {
+  // VMS prints nothing after its totals; with sizes the reader takes the line after the
+  // totals as their size line, and the NUL ends it. Hosts that print an empty line more
+  // are read the same.
+  struct Case {
+    const char* what;
+    bool sizes;
+    const char* end;
+  } cases[] = {
+      {"VMS, sizes", true, "\r\nTotal of 2 files, 15 blocks.\r\n"},
+      {"VMS, names only", false, "\r\nTotal of 2 files.\r\n"},
+      {"an empty line after the totals, sizes", true, "\r\nTotal of 2 files, 15 blocks.\r\n\r\n"},
+      {"an empty line after the totals, names only", false, "\r\nTotal of 2 files.\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    savedState.showDetails = c.sizes ? 1 : 0;
+    std::string sizes1 = c.sizes ? "      12  21-DEC-2000 10:52:11.25\r\n" : "";
+    std::string sizes2 = c.sizes ? "       3  22-DEC-2000 11:00:00.00\r\n" : "";
+    Directory("\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n" + sizes1 + "SUB.DIR;1\r\n" + sizes2 + c.end +
+              "\0$ "s);
+    ListHostDirectory();
+    ASSERT_NE(lastKey, kKeyAltX) << Dump();
+    EXPECT_EQ(GridText(1, 1), "A.TXT;1");
+    EXPECT_EQ(GridText(2, 1), "SUB");
+    EXPECT_EQ(CurrentCell().entry.sizeBytes, c.sizes ? 6144 : 0);
+    EXPECT_EQ(CurrentCell().entry.date.str(), c.sizes ? "21-DEC-2000" : "");
+    EXPECT_EQ(Row(1).substr(0, 10), "Kaikkiaan ");  // SHOW QUOTA came after the listing
+    EXPECT_EQ(host.Commands().back(), "SHOW QUOTA");
+  }
 }
 
 TEST_F(HostFilesTest, NothingMatchedShowsTheEmptyDirectory) {

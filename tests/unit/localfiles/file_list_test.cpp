@@ -38,8 +38,7 @@ TEST_F(FileListTest, ListsFilesThenDirectoriesWithHeaderMarksAndDetails) {
          EXPECT_EQ(Row(1).substr(0, 60), kHeader.substr(0, 60));
          EXPECT_EQ(ScreenAttr(1, 1), a.attrReverse);
          std::string row1 = Row(1);
-         EXPECT_EQ(row1.back(), 'k');
-         EXPECT_LE(row1.size(), 80u);
+         EXPECT_EQ(row1.substr(67), FreeSpaceText(DiskFreeKilobytes()).str());
          EXPECT_EQ(Row(2), "Hakemisto :  D:\\");
          EXPECT_EQ(Row(3), "Maski     :  *.*" + std::string(14, ' ') + "Tiedosto     : A.TXT");
          EXPECT_EQ(Row(4), "");
@@ -329,6 +328,28 @@ TEST_F(FileListTest, PagesOfALargeDirectoryEachBeginWithTheWaysOut) {
        [] { EXPECT_EQ(Row(25), ""); }},
   });
   Run();
+}
+
+TEST(FreeSpaceText, KilobytesWhileTheyFitThenLargerUnits) {
+  struct Case {
+    double kilobytes;
+    const char* text;
+  } cases[] = {
+      {0, "Tilaa: 0k"},
+      {-5, "Tilaa: 0k"},
+      {99999.4, "Tilaa: 99999k"},
+      {99999.6, "Tilaa: 98M"},             // 100000k would end in column 81
+      {78795116, "Tilaa: 76948M"},         // a disk of today
+      {102400000, "Tilaa: 98G"},           // 100000M does not fit either
+      {102400000.0 * 1.1, "Tilaa: 107G"},
+      {1024.0 * 1024 * 99999, "Tilaa: 99999G"},
+      {1024.0 * 1024 * 100000, "Tilaa: 98T"},
+  };
+  for (const Case& c : cases) {
+    std::string text = FreeSpaceText(c.kilobytes).str();
+    EXPECT_EQ(text, c.text) << c.kilobytes;
+    EXPECT_LE(67 + text.size(), 80u) << text;  // from column 68 to 80 at most
+  }
 }
 
 }  // namespace

@@ -163,3 +163,37 @@ TEST_F(MainMenuTest, AltZEndsTheMenu) {
   EXPECT_EQ(quitFlag, 1);
   EXPECT_EQ(lastKey, kKeyAltX);
 }
+
+TEST_F(MainMenuTest, RowOneFollowsTheCharacterSetChosenInTheSettings) {
+  // From each set to the other and back: row 1 names the set the terminal now uses.
+  for (uint8_t start : {0, 1}) {
+    savedState.usAscii = start;
+    SelectAlphabet();
+    std::vector<std::string> shown;
+    next = 0;
+    steps = {
+        [&] {
+          shown.push_back(ScreenRow(1));
+          return std::vector<uint16_t>{K('2')};
+        },
+        [] { return std::vector<uint16_t>{K('6'), K('0')}; },  // the settings menu
+        [&] {
+          shown.push_back(ScreenRow(1));
+          return std::vector<uint16_t>{K('2')};
+        },
+        [] { return std::vector<uint16_t>{K('6'), K('0')}; },
+        [&] {
+          shown.push_back(ScreenRow(1));
+          return std::vector<uint16_t>{K('0')};
+        },
+    };
+    MainMenu();
+    const std::string first = start ? "USA-ASCII" : "SUOMI-ASCII";
+    const std::string other = start ? "SUOMI-ASCII" : "USA-ASCII";
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NE(shown[0].find(" " + first + " "), std::string::npos) << shown[0];
+    EXPECT_NE(shown[1].find(" " + other + " "), std::string::npos) << shown[1];
+    EXPECT_NE(shown[2].find(" " + first + " "), std::string::npos) << shown[2];
+    EXPECT_EQ(savedState.usAscii, start);
+  }
+}
