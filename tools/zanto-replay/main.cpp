@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csetjmp>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -90,16 +92,19 @@ struct Replay {
   }
 };
 
+// A mapped file cut short by someone else while it is read raises SIGBUS at the first page
+// past its new end; the replay then ends with that error instead of a crash.
+sigjmp_buf fileCutShort;
+void OnBusError(int) { siglongjmp(fileCutShort, 1); }
+
 // A regular file is mapped whole; anything else (a pipe, a device, a file that cannot be
-// mapped) is read in blocks as it comes. False, with errno, when it cannot be read.
-bool FeedFile(const char* path, Replay& replay) {
+// mapped) is read in blocks as it comes. False, with the reason, when it cannot be read.
+bool FeedFile(const char* path, Replay& replay, std::string& reason) {
   int fd = open(path, O_RDONLY);
-  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-    close(fd);
-    errno = error;
+  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    reason = std::strerror(fd >= 0 && S_ISDIR(st.st_mode) ? EISDIR : errno);
+    if (fd >= 0) close(fd);
     return false;
   }
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -108,6 +113,13 @@ bool FeedFile(const char* path, Replay& replay) {
     if (map != MAP_FAILED) {
       close(fd);
       madvise(map, size, MADV_SEQUENTIAL);
+      struct sigaction onBusError {};
+      onBusError.sa_handler = OnBusError;
+      sigaction(SIGBUS, &onBusError, nullptr);
+      if (sigsetjmp(fileCutShort, 1) != 0) {
+        reason = "it was cut short while it was read";
+        return false;
+      }
       replay.Feed(static_cast<const uint8_t*>(map), size);
       munmap(map, size);
       return true;
@@ -119,9 +131,8 @@ bool FeedFile(const char* path, Replay& replay) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      int error = errno;
+      reason = std::strerror(errno);
       close(fd);
-      errno = error;
       return false;
     }
     replay.Feed(block, size_t(n));
@@ -199,8 +210,9 @@ int main(int argc, char** argv) {
     frontend = &ginAnswer;
     replay.png = true;
   }
-  if (!FeedFile(std::strcmp(path, "-") == 0 ? "/dev/stdin" : path, replay)) {
-    std::fprintf(stderr, "zanto-replay: cannot read %s: %s\n", path, std::strerror(errno));
+  std::string reason;
+  if (!FeedFile(std::strcmp(path, "-") == 0 ? "/dev/stdin" : path, replay, reason)) {
+    std::fprintf(stderr, "zanto-replay: cannot read %s: %s\n", path, reason.c_str());
     return 2;
   }
 
