@@ -47,8 +47,9 @@ ShortStr InCurrentDirectory(const ShortStr& name) {
   return path;
 }
 
-// What ALT-X left behind: said on rows 23 and 24 and held until ESC (or ALT-X, which then
-// stays in lastKey); otherwise lastKey keeps the command's last key.
+// What ALT-X left behind: said on rows 23 and 24, with a notice on row 25 until ESC (or
+// ALT-X, which then stays in lastKey); otherwise lastKey keeps the command's last key, so
+// a finished VAX server's final message still follows.
 void InterruptedNotice() {
   ClearToEol(1, 23);
   ClearToEol(1, 24);
@@ -171,10 +172,11 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
     if (listMode) name = savedState.nameList[savedState.nameListIndex - 1];
     for (;;) {
       if (!name.empty()) {
+        // The server drops a request that comes while it goes back to wait for one: the
+        // pause comes between requests, none after the last.
+        if (state == 'R') KermitPause(kBetweenRequestsMs);
         ReceiveFromServer(state, name, templ, status);
         state = 'R';
-        // The server drops a request that comes while it goes back to wait for one.
-        KermitPause(kBetweenRequestsMs);
         if (recordReceivedNames) {
           // The received files were counted and recorded one by one; the request itself
           // neither removes a name nor counts again.
@@ -243,14 +245,15 @@ void EndTransfer(const ShortStr& message) {
   // The counters as the command leaves them: they were drawn last as each file began.
   DrawTransferCounts();
   FeedString(ShortStr("\a\a"));
-  if (!interruptedFile.empty()) {
-    InterruptedNotice();
-  } else if (lastKey != kKeyAltX) {
+  if (!interruptedFile.empty()) InterruptedNotice();
+  if (lastKey != kKeyAltX) {
     // Nothing of a longer notice that stood there may read as part of the message.
     ClearToEol(1, 25);
     WriteTextAt(1, 25, uiAttributes.attrReverse, message, 0);
   }
-  KermitPause(kBeforeCtrlYMs);
+  // The host's Kermit has its last word before CTRL-Y takes it back to DCL; elsewhere the
+  // pause holds the final message for the eye, which a scripted transfer has not.
+  if (savedState.hostType == kHostVax || !unattendedTransfers) KermitPause(kBeforeCtrlYMs);
   SerialFlushInput();
   if (savedState.hostType == kHostVax) SerialSendByte(0x19);
 }

@@ -1,5 +1,7 @@
 #include "kermit/scripted.h"
 
+#include "kermit/transfer.h"
+
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
@@ -49,6 +51,7 @@ void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   savedState.cutCharacters = ShortStr(";");
   savedState.conversionMode = uint8_t(s.conversionMode);
   scriptedDisplay = &display;
+  unattendedTransfers = true;
   bellsAnswered = display.bells;
   if (!display.onScriptDry) display.onScriptDry = AnswerNotices;
   frontend = &display;

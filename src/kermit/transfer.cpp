@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
@@ -20,6 +21,8 @@ bool useRequestedName = false;
 bool recordReceivedNames = false;
 ShortStr transferFileName;
 uint64_t transferBytes = 0;
+ShortStr transferFailure;
+bool unattendedTransfers = false;
 void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus status) = nullptr;
 
 namespace {
@@ -243,8 +246,15 @@ void ReceivedFileName(const ShortStr& headerName, const ShortStr& localTemplate,
   size_t cut = v.find_last_of("/\\:]>");
   if (cut != std::string_view::npos) v.remove_prefix(cut + 1);
   while (!v.empty() && v.front() == '.') v.remove_prefix(1);
+  // What no DOS name can hold ("[", a blank, control characters ...) becomes "_"; the
+  // template's rules below take care of the cut characters, wildcards and separators.
   std::string name;
-  for (char c : v) name += (uint8_t(c) < 32 || uint8_t(c) == 127) ? '_' : c;
+  for (char c : v) {
+    const uint8_t b = uint8_t(c);
+    const bool maskTakes = std::string_view("?*.;:,\\/").find(c) != std::string_view::npos ||
+                           savedState.cutCharacters.view().find(c) != std::string_view::npos;
+    name += DosNameCharacter(b) || maskTakes ? c : '_';
+  }
   if (name.empty()) name = "NIMETON";
   ApplyMask(ShortStr(name), localTemplate, 8, 3, localName);
   // "X." is how a mask writes a name without extension; DOS takes it as "X", and so do we.
@@ -255,6 +265,27 @@ void ReceivedFileName(const ShortStr& headerName, const ShortStr& localTemplate,
 
 namespace {
 
+// A short text of the DOS error behind a failed file operation.
+std::string DosErrorText(uint16_t error) {
+  switch (error) {
+    case kShortWriteError: return "levy on t\x84ynn\x84";
+    case kDosPathNotFound: return "hakemistoa ei l\x94ydy";
+    case kDosTooManyOpenFiles: return "liian monta avointa tiedostoa";
+    case kDosAccessDenied: return "p\x84\x84sy kielletty";
+    case kDosWriteFault: return "kirjoitusvirhe";
+    default: return "virhe";
+  }
+}
+
+void FailLocally(char& state, const ShortStr& localName, const char* what) {
+  state = 'A';
+  std::string text = localName.str() + ": " + what;
+  if (lastIOError != 0)
+    text += ", " + DosErrorText(lastIOError) + " (IO-virhe " + std::to_string(lastIOError) + ")";
+  transferFailure = ShortStr(text);
+  ShowKermitError(transferFailure);
+}
+
 // The file header of the next file: the local file is made and acknowledged.
 void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTemplate,
                 int16_t& tries, int16_t& oldTries, int16_t& seq) {
@@ -264,9 +295,10 @@ void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTe
   ReceivedFileName(headerName, localTemplate, localName);
   WriteTextAt(40, 6, uiAttributes.attrBright, localName, 0);
   bool failed = false;
+  lastIOError = 0;
   OpenBufferedWrite(transferFile, localName, failed);
   if (failed) {
-    state = 'A';
+    FailLocally(state, localName, "ei voitu luoda");
     return;
   }
   transferFileOpen = true;
@@ -318,8 +350,10 @@ void DataStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata, int1
       if (rseq == seq) {
         // Acknowledged first: the server prepares its next packet while we write.
         AckPacket('D', tries, oldTries, seq);
+        lastIOError = 0;
         DecodeDataField(rdata, transferFile, failed);
-        if (failed) state = 'A';  // what could not be written must not count as received
+        // What could not be written must not count as received.
+        if (failed) FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
       } else {
         AckPrevious(state, rtype, oldTries, tries, seq, rseq);
       }
@@ -334,11 +368,12 @@ void DataStep(char& state, char rtype, int16_t rseq, const ShortStr& rdata, int1
       }
       SendPacket('Y', seq, ShortStr());
       seq = NextSeq(seq);
+      lastIOError = 0;
       CloseBufferedWrite(transferFile, failed);
       transferFileOpen = false;
       if (!failed) Report(transferFileName, kKermitOk);
       if (failed) {
-        state = 'A';
+        FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
       } else if (recordReceivedNames) {
         transferCounts.transferred++;
         savedState.nameListCount = int16_t(savedState.nameListCount + 1);
@@ -362,6 +397,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
   SerialFlushInput();
   int16_t seq = 0, tries = 0, oldTries = 0;
   status = kKermitOk;
+  transferFailure.clear();
   char rtype = ' ';
   char state = startState;
   ShortStr rdata, sendInit;
@@ -374,7 +410,10 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
     tries++;
     switch (state) {
       case 'A':
-        SendPacket('I', 0, ShortStr());
+        // The partner is still sending when we failed its file ourselves: an error packet
+        // tells it to stop.
+        if (transferFailure.empty()) SendPacket('I', 0, ShortStr());
+        else SendPacket('E', seq, EncodedName(transferFailure));
         running = false;
         break;
       case 'I':

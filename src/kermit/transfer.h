@@ -31,6 +31,10 @@ extern bool recordReceivedNames;
 // The file in hand: its local name and the file bytes moved so far.
 extern ShortStr transferFileName;
 extern uint64_t transferBytes;
+// Why our side gave up the file being received (it could not be made, written or closed),
+// empty when it did not: the partner gets it in an error packet, so that it stops
+// sending, and the screen shows it where Kermit errors stand.
+extern ShortStr transferFailure;
 // Told of every file a transaction ended (and of a request that brought no file), with
 // the local name (or the name asked for), the bytes moved and the status; scripted
 // transfers print it. May be left unset.
@@ -66,6 +70,10 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status);
 // The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
 void FinishServer(KermitStatus& status);
+
+// Nobody watches the transfer screen (scripted transfers): a pause that only holds a
+// screen for the eye is not made.
+extern bool unattendedTransfers;
 
 // Waits ms milliseconds with the screen shown (the waits before a Finish and between
 // requests that a server needs).

@@ -150,9 +150,15 @@ bool MaskAsks(const ShortStr& mask) {
 
 }  // namespace
 
+namespace {
+// What stands under a name for the backup rule: a file, or a symbolic link to anything
+// (it is moved aside like a file, never opened through).
+bool EntryInTheWay(const ShortStr& name) { return FileExistsByOpen(name) || DosIsLink(name); }
+}  // namespace
+
 void BackupExisting(const ShortStr& name, const ShortStr& mask, bool& aborted) {
   aborted = false;
-  if (mask.empty() || !FileExistsByOpen(name)) return;
+  if (mask.empty() || !EntryInTheWay(name)) return;
   uint16_t cursorX, cursorY;
   GetCursor(cursorX, cursorY);
   const bool asks = MaskAsks(mask);
@@ -175,7 +181,7 @@ void BackupExisting(const ShortStr& name, const ShortStr& mask, bool& aborted) {
       ApplyMask(name, mask, 8, 3, newName);
     }
 
-    if (FileExistsByOpen(newName)) {
+    if (EntryInTheWay(newName)) {
       char answer = 'K';
       if (asks) {
         DialogLine(Concat({"Tuhotaanko ", newName.view(), " (k/e)? >"}));
@@ -192,7 +198,7 @@ void BackupExisting(const ShortStr& name, const ShortStr& mask, bool& aborted) {
       }
       DialogLine("Tuhotaan tiedosto ");
       DeleteFile(newName, failed);
-      if (!FileExistsByOpen(name)) break;
+      if (!EntryInTheWay(name)) break;
     }
 
     DialogLine(Concat({"Vaihdetaan nimi ", name.view(), " -> ", newName.view(), "      "}));

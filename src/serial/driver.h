@@ -72,6 +72,9 @@ struct Driver {
   bool hasUart = false;
   bool installed = false;
   bool badSpec = false;  // a LINE of bad syntax is never opened
+  // A line that is not tried again by itself (an exec: command that ended) is to be
+  // opened once more: set by SerialRestartLine, taken by the thread.
+  std::atomic<bool> restartWanted{false};
 
   LineControl lc;         // main program's; mirrored below for the thread
   bool lineSet = false;   // SerialSetLine has been called: a reopened device gets lc again
@@ -120,8 +123,9 @@ void MirrorLineControl();
 // News of the line for SerialLineNews.
 void Announce(const std::string& what, const std::string& after);
 void AnnounceDown(const std::string& reason);
-// Whether a line that is down is tried again.
+// Whether a line that is down is tried again; whether the user may start it again.
 bool Retrying();
+bool Restartable();
 // The reader thread's body.
 void RunReader();
 }  // namespace serial_driver

@@ -50,18 +50,21 @@ void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& las
   std::string seen;
   bool matched = false;
   for (;;) {
+    // What the ring holds is taken in one go, the keyboard polled between such runs: a
+    // poll finds the line busy only when new bytes have come, so polling between bytes
+    // would idle a millisecond at each byte of an answer that is already here.
+    bool took = false;
     uint8_t b;
-    bool took = SerialTakeByte(b);
-    if (took) {
+    for (int n = 0; n < kRxRingSize && SerialTakeByte(b); ++n) {
+      took = true;
       if (b == promptChar) promptSeen = true;
       seen.push_back(char(b));
       // The byte that breaks the match is not tried again as a new beginning.
       if (want.substr(0, seen.size()) != seen) seen.clear();
+      if (seen == want) matched = true;
     }
-    if (seen == want) {
-      promptSeen = true;
-      matched = true;
-    }
+    if (seen == want) matched = true;  // also an empty awaited text, with nothing come
+    if (matched) promptSeen = true;
     PollKey(lastKey);
     if (lastKey == kKeyAltX) return;
     if (matched && !took) return;  // and the ring is empty

@@ -308,7 +308,8 @@ struct Reader {
     if (driver.state == LineState::Connecting) connectDeadline = Clock::now() + kConnectTimeout;
     while (!driver.stopping) {
       LineState st = driver.state;
-      if (st == LineState::Down && Retrying() && Clock::now() >= nextRetry) {
+      if (st == LineState::Down && ((Retrying() && Clock::now() >= nextRetry) ||
+                                    driver.restartWanted.exchange(false))) {
         TryOpen();
         st = driver.state;
       }

@@ -2,6 +2,7 @@
 // taking from the ring. The reader thread (reader.cpp) does the rest.
 #include "serial/serial.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -73,9 +74,13 @@ void Announce(const std::string& what, const std::string& after) {
 }
 
 bool Retrying() { return driver.line->Retries() && !driver.badSpec; }
+bool Restartable() { return !driver.line->Retries() && !driver.badSpec; }
 
 void AnnounceDown(const std::string& reason) {
-  Announce("poikki", ": " + reason + (Retrying() ? ", yritet\x84\x84n uudelleen" : ""));
+  const char* after = Retrying()      ? ", yritet\x84\x84n uudelleen"
+                      : Restartable() ? ", RETURN k\x84ynnist\x84\x84 uudelleen"
+                                      : "";
+  Announce("poikki", ": " + reason + after);
   std::lock_guard<std::mutex> g(driver.newsLock);
   driver.downNotice = driver.news;
   driver.downReason = reason;
@@ -414,6 +419,25 @@ bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; 
 bool SerialLineLost() {
   if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
   return driver.readIndex->load() == driver.writeIndex->load();
+}
+
+bool SerialRestartLine() {
+  if (!SerialLineLost() || !Restartable()) return false;
+  driver.restartWanted = true;
+  Signal();
+  return true;
+}
+
+bool SerialWaitForLine(std::string& reason) {
+  if (!driver.installed) return false;
+  // The thread says when the connection is made or has failed.
+  while (driver.state == LineState::Connecting) {
+    pollfd p{WakeFd(), POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) DrainWake();
+  }
+  if (driver.state == LineState::Up) return true;
+  SerialLineDownNotice(&reason);
+  return false;
 }
 
 ShortStr SerialLineDownNotice(std::string* reason) {

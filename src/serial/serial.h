@@ -80,6 +80,13 @@ bool SerialLineUp();
 // True when the line is down (not open, nor on its way) and the ring holds nothing more
 // of what it brought: whoever waits for the host can stop waiting.
 bool SerialLineLost();
+// A line that is lost and not tried again by itself (an exec: command that ended) is
+// opened again: its command runs anew. False, and nothing done, for any other line.
+bool SerialRestartLine();
+// For a program that cannot go on without the line (zanto-kermit): waits while the first
+// open is still on its way (a TCP connection, at most its time-out), then true when the
+// line is up, or false with the reason it is not (CP437, as the notices word it).
+bool SerialWaitForLine(std::string& reason);
 // The notice of the line's last going down, as SerialLineNews gave it once; it stays
 // readable here for as long as the line stays down. reason: the reason alone (CP437).
 ShortStr SerialLineDownNotice(std::string* reason = nullptr);

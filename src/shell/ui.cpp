@@ -10,6 +10,7 @@
 uint16_t lastKey = 0;
 UiAttributes uiAttributes{0x07, 0x0F, 0x09, 0x70, 0xF0};
 uint16_t pendingDosError = 0;
+uint16_t lastIOError = 0;
 int (*lastFileError)() = nullptr;
 
 CharSet CharRange(uint8_t first, uint8_t last) {
@@ -175,6 +176,7 @@ void IOErrorNotice(bool& failed) {
   else if (lastFileError) number = lastFileError();
   pendingDosError = 0;
   if (number == 0) return;
+  lastIOError = uint16_t(number);
   ClearToEol(1, 1);
   ShortStr msg("IO-virhe ");
   msg.Append(std::to_string(number));

@@ -27,6 +27,9 @@ extern UiAttributes uiAttributes;
 // A direct system call's result waiting to be reported: bit 12 (1000h) marks it pending,
 // the low byte is the error number.
 extern uint16_t pendingDosError;
+// The number the I/O error notice showed last (0 before any), for a caller that tells
+// someone else why an operation failed.
+extern uint16_t lastIOError;
 
 // Where IOErrorNotice finds the error code of the file layer's last operation (0 when it
 // succeeded), taking it as DOS's IOResult does. The DOS file services install it.

@@ -199,7 +199,9 @@ void MainLoop(int type) {
       continue;
     }
     uint8_t c = uint8_t(lastKey & 0xFF);
-    if (c != 0 || lastKey == kKeyNul) {
+    if (lastKey == kKeyEnter && SerialRestartLine()) {
+      lastKey = 0;  // RETURN on an exec: line whose command ended starts it again (row 25 says so)
+    } else if (c != 0 || lastKey == kKeyNul) {
       SendTypedByte(c, type);
     } else if (lastKey != 0) {
       RunCommandKey();

@@ -3,8 +3,8 @@ and lines that cannot be opened at all. Each ends at once, with one line on stde
 names the line and the reason.
 """
 import os
-import pty
 import random
+import resource
 import signal
 import subprocess
 import sys
@@ -12,19 +12,11 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from checklist import check, run_tests  # noqa: E402
 from zantolib import read, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def server_line(directory, pidfile):
     """C-Kermit as a server on an exec: line, its PID written to pidfile."""
@@ -109,20 +101,40 @@ def test_server_killed_screen():
               "screen: rows 23 and 24 say that the line was lost:\n" + "\n".join(rows))
 
 
+def test_disk_full():
+    """A disk that fills up under a receive: the file fails with the reason on stderr (and
+    in the error packet the server gets), exit 1, and what fitted stays."""
+    with tempfile.TemporaryDirectory() as top:
+        host, pc = os.path.join(top, "host"), os.path.join(top, "pc")
+        os.makedirs(host)
+        os.makedirs(pc)
+        write(os.path.join(host, "BIG.BIN"), random.Random(7).randbytes(2 * 1024 * 1024))
+
+        def small_disk():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            hard = resource.getrlimit(resource.RLIMIT_FSIZE)[1]
+            resource.setrlimit(resource.RLIMIT_FSIZE, (300000, hard))
+
+        line = ["--line=exec:ulimit -S -f unlimited; cd '%s' && exec kermit -Y -x" % host,
+                "--host=muut", "--wait=READY TO SERVE"]
+        p = subprocess.run([TOOL, *line, "get", "BIG.BIN"], cwd=pc, capture_output=True,
+                           timeout=120, preexec_fn=small_disk)
+        out, err = p.stdout.decode(), p.stderr.decode()
+        check(p.returncode == 1, f"disk full: exit status 1 ({p.returncode})")
+        check(err == "zanto-kermit: BIG.BIN: kirjoitus ei onnistunut, levy on täynnä (IO-virhe 240)\n",
+              f"disk full: the reason on stderr: {err!r}")
+        check(out.startswith("BIG.BIN ") and out.rstrip().endswith(" EI ONNISTUNUT"),
+              f"disk full: the file is reported as not received: {out!r}")
+        check(0 < size_in(pc, "BIG.BIN") <= 300000, "disk full: what fitted stays")
+
+
 def main():
-    only = sys.argv[2:]
-    tests = [
+    run_tests([
         ("killed_get", lambda: test_server_killed("get")),
         ("killed_send", lambda: test_server_killed("send")),
         ("killed_screen", test_server_killed_screen),
-    ]
-    for name, test in tests:
-        if not only or name in only:
-            test()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all line checks passed")
+        ("disk_full", test_disk_full),
+    ], "all line checks passed")
 
 
 if __name__ == "__main__":

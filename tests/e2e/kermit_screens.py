@@ -91,11 +91,11 @@ class TransferScreens(unittest.TestCase):
             self.assertLess(took, 5, "the failure comes at once, not after the time-outs")
             self.assertEqual(rows[22], "VIRHE:")
             self.assertTrue(rows[23].startswith(" Linja COM1 poikki: exec:cd ")
-                            and rows[23].endswith(": komento päättyi"), rows[23])
+                            and rows[23].endswith(": komento päättyi, RETURN käynnistää uudelleen"), rows[23])
             # ESC: the final message, then terminal mode, which says it on row 25.
             z.pane.keys("Escape")
             z.pane.wait_until(lambda r: "READY TO SERVE" in "\n".join(r[:24]) and
-                              r[24].startswith(" Linja COM1 poikki:") and r[24].endswith("komento päättyi"),
+                              r[24].startswith(" Linja COM1 poikki:") and r[24].endswith("RETURN käynnistää uudelleen"),
                               "terminal mode telling of the line", TIMEOUT)
 
 

@@ -1,6 +1,7 @@
 """The news of a line that went down in the main menu, where row 25 is the credit line and
 has no room for it: it waits there, the menu stays as drawn, and terminal mode shows it on
-row 25 as soon as it is entered."""
+row 25 as soon as it is entered. An exec: line whose command ended is started again by
+RETURN in terminal mode, as row 25 says."""
 import os
 import sys
 
@@ -32,4 +33,24 @@ with Run(build, line=HOST) as z:
     assert "komento päättyi" in rows[24], rows[24]
     p.keys("M-z")
     assert p.exit_status() == 0
-print("line news: kept through the main menu, shown by terminal mode")
+
+# Each run of the command counts itself, and ends when a line is typed to it.
+COUNTING = "exec:n=$(cat runs 2>/dev/null || echo 0); n=$((n+1)); echo $n > runs; echo run $n; read x"
+with Run(build, line=COUNTING) as z:
+    p = z.pane
+    p.wait_for("run 1")
+    p.type("bye")
+    p.keys("Enter")
+    rows = p.wait_until(lambda rows: rows[24].startswith(DOWN), "the line's news in terminal mode")
+    assert rows[24].endswith("komento päättyi, RETURN käynnistää uudelleen"), rows[24]
+    p.keys("Enter")
+    rows = p.wait_until(lambda rows: any(r.startswith("run 2") for r in rows[:24]) and
+                        rows[24].startswith(" Linja COM1 taas auki: exec:"), "the command running again")
+    # The RETURN started the command; it did not go to it as a line.
+    p.type("again")
+    p.keys("Enter")
+    p.wait_until(lambda rows: rows[24].startswith(DOWN), "the second run ended by the typed line")
+    assert open(os.path.join(z.dir, "runs")).read() == "2\n"
+    p.keys("M-z")
+    assert p.exit_status() == 0
+print("line news: kept through the main menu, shown by terminal mode; RETURN restarts an exec: line")

@@ -40,13 +40,13 @@ def requests_by_vms_names(checks):
                          "VOL/SUB/DEEP.BIN;1": b"deep, version 1\n",
                          "VOL/SUB/DEEP.BIN;2": b"deep, version 2\n"})
     root = os.path.join(outer, "VOL")
-    os.symlink(os.path.join(outer, "SECRET.BIN"), os.path.join(root, "LINK.BIN"))
     wanted = {"A1": ("[.SUB]DEEP.BIN", b"deep, version 2\n"),
               "A2": ("DUA0:[USER.SUB]DEEP.BIN;1", b"deep, version 1\n"),
               "A3": ("PLAIN.BIN;1", b"plain, written without a version\n"),
               "A4": ("LOWER.TXT;1", b"a name in lower case\n"),
               "A5": ("<USER.SUB>DEEP.BIN;2", b"deep, version 2\n")}
-    refused = {"R1": "[-]SECRET.BIN", "R2": "LINK.BIN;1", "R3": "../SECRET.BIN", "R4": "[.SUB]DEEP.BIN;3"}
+    # (A volume that holds a link does not get C-Kermit at all: write_links.py.)
+    refused = {"R1": "[-]SECRET.BIN", "R3": "../SECRET.BIN", "R4": "[.SUB]DEEP.BIN;3"}
     try:
         for block_check in (1, 3):  # the program's check, and the one C-Kermit agrees on itself
             with Host(BUILD, root) as host:

@@ -1,6 +1,7 @@
 // mkkbd SOURCE OUTPUT: makes KBD.ZNT, the keyboard translation and key help page, of its
 // readable source.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -8,9 +9,20 @@
 
 #include "shell/keyboard_source.h"
 
+namespace {
+const char kUsage[] =
+    "usage: mkkbd SOURCE OUTPUT\n"
+    "  Makes KBD.ZNT, the keyboard translation and key help page, of its readable source\n"
+    "  (data/kbd.txt); a fault in the source is named by its line.\n"
+    "  --help, --version  this text; the version\n";
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kUsage, stdout), 0;
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    return std::printf("mkkbd (ZANTO) %s\n", ZANTO_VERSION), 0;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: mkkbd SOURCE OUTPUT\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

@@ -9,6 +9,10 @@
 // prints its greeting). One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT. Exit
 // status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT and
 // SIGTERM act as ALT-X: the transfer stops, and a VAX host's server is finished.
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +43,24 @@ const char kUsage[] =
     "                    [--parity=N|E|O|M|S] [--databits=7|8] [--wait=TEXT] [--screen]\n"
     "                    send MASK [TEMPLATE] | get NAME [TEMPLATE] | finish\n";
 
+const char kHelp[] =
+    "\n"
+    "Kermit transfers over a line, through the same code as zanto's menus.\n"
+    "  send MASK [TEMPLATE]  the local files MASK finds (a DOS mask, or a file's own name in\n"
+    "                        the current directory); TEMPLATE (*.*) makes the host's names\n"
+    "  get NAME [TEMPLATE]   the host's NAME; TEMPLATE (*.*) makes the local 8.3 names\n"
+    "  finish                asks the server to end\n"
+    "  --line=LINE           a device, tcp:HOST:PORT, telnet:HOST[:PORT] or exec:COMMAND\n"
+    "  --host=vax|muut       vax: start the host's Kermit server at DCL first (default muut)\n"
+    "  --binary, --text      file type; --text converts with --conversion's pair (default 1)\n"
+    "  --parity, --databits  the line's parity and data bits (default N and 8)\n"
+    "  --wait=TEXT           read the line until TEXT has come before the transfer\n"
+    "  --screen              print the last transfer screen on stderr\n"
+    "  --help, --version     this text; the version\n"
+    "One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT.\n"
+    "Exit status: 0 every file went, 1 a file failed or the line was lost, 2 bad arguments or\n"
+    "a line that cannot be opened (stderr says why).\n";
+
 volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) { interrupted = 1; }
 
@@ -58,11 +80,13 @@ void SayLineLost(KermitStatus status) {
 }
 
 void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
-  std::printf("%s %llu %s\n", name.str().c_str(), static_cast<unsigned long long>(bytes),
+  std::printf("%s %llu %s\n", Cp437ToUtf8(name.view()).c_str(), static_cast<unsigned long long>(bytes),
               status == kKermitOk ? "OK" : "EI ONNISTUNUT");
   std::fflush(stdout);
   (status == kKermitOk ? reportedOk : reportedFailed)++;
   SayLineLost(status);
+  if (status != kKermitOk && !transferFailure.empty())
+    std::fprintf(stderr, "zanto-kermit: %s\n", Cp437ToUtf8(transferFailure.view()).c_str());
 }
 
 // Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
@@ -77,6 +101,21 @@ void OnScriptDry() {
 
 void PrintScreen() {
   for (int y = 1; y <= 25; y++) std::fprintf(stderr, "%s\n", ScreenRow(y).c_str());
+}
+
+// The local name or mask of a send as the command line gives it: a file of the current
+// directory by its own name ("a b.bin", a UTF-8 name) goes under the DOS name it is shown
+// by; anything else is a DOS name or mask, typed in UTF-8.
+ShortStr LocalMask(const std::string& arg) {
+  struct stat st;
+  char cwd[PATH_MAX];
+  ShortStr dos;
+  if (arg.find('/') == std::string::npos && stat(arg.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      getcwd(cwd, sizeof cwd) && DosPathOfHost(std::string(cwd) + "/" + arg, dos) == kDosOk) {
+    const size_t cut = dos.view().find_last_of('\\');
+    return ShortStr(dos.view().substr(cut == std::string_view::npos ? 0 : cut + 1));
+  }
+  return ShortStr(Utf8ToCp437(arg));
 }
 
 bool Value(const char* arg, const char* key, std::string& value) {
@@ -104,6 +143,8 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(a, "--binary")) text = false;
     else if (!std::strcmp(a, "--text")) text = true;
     else if (!std::strcmp(a, "--screen")) showScreen = true;
+    else if (!std::strcmp(a, "--help")) return std::printf("%s%s", kUsage, kHelp), 0;
+    else if (!std::strcmp(a, "--version")) return std::printf("zanto-kermit (ZANTO) %s\n", ZANTO_VERSION), 0;
     else if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "zanto-kermit: unknown option %s\n%s", a, kUsage);
       return 2;
@@ -137,6 +178,12 @@ int main(int argc, char** argv) {
   settings.conversionMode = conversion[0];
   display.onScriptDry = OnScriptDry;
   StartScriptedTransfers(display, settings);
+  // A line that cannot be opened is said at once, not found out through ten time-outs.
+  if (std::string reason; !SerialWaitForLine(reason)) {
+    std::fprintf(stderr, "zanto-kermit: %s: %s\n", line.c_str(), Cp437ToUtf8(reason).c_str());
+    StopScriptedTransfers();
+    return 2;
+  }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   fileResultReport = PrintResult;
@@ -156,7 +203,7 @@ int main(int argc, char** argv) {
   int status = 0;
   if (command == "send") {
     BuildTransferTable(pc, hostSide);
-    RunSendFiles(fileType, name, templ);
+    RunSendFiles(fileType, LocalMask(words[1]), templ);
     if (reportedOk + reportedFailed == 0) {
       std::fprintf(stderr, "zanto-kermit: no file matches %s\n", name.str().c_str());
       status = 1;

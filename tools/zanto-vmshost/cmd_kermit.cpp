@@ -10,6 +10,7 @@
 //   it gets only a new prompt back; SERVER's answer ends with its line that ends in a
 //   period (kermit_relay_edits.h);
 // - a request for a file by its VMS name goes on as the path of the file it means;
+// - it does not start while the volume holds a symbolic link (see LinkInVolume);
 // - C-Kermit takes no notice of CTRL-Y or SIGTERM: CTRL-Y here closes its pty (a hang-up)
 //   and kills it if that is not enough.
 // XON/XOFF and CTRL-Y from the line stay the host's, as on VMS; all other bytes pass.
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "commands.h"
@@ -39,6 +41,8 @@ namespace {
 constexpr size_t kQueueHigh = 16384;      // stop reading from C-Kermit above this much waiting output
 constexpr int kHangupGraceMs = 500;
 constexpr const char* kActImage = "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n";
+constexpr const char* kNoPrivilege = "-SYSTEM-F-NOPRIV, insufficient privilege or object protection violation";
+constexpr const char* kSymlinkInVolume = "-VMSHOST-E-SYMLINK, symbolic link in the volume: ";
 
 std::string FindOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -140,6 +144,20 @@ uint64_t LimitFileSize(pid_t pid, const Session& session) {
   limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(std::max(0L, session.quotaBlocks - used)) * 512;
   prlimit(pid, RLIMIT_FSIZE, &limit, nullptr);
   return limit.rlim_cur;
+}
+
+// The first symbolic link anywhere in the volume, as a path below its top; "" when none.
+// C-Kermit's SET ROOT keeps the names it is given inside the volume, but not what it
+// writes through a link that stands there (a directory link, a dangling link, COPY onto
+// one), so it never runs while the volume holds one.
+std::string LinkInVolume(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+       !error && it != end; it.increment(error)) {
+    if (it->is_symlink(error)) return it->path().lexically_relative(root).string();
+  }
+  return "";
 }
 
 // A plain file name, as C-Kermit writes it in its directory (literal names).
@@ -281,6 +299,8 @@ void KermitCommand(Session& session, const CommandLine& command) {
     return Fail(session, kActImage + std::string("-CLI-E-IMGNAME, image file KERMIT.EXE\r\n") + kFileNotFound);
   if (!Braceable(session.volume.root) || !Braceable(diskDir))
     return Fail(session, std::string(kDirSyntax));
+  if (std::string link = LinkInVolume(session.volume.root); !link.empty())
+    return Fail(session, kActImage + std::string(kNoPrivilege) + "\r\n" + kSymlinkInVolume + link);
 
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   char slaveName[128];

@@ -25,7 +25,8 @@ const char kUsage[] =
     "  --baud N         pace both directions at N bits a second, 10 bits a byte\n"
     "  --parity P       7 data bits with even, odd, mark or space parity (default N: 8 bits)\n"
     "  --quota BLOCKS   the disk quota: SHOW QUOTA reports it, no write goes beyond it (default 10000)\n"
-    "  --brackets angle write directories as <USER.SUB> instead of [USER.SUB]\n";
+    "  --brackets angle write directories as <USER.SUB> instead of [USER.SUB]\n"
+    "  --help, --version  this text; the version\n";
 
 vmshost::Line* activeLine = nullptr;
 
@@ -64,12 +65,13 @@ int main(int argc, char** argv) {
     if (eq != std::string::npos) {
       value = word.substr(eq + 1);
       word = word.substr(0, eq);
-    } else if (word != "--help" && i + 1 < argc) {
+    } else if (word != "--help" && word != "--version" && i + 1 < argc) {
       value = argv[++i];
-    } else if (word != "--help") {
+    } else if (word != "--help" && word != "--version") {
       return Usage(("missing value for " + word).c_str());
     }
     if (word == "--help") return Usage(nullptr);
+    if (word == "--version") return std::printf("zanto-vmshost (ZANTO) %s\n", ZANTO_VERSION), 0;
     if (word == "--root") {
       root = value;
     } else if (word == "--baud") {

@@ -339,3 +339,5 @@ void ForgetListing(const std::string& hostDir) { keptListings.erase(hostDir); }
 void ForgetListings() { keptListings.clear(); }
 
 }  // namespace dosfs
+
+bool DosNameCharacter(uint8_t c) { return dosfs::CharFitsName(c); }

@@ -109,8 +109,11 @@ uint16_t DosGetAttributes(const ShortStr& name, uint8_t& attributes);
 enum DosAccess : uint8_t { kDosReadOnly = 0, kDosWriteOnly = 1, kDosReadWrite = 2 };
 // Handles are small non-negative numbers; only handles that dosfs opened are accepted.
 uint16_t DosOpen(const ShortStr& name, DosAccess access, int& handle);
-// Creates the file, or empties an existing one, open for reading and writing.
+// Creates the file, or empties an existing one, open for reading and writing. A symbolic
+// link of that name is replaced by the new file; nothing is written through it.
 uint16_t DosCreate(const ShortStr& name, int& handle);
+// The name is a symbolic link (to a file, a directory, or nowhere).
+bool DosIsLink(const ShortStr& name);
 // DosCreate, except when name's last part is the alias that source is shown under: the file
 // made is then source's host name, so a copy of "A very long name.text" (AVERYL~1.TEX) to
 // another directory keeps that name, and a file shown there under the same alias stays as
@@ -149,3 +152,5 @@ std::string FcbForm(std::string_view name);
 // A DOS mask matches a DOS name (both in any case); "*.*" matches names without an
 // extension too.
 bool DosMaskMatches(std::string_view mask, std::string_view name);
+// A character that a DOS name may hold (besides the dot between base and extension).
+bool DosNameCharacter(uint8_t c);

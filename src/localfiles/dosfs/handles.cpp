@@ -49,16 +49,31 @@ uint16_t DosCreate(const ShortStr& name, int& handle) {
   Resolved r;
   if (uint16_t e = ResolvePath(name, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
   if (r.dos.empty()) return Result(kDosAccessDenied);
-  if (r.exists) {
+  const std::string path = r.HostPath();
+  struct stat st;
+  if (r.exists && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A symbolic link in the way is an entry of this directory like any other, never a way
+    // to where it points (a file or directory elsewhere, or nothing): it gives its place
+    // to the new file, and what it pointed at stays as it was.
+    if (unlink(path.c_str()) != 0) return Result(FromErrno(errno));
+  } else if (r.exists) {
     uint8_t attr = 0;
     if (uint16_t e = DosGetAttributes(name, attr)) return Result(e);
     if (attr & (kAttrDirectory | kAttrSystem | kAttrReadOnly)) return Result(kDosAccessDenied);
   } else if (!NewNameAllowed(r.dos)) {
     return Result(kDosPathNotFound);
   }
-  uint16_t e = OpenRegular(r.HostPath(), O_RDWR | O_CREAT | O_TRUNC, handle);
+  // A link that appears in the meantime is refused, not followed.
+  uint16_t e = OpenRegular(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, handle);
   ForgetListing(r.HostDirectory());
   return Result(e);
+}
+
+bool DosIsLink(const ShortStr& name) {
+  Resolved r;
+  struct stat st;
+  return ResolvePath(name, r) == kDosOk && r.exists && !r.dos.empty() &&
+         lstat(r.HostPath().c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 namespace {

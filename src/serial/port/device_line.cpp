@@ -3,9 +3,12 @@
 // other terminal programs and getty see it taken. A lock of a process that is gone is
 // removed.
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -93,7 +96,7 @@ struct DeviceLine : Line {
         if (errno != EEXIST) return true;
         long pid = ReadLockPid(file);
         if (pid > 0 && pid != getpid() && (kill(pid_t(pid), 0) == 0 || errno == EPERM)) {
-          reason = "varattu (prosessi " + std::to_string(pid) + ")";
+          reason = "varattu (prosessi " + std::to_string(pid) + ", " + file + ")";
           return false;
         }
         unlink(file.c_str());  // stale: its process is gone, or it is ours from before
@@ -123,17 +126,56 @@ struct DeviceLine : Line {
     lockPath.clear();
   }
 
+  // A device we may not open: the group that may, when there is one to join.
+  static std::string NoPermission(const struct stat& st) {
+    const group* g = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) ? getgrgid(st.st_gid) : nullptr;
+    if (!g || !g->gr_name || !*g->gr_name) return ErrnoReason(EACCES);
+    return ErrnoReason(EACCES) + " (liity ryhm\x84\x84n " + g->gr_name + ")";
+  }
+
+  // Another process holds the device with flock: which one, as the kernel's list of locks
+  // says ("1: FLOCK  ADVISORY  WRITE PID MAJ:MIN:INODE 0 EOF", the device numbers in hex).
+  static std::string Busy(const struct stat& st) {
+    char key[64];
+    snprintf(key, sizeof key, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+             static_cast<unsigned long long>(st.st_ino));
+    FILE* locks = fopen("/proc/locks", "re");
+    long pid = -1;
+    if (locks) {
+      char line[256];
+      while (pid < 0 && fgets(line, sizeof line, locks)) {
+        char kind[16], node[64];
+        long who;
+        if (sscanf(line, "%*d: %15s %*s %*s %ld %63s", kind, &who, node) == 3 &&
+            strcmp(kind, "FLOCK") == 0 && strcmp(node, key) == 0 && who != getpid())
+          pid = who;
+      }
+      fclose(locks);
+    }
+    return pid > 0 ? "varattu (prosessi " + std::to_string(pid) + ")" : std::string("varattu");
+  }
+
   bool Open(std::string& reason) override {
     Close();
+    // What is wrong with the path itself is said before anything is tried on it.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+      reason = ErrnoReason(errno);
+      return false;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+      reason = "ei ole merkkilaite";
+      return false;
+    }
     if (!TakeLockFile(reason)) return false;
     fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      reason = ErrnoReason(errno);
+      reason = errno == EACCES || errno == EPERM ? NoPermission(st) : ErrnoReason(errno);
       DropLockFile();
       return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      reason = errno == EWOULDBLOCK ? "varattu" : ErrnoReason(errno);
+      reason = errno == EWOULDBLOCK ? Busy(st) : ErrnoReason(errno);
       Close();
       return false;
     }

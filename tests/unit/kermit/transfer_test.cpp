@@ -2,6 +2,8 @@
 // well-behaved C-Kermit never shows (a NAK that acknowledges, repeated packets, the 104th
 // recorded file).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -259,6 +261,63 @@ TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
   FinishFile(kKermitAltX, true);
   EXPECT_EQ(lastKey, kKeyAltX);
   EXPECT_EQ(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Our side fails the file the server sends (it cannot be made, or the disk fills up): the
+// server is told in an error packet with the reason, which the screen shows too.
+TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket) {
+  struct Case {
+    const char* name;
+    const char* reason;
+    bool diskFull;
+  } cases[] = {
+      {"TAKEN.TXT", "TAKEN.TXT: ei voitu luoda, p\x84\x84sy kielletty (IO-virhe 5)", false},
+      {"BIG.BIN", "BIG.BIN: kirjoitus ei onnistunut, levy on t\x84ynn\x84 (IO-virhe 240)", true},
+  };
+  fs::create_directory(dir / "TAKEN.TXT");  // a directory stands where the file would go
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string errorData;
+    int acks = 0;
+    partner.stop = false;
+    partner.log.clear();
+    partner.Start([&](char type, int seq, const std::string& field) -> std::vector<std::string> {
+      if (type == 'I') return {Packet('Y', 0, kPartnerInit)};
+      if (type == 'R') return {Packet('S', 0, kPartnerInit)};
+      if (type == 'E') errorData = Decoded(field);
+      if (type != 'Y') return {};
+      // The file header, then data packets for as long as they are acknowledged.
+      if (++acks == 1) return {Packet('F', 1, c.name)};
+      return {Packet('D', (seq + 1) % 64, std::string(86, 'x'))};
+    });
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    if (c.diskFull) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit low = {5000, old.rlim_max};
+      setrlimit(RLIMIT_FSIZE, &low);
+    }
+    KermitStatus status = 99;
+    ReceiveFromServer('I', ShortStr(c.name), ShortStr("*.*"), status);
+    setrlimit(RLIMIT_FSIZE, &old);
+    if (transferFileOpen) FinishFile(status, false);
+    // The partner reads what came before it is stopped.
+    WaitUntil([&] {
+      const std::vector<std::string> log = partner.Log();
+      return !log.empty() && log.back()[0] == 'E';
+    });
+    partner.Stop();
+    EXPECT_EQ(status, kKermitAborted);
+    EXPECT_EQ(errorData, c.reason);
+    EXPECT_EQ(ScreenRow(23), "VIRHE:");
+    EXPECT_EQ(ScreenRow(24), c.reason);
+    ASSERT_FALSE(partner.Log().empty());
+    EXPECT_EQ(partner.Log().back()[0], 'E') << "the error packet is the last word";
+  }
 }
 
 }  // namespace

@@ -151,7 +151,12 @@ TEST(DeviceLine, UucpLockFilesOfLiveAndDeadProcesses) {
   }
   SerialSetLine(9600, 8, 1, 'N');
   InstallOn(pair.a);
-  EXPECT_TRUE(NewsWith("varattu (prosessi " + std::to_string(holder) + ")"));
+  // The holder and the lock file that says so.
+  const std::string lockName = lockFile.substr(lockFile.rfind('/'));
+  EXPECT_TRUE(NewsWith("varattu (prosessi " + std::to_string(holder) + ", /"));
+  std::string reason;
+  SerialLineDownNotice(&reason);
+  EXPECT_NE(reason.find(lockName + ")"), std::string::npos) << reason;
   EXPECT_FALSE(SerialLineUp());
   SerialUninstall();
   EXPECT_TRUE(Exists(lockFile));  // not ours to remove

@@ -22,7 +22,7 @@ TEST(LineNotice, ShownOncePerChangeAcrossTheWholeRow) {
   InstallOn("exec:true");
   ASSERT_TRUE(WaitUntil([] { return !SerialLineUp(); }));
   ASSERT_TRUE(WaitUntil(ShowLineNotice));
-  EXPECT_EQ(ScreenRow(25), " Linja COM1 poikki: exec:true: komento p\x84\x84ttyi");
+  EXPECT_EQ(ScreenRow(25), " Linja COM1 poikki: exec:true: komento p\x84\x84ttyi, RETURN k\x84ynnist\x84\x84 uudelleen");
   EXPECT_EQ(ScreenAttr(1, 25), uiAttributes.attrReverse);
   EXPECT_EQ(ScreenAttr(80, 25), uiAttributes.attrReverse);
   EXPECT_FALSE(ShowLineNotice());  // nothing new
