@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr const char* kVersion = "zanto-replay (ZANTO) 0.1.0";
-
 constexpr const char* kUsage =
     "usage: zanto-replay [--us] [--cells] [--png OUT [--screen]] FILE\n"
     "  Feeds FILE's bytes to ZANTO's terminal engine as terminal mode does and prints the\n"
@@ -192,7 +190,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strcmp(a, "--help") == 0) return std::fputs(kUsage, stdout), 0;
-    if (std::strcmp(a, "--version") == 0) return std::printf("%s\n", kVersion), 0;
+    if (std::strcmp(a, "--version") == 0) return std::printf("zanto-replay (ZANTO) %s\n", ZANTO_VERSION), 0;
     if (std::strcmp(a, "--us") == 0) usAscii = true;
     else if (std::strcmp(a, "--cells") == 0) cells = true;
     else if (std::strcmp(a, "--screen") == 0) screen = true;
