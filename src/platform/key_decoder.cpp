@@ -8,8 +8,8 @@
 namespace {
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 
-uint16_t FunctionKey(int n, int mod) {
-  return FunctionKeyWord(n, (mod & kShift) != 0, (mod & kCtrl) != 0, (mod & kAlt) != 0);
+uint16_t Word(NamedKey key, int mod) {
+  return NamedKeyWord(key, (mod & kShift) != 0, (mod & kCtrl) != 0, (mod & kAlt) != 0);
 }
 
 // xterm's modifier parameter: 1 + (shift 1, alt 2, ctrl 4, meta 8 counted as alt).
@@ -28,17 +28,17 @@ uint16_t KeyDecoder::TakeKey() {
 }
 
 void KeyDecoder::Plain(uint8_t b, bool alt) {
-  if (b == 0x7F) return Emit(alt ? 0x0E00 : kKeyBackspace);
+  if (b == 0x7F) return Emit(Word(NamedKey::Backspace, alt ? kAlt : 0));
   if (b == 0x00) return Emit(kKeyNul);
   if (!alt) {
-    if (b == 0x0A) return Emit(kKeyCtrlEnter);
+    if (b == 0x0A) return Emit(Word(NamedKey::Enter, kCtrl));
     return Emit(uint16_t(ScanCodeOf(b) << 8 | b));
   }
   switch (b) {
-    case 0x0D: return Emit(0x1C00);
-    case 0x08: return Emit(0x0E00);
-    case 0x09: return Emit(0xA500);
-    case 0x1B: return Emit(0x0100);
+    case 0x0D: return Emit(Word(NamedKey::Enter, kAlt));
+    case 0x08: return Emit(Word(NamedKey::Backspace, kAlt));
+    case 0x09: return Emit(Word(NamedKey::Tab, kAlt));
+    case 0x1B: return Emit(Word(NamedKey::Esc, kAlt));
     default: break;
   }
   if (b >= 1 && b <= 26) return Emit(AltLetterKey(char('A' + b - 1)));
@@ -47,19 +47,17 @@ void KeyDecoder::Plain(uint8_t b, bool alt) {
   Emit(uint16_t(scan << 8 | b));
 }
 
-void KeyDecoder::Special(EditKey key, int mod) {
-  Emit(EditKeyWord(key, (mod & kCtrl) != 0, (mod & kAlt) != 0));
-}
+void KeyDecoder::Special(NamedKey key, int mod) { Emit(Word(key, mod)); }
 
 bool KeyDecoder::SharedFinal(char final, int mod) {
   switch (final) {
-    case 'A': Special(EditKey::Up, mod); return true;
-    case 'B': Special(EditKey::Down, mod); return true;
-    case 'C': Special(EditKey::Right, mod); return true;
-    case 'D': Special(EditKey::Left, mod); return true;
-    case 'H': Special(EditKey::Home, mod); return true;
-    case 'F': Special(EditKey::End, mod); return true;
-    case 'P': case 'Q': case 'R': case 'S': Emit(FunctionKey(final - 'P' + 1, mod)); return true;
+    case 'A': Special(NamedKey::Up, mod); return true;
+    case 'B': Special(NamedKey::Down, mod); return true;
+    case 'C': Special(NamedKey::Right, mod); return true;
+    case 'D': Special(NamedKey::Left, mod); return true;
+    case 'H': Special(NamedKey::Home, mod); return true;
+    case 'F': Special(NamedKey::End, mod); return true;
+    case 'P': case 'Q': case 'R': case 'S': Special(FunctionKey(final - 'P' + 1), mod); return true;
     default: return false;
   }
 }
@@ -80,7 +78,7 @@ void KeyDecoder::Csi(char final) {
   int mod = Modifiers(p[1]) | (altPending ? kAlt : 0);
   if (SharedFinal(final, mod)) return;
   switch (final) {
-    case 'Z': return Emit(kKeyShiftTab);
+    case 'Z': return Special(NamedKey::Tab, kShift);
     case '~': case '^': case '$': case '@': break;
     default: return;  // a sequence of no key of ours: swallowed whole
   }
@@ -88,15 +86,15 @@ void KeyDecoder::Csi(char final) {
   if (final == '$') mod |= kShift;
   if (final == '@') mod |= kCtrl | kShift;
   switch (p[0]) {
-    case 1: case 7: return Special(EditKey::Home, mod);
-    case 2: return Special(EditKey::Ins, mod);
-    case 3: return Special(EditKey::Del, mod);
-    case 4: case 8: return Special(EditKey::End, mod);
-    case 5: return Special(EditKey::PgUp, mod);
-    case 6: return Special(EditKey::PgDn, mod);
-    case 11: case 12: case 13: case 14: case 15: return Emit(FunctionKey(p[0] - 10, mod));
-    case 17: case 18: case 19: case 20: case 21: return Emit(FunctionKey(p[0] - 11, mod));
-    case 23: case 24: return Emit(FunctionKey(p[0] - 12, mod));
+    case 1: case 7: return Special(NamedKey::Home, mod);
+    case 2: return Special(NamedKey::Ins, mod);
+    case 3: return Special(NamedKey::Del, mod);
+    case 4: case 8: return Special(NamedKey::End, mod);
+    case 5: return Special(NamedKey::PgUp, mod);
+    case 6: return Special(NamedKey::PgDn, mod);
+    case 11: case 12: case 13: case 14: case 15: return Special(FunctionKey(p[0] - 10), mod);
+    case 17: case 18: case 19: case 20: case 21: return Special(FunctionKey(p[0] - 11), mod);
+    case 23: case 24: return Special(FunctionKey(p[0] - 12), mod);
     case 27: {  // xterm's modifyOtherKeys: CSI 27 ; modifier ; code ~
       int code = p[2];
       if (code <= 0 || code > 0x7F) return;
@@ -111,11 +109,11 @@ void KeyDecoder::Ss3(char final, int modifier) {
   int mod = Modifiers(modifier) | (altPending ? kAlt : 0);
   if (SharedFinal(final, mod)) return;
   switch (final) {
-    case 'a': return Special(EditKey::Up, kCtrl);     // rxvt's Ctrl-arrows
-    case 'b': return Special(EditKey::Down, kCtrl);
-    case 'c': return Special(EditKey::Right, kCtrl);
-    case 'd': return Special(EditKey::Left, kCtrl);
-    case 'M': return Emit(kKeyEnter);          // the keypad in application mode
+    case 'a': return Special(NamedKey::Up, kCtrl);     // rxvt's Ctrl-arrows
+    case 'b': return Special(NamedKey::Down, kCtrl);
+    case 'c': return Special(NamedKey::Right, kCtrl);
+    case 'd': return Special(NamedKey::Left, kCtrl);
+    case 'M': return Special(NamedKey::Enter, 0);  // the keypad in application mode
     case 'j': return Plain('*', false);
     case 'k': return Plain('+', false);
     case 'l': return Plain(',', false);
@@ -193,7 +191,7 @@ void KeyDecoder::Feed(uint8_t b, uint64_t nowMs) {
       return Ground(b, nowMs);  // a broken sequence: the byte counts on its own
     case State::CsiBracket:  // the Linux console's F1..F5: ESC [ [ A..E
       state = State::Ground;
-      if (b >= 'A' && b <= 'E') Emit(FunctionKey(b - 'A' + 1, altPending ? kAlt : 0));
+      if (b >= 'A' && b <= 'E') Special(FunctionKey(b - 'A' + 1), altPending ? kAlt : 0);
       altPending = false;
       return;
     case State::Ss3:
@@ -231,7 +229,7 @@ void KeyDecoder::Expire(uint64_t nowMs) {
       Emit(kKeyEsc);
       break;
     case State::Csi:  // ALT-[ typed, or a sequence cut off
-      if (params.empty()) Emit(0x1A00);
+      if (params.empty()) Emit(AltCharacterKey('['));
       break;
     case State::Ss3:  // ALT-O typed
       if (params.empty()) Emit(AltLetterKey('O'));

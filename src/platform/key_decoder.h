@@ -40,6 +40,6 @@ struct KeyDecoder {
   bool SharedFinal(char final, int modifier);
   void Csi(char final);
   void Ss3(char final, int modifier);
-  void Special(EditKey key, int modifier);
+  void Special(NamedKey key, int modifier);
   void Emit(uint16_t key) { keys.push_back(key); }
 };

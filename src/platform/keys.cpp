@@ -40,14 +40,49 @@ constexpr uint8_t ScanOfPrintable(uint8_t c) {
     default: return 0;
   }
 }
-// BIOS words of the editing and cursor keys, in EditKey's order: plain, with Ctrl, with ALT.
-constexpr uint16_t kEditKeys[][3] = {
-    {0x4800, 0x8D00, 0x9800}, {0x5000, 0x9100, 0xA000}, {0x4B00, 0x7300, 0x9B00},
-    {0x4D00, 0x7400, 0x9D00}, {0x4700, 0x7700, 0x9700}, {0x4F00, 0x7500, 0x9F00},
-    {0x4900, 0x8400, 0x9900}, {0x5100, 0x7600, 0xA100}, {0x5200, 0x9200, 0xA200},
-    {0x5300, 0x9300, 0xA300},
+
+// The named keys' words, in NamedKey's order.
+struct NamedKeyWords {
+  uint16_t plain, shift, ctrl, alt;
+  bool altFirst;  // held with Ctrl and ALT: the ALT word
 };
-static_assert(std::size(kEditKeys) == size_t(EditKey::Del) + 1);
+constexpr NamedKeyWords kNamedKeys[] = {
+    {kKeyUp, kKeyUp, kKeyCtrlUp, 0x9800, false},
+    {kKeyDown, kKeyDown, kKeyCtrlDown, 0xA000, false},
+    {kKeyLeft, kKeyLeft, kKeyCtrlLeft, 0x9B00, false},
+    {kKeyRight, kKeyRight, kKeyCtrlRight, 0x9D00, false},
+    {kKeyHome, kKeyHome, kKeyCtrlHome, 0x9700, false},
+    {kKeyEnd, kKeyEnd, kKeyCtrlEnd, 0x9F00, false},
+    {kKeyPgUp, kKeyPgUp, kKeyCtrlPgUp, 0x9900, false},
+    {kKeyPgDn, kKeyPgDn, kKeyCtrlPgDn, 0xA100, false},
+    {kKeyIns, kKeyIns, kKeyCtrlIns, 0xA200, false},
+    {kKeyDel, kKeyDel, kKeyCtrlDel, 0xA300, false},
+    {0x3B00, 0x5400, 0x5E00, 0x6800, false},  // F1
+    {0x3C00, 0x5500, 0x5F00, 0x6900, false},  // F2
+    {0x3D00, 0x5600, 0x6000, 0x6A00, false},  // F3
+    {0x3E00, 0x5700, 0x6100, 0x6B00, false},  // F4
+    {0x3F00, 0x5800, 0x6200, 0x6C00, false},  // F5
+    {0x4000, 0x5900, 0x6300, 0x6D00, false},  // F6
+    {0x4100, 0x5A00, 0x6400, 0x6E00, false},  // F7
+    {0x4200, 0x5B00, 0x6500, 0x6F00, false},  // F8
+    {0x4300, 0x5C00, 0x6600, 0x7000, false},  // F9
+    {0x4400, 0x5D00, 0x6700, 0x7100, false},  // F10
+    // F11 and F12 came later than the rest and have scan codes of their own, past the others.
+    {0x8500, 0x8700, 0x8900, 0x8B00, false},  // F11
+    {0x8600, 0x8800, 0x8A00, 0x8C00, false},  // F12
+    {kKeyEsc, kKeyEsc, kKeyEsc, 0x0100, true},
+    {kKeyEnter, kKeyEnter, kKeyCtrlEnter, 0x1C00, true},
+    {kKeyBackspace, kKeyBackspace, kKeyCtrlBackspace, 0x0E00, true},
+    {kKeyTab, kKeyShiftTab, 0x9400, 0xA500, true},
+    {0x4C00, 0x4C00, 0x8F00, 0x4C00, false},  // the keypad's 5
+    {0x352F, 0x352F, 0x9500, 0xA400, true},   // the keypad's /
+    {0x372A, 0x372A, 0x9600, 0x3700, true},   // *
+    {0x4A2D, 0x4A2D, 0x8E00, 0x4A00, true},   // -
+    {0x4E2B, 0x4E2B, 0x9000, 0x4E00, true},   // +
+};
+static_assert(std::size(kNamedKeys) == size_t(NamedKey::PadPlus) + 1);
+static_assert(kNamedKeys[size_t(NamedKey::F1)].plain == kKeyF1);
+static_assert(kNamedKeys[size_t(NamedKey::F10)].plain == kKeyF10);
 }  // namespace
 
 uint8_t ScanCodeOf(uint8_t ch) {
@@ -73,14 +108,10 @@ uint16_t AltLetterKey(char letter) {
   return uint16_t(ScanOfPrintable(uint8_t(letter)) << 8);
 }
 
-uint16_t EditKeyWord(EditKey key, bool ctrl, bool alt) {
-  return kEditKeys[size_t(key)][ctrl ? 1 : alt ? 2 : 0];
-}
-
-uint16_t FunctionKeyWord(int n, bool shift, bool ctrl, bool alt) {
-  // F11 and F12 came later than the rest and have scan codes of their own, past the others.
-  if (n > 10) return uint16_t((0x85 + (n - 11) + (ctrl ? 4 : alt ? 6 : shift ? 2 : 0)) << 8);
-  return uint16_t((ctrl ? 0x5D + n : alt ? 0x67 + n : shift ? 0x53 + n : 0x3A + n) << 8);
+uint16_t NamedKeyWord(NamedKey key, bool shift, bool ctrl, bool alt) {
+  const NamedKeyWords& k = kNamedKeys[size_t(key)];
+  if (alt && (k.altFirst || !ctrl)) return k.alt;
+  return ctrl ? k.ctrl : shift ? k.shift : k.plain;
 }
 
 uint16_t AltCharacterKey(uint8_t ch) {

@@ -40,13 +40,22 @@ constexpr uint16_t kKeyAltZ = 0x2C00;
 // F1..F10 as key words (n = 1..10).
 constexpr uint16_t KeyF(int n) { return uint16_t((0x3A + n) << 8); }
 
-// The editing and cursor keys. Both frontends name them, each by its own means (escape
-// sequences, window key codes), and must give the same words for them.
-enum class EditKey { Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del };
-// The word of an editing or cursor key: Ctrl wins over ALT; Shift gives the plain word.
-uint16_t EditKeyWord(EditKey key, bool ctrl, bool alt);
-// F1..F12 (n = 1..12): Ctrl wins over ALT, ALT over Shift.
-uint16_t FunctionKeyWord(int n, bool shift, bool ctrl, bool alt);
+// The keys whose words are their own, not a character's: the cursor and editing keys, the
+// function keys, and the keys of a character (ESC, Enter, Backspace, Tab, the keypad's)
+// whose words with Ctrl or ALT are not that character's. Every frontend names them by its
+// own means (escape sequences, window key codes) and takes their words from one table.
+enum class NamedKey {
+  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Esc, Enter, Backspace, Tab,
+  PadCentre,  // the keypad's 5 without NumLock
+  PadSlash, PadStar, PadMinus, PadPlus,
+};
+// F1..F12 (n = 1..12).
+constexpr NamedKey FunctionKey(int n) { return NamedKey(int(NamedKey::F1) + n - 1); }
+// The word of a named key with the modifiers held. With Ctrl and ALT both, the cursor,
+// editing and function keys give their Ctrl word, the keys of a character their ALT word.
+uint16_t NamedKeyWord(NamedKey key, bool shift, bool ctrl, bool alt);
 // ALT with a printable key, named by its character ' '..'~'.
 uint16_t AltCharacterKey(uint8_t ch);
 // The ALT form of a letter 'A'..'Z' (scan code of the letter, character 0).

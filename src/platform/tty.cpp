@@ -52,6 +52,7 @@ struct Emergency {
 Emergency emergency;
 volatile sig_atomic_t terminalTaken = 0;
 volatile sig_atomic_t quitRequested = 0;  // a signal asked the program to end
+volatile sig_atomic_t quitAsked = 0;      // SIGINT or SIGTERM did: a second one ends it now
 volatile sig_atomic_t hangupSeen = 0;     // SIGHUP: the terminal may have gone
 volatile sig_atomic_t resized = 0;
 int signalPipe[2] = {-1, -1};             // wakes the idle wait for the two above
@@ -80,16 +81,20 @@ void OnFatalSignal(int sig) {
 
 // The first request to end unwinds the program as ALT-Z does, so the state is written; if
 // the program has not ended after the grace time, or a second request comes, it ends now.
-// A hang-up is not asked twice: a closed terminal window sends one to the program and its
-// shell's end another, and neither may cut the writing of the state short.
+// A hang-up never counts as asking: a closed terminal window sends one to the program and
+// its shell's end another, and the end of a login session sends SIGTERM and SIGHUP together
+// (the kernel hands them over in either order); none of them may cut the writing of the
+// state short.
 void OnQuitSignal(int sig) {
-  if (sig == SIGHUP) {
-    hangupSeen = 1;
-    if (quitRequested) return;
-  } else if (quitRequested || sig == SIGALRM) {
+  if (sig == SIGALRM || (sig != SIGHUP && quitAsked)) {
     OnFatalSignal(sig == SIGALRM ? SIGTERM : sig);
     return;
   }
+  if (sig == SIGHUP)
+    hangupSeen = 1;
+  else
+    quitAsked = 1;
+  if (quitRequested) return;
   quitRequested = 1;
   alarm(kQuitGraceSeconds);
   Poke();

@@ -47,6 +47,8 @@ void WakeMain() {
   Wake().woken.store(true, std::memory_order_release);
 }
 
+void NoteLineProgress() { progress.fetch_add(1, std::memory_order_release); }
+
 void DrainWake() {
   WakeSet& w = Wake();
   if (w.woken.exchange(false, std::memory_order_acq_rel)) {

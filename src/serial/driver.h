@@ -27,7 +27,7 @@ constexpr auto kConnectTimeout = milliseconds(10000);
 // How long SerialSendByte waits on a full transmit queue that does not move before it
 // gives the byte up: a peer that takes nothing must not hang the program.
 constexpr auto kStalledSend = milliseconds(5000);
-constexpr size_t kTxCapacity = 4096;
+constexpr size_t kTxCapacity = 65536;
 constexpr uint16_t kBreakItem = 0x100;  // a queue entry >= this is a break of (entry - it) ms
 
 enum class LineState { Down, Connecting, Up };
@@ -40,6 +40,8 @@ struct Driver {
   RxIndex* writeIndex = &rxRing.rxWriteIndex;
   HostXoffFlag* xoff = &hostXoff;
   uint16_t xoffFree = kXoffFree, xonUsed = kXonUsed;
+  // The XON check's tick (tests stretch it to tell its XON from the drain's).
+  Clock::duration tickPeriod = kTickPeriod;
   // Held by the thread while it stores bytes, by the main program while it empties the
   // ring: a flush must not meet a half-published store.
   std::mutex storeLock;
@@ -57,8 +59,9 @@ struct Driver {
   // may now stand for another file.
   std::atomic<uint32_t> lineCloses{0};
   uint32_t closesAtListen = 0;  // main program's
-  // The thread holds received bytes that wait for room: nobody may read past them.
-  std::atomic<bool> readerHolds{false};
+  // The consumer has taken the ring down to the XON mark while XOFF was pending: the
+  // thread sends XON now rather than at the next tick.
+  std::atomic<bool> xonWanted{false};
 
   std::thread reader;
   int controlFd = -1;  // eventfd: queued bytes, room in the ring, stop
@@ -87,6 +90,8 @@ struct Driver {
   std::mutex txLock;
   std::condition_variable txMoved;
   std::vector<uint16_t> txQueue = std::vector<uint16_t>(kTxCapacity);
+  // Each byte's line form under the line control in force (the main program's, with lc).
+  uint8_t txForm[256] = {};
   size_t txHead = 0, txCount = 0;
   size_t txLimit = kTxCapacity;  // a UART's queue holds only what may be ahead of the wire
   uint64_t txTaken = 0;   // entries the thread has taken, for the stalled-send check
@@ -99,6 +104,14 @@ struct Driver {
   // thread holds nothing and no flush is under way, the main program writes to it itself,
   // under txLock, and a packet costs no wake-up of the thread before it leaves.
   bool writeThrough = false;
+  // A line whose received bytes are data as they come (not telnet): the main program may
+  // read it itself while it listens (SerialListen), a UART's device too.
+  bool readsHere = false;
+  // Where the read index stood at the main program's last own write (a flush counts as a
+  // take). It writes itself again only once it has taken something since: an answer goes
+  // out at once, while sends that follow one another unanswered are gathered by the thread
+  // into writes of many at a time.
+  uint32_t takenAtOwnWrite = ~0u;
 
   std::mutex newsLock;
   ShortStr news;
@@ -113,11 +126,22 @@ extern Driver driver;
 
 // Wakes the reader thread.
 void Signal();
-// A received byte as the ring gets it (the receive mask applied), with hostXoff kept from it.
-uint8_t NoteHostFlow(uint8_t raw);
+// Received bytes as the ring gets them (the receive mask applied, in place), with hostXoff
+// kept from them.
+void NoteHostFlow(uint8_t* bytes, size_t n);
 uint16_t RingSize();
 // True free slots (one stays empty so that full and empty differ).
 int Room(uint16_t r, uint16_t w);
+// The flow-control counts as the receive interrupt made them: free slots and unread bytes
+// with lastIndex (not the ring's size) added when the difference is negative.
+int XoffFree(uint16_t r, uint16_t w);
+int XonUsed(uint16_t r, uint16_t w);
+// Under storeLock: reads the line straight into the ring's free space, at most limit
+// bytes, in at most two pieces (to the ring's end, then from its start), and publishes
+// them. What the last read(2) gave: > 0 bytes came (on telnet perhaps none of them data;
+// replies are appended), 0 the far end has closed, < 0 errno tells (EAGAIN: none now).
+// stored is what went into the ring.
+ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored);
 // The thread's atomic copies of what the line control means for it.
 void MirrorLineControl();
 // News of the line for SerialLineNews.

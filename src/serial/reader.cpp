@@ -22,16 +22,51 @@
 #include "serial/driver.h"
 
 namespace serial_driver {
+
+ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored) {
+  stored = 0;
+  const uint16_t r = driver.readIndex->load(std::memory_order_acquire);
+  uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
+  limit = std::min(limit, size_t(Room(r, w)));
+  if (limit == 0) {
+    errno = EAGAIN;  // a full ring: the line keeps what it has
+    return -1;
+  }
+  ssize_t result = 0;
+  for (int piece = 0; piece < 2 && stored < limit; ++piece) {
+    // The free run from w: to the ring's end, or to one short of the read index.
+    const size_t run = std::min(limit - stored, r > w ? size_t(r - w - 1)
+                                                      : size_t(RingSize() - w - (r == 0 ? 1 : 0)));
+    uint8_t* at = driver.buffer + w;
+    const ssize_t n = driver.line->ReadRaw(at, run);
+    if (n <= 0) {
+      // What the first read brought counts; the end or the error shows at the next read.
+      if (piece == 0) result = n;
+      break;
+    }
+    result += n;
+    const size_t data = driver.line->Decode(at, size_t(n), replies);
+    NoteHostFlow(at, data);
+    w = w + data == RingSize() ? 0 : uint16_t(w + data);
+    stored += data;
+    if (size_t(n) < run) break;  // the line has nothing more just now
+  }
+  // Published once for both pieces: the thread's wake-up rule (AfterStore) looks at the
+  // write index as it was before and after.
+  driver.writeIndex->store(w, std::memory_order_release);
+  return result;
+}
+
 namespace {
 
 struct Reader {
   std::string out;            // encoded bytes on their way out
   size_t outDone = 0;
   std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
-  std::vector<uint8_t> held;      // received, decoded, waiting for room in the ring
-  std::vector<uint8_t> taking;    // bytes just taken from the transmit queue
+  std::string taking;             // bytes just taken from the queue, to be encoded
   uint32_t flushSeen = driver.flushGeneration.load();
-  Clock::time_point nextTick = Clock::now() + kTickPeriod;
+  Clock::time_point nextTick = Clock::now() + driver.tickPeriod;
+  Clock::time_point lastXoff{};
   Clock::time_point nextRetry = Clock::now();
   Clock::time_point connectDeadline;
 
@@ -41,6 +76,11 @@ struct Reader {
       driver.line->Close();
     }
     ++driver.lineCloses;
+    // The notice before the state: whoever sees the line lost (SerialLineLost) finds the
+    // reason in SerialLineDownNotice.
+    if (driver.everUp || reason != driver.lastReason) AnnounceDown(reason);
+    driver.everUp = false;
+    driver.lastReason = reason;
     driver.state = LineState::Down;
     out.clear();
     outDone = 0;
@@ -52,9 +92,6 @@ struct Reader {
       driver.txStalled = false;
     }
     driver.txMoved.notify_all();
-    if (driver.everUp || reason != driver.lastReason) AnnounceDown(reason);
-    driver.everUp = false;
-    driver.lastReason = reason;
     nextRetry = Clock::now() + kRetryPeriod;
     WakeMain();
   }
@@ -105,51 +142,39 @@ struct Reader {
     Up();
   }
 
-  // Stores held bytes into the ring as far as there is room, byte by byte as the
-  // receive interrupt does, with the XOFF rule after each.
-  void Store() {
-    if (held.empty()) return;
-    std::lock_guard<std::mutex> g(driver.storeLock);
-    StoreLocked();
+  // After bytes were stored (the write index was before): the XOFF mark tested once for
+  // the block, and the program woken if it may be waiting for them.
+  void AfterStore(uint16_t before) {
+    const uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
+    // Pairs with the consumer's fence when it finds the ring empty (LookAgainWhenEmpty).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const uint16_t r = driver.readIndex->load(std::memory_order_relaxed);
+    if (XoffFree(r, w) <= driver.xoffFree) Xoff();
+    // A consumer that has not come to the end of what was there finds these without a
+    // wake-up; only one that had taken everything may be waiting.
+    if (r == before) WakeMain();
+    else NoteLineProgress();
   }
 
-  void StoreLocked() {
-    if (FlushPending()) {
-      // Read before the flush was seen: the data goes, but the host's XON or XOFF among
-      // it still counts, or an XON coming just after a flush would hold us for ever.
-      for (uint8_t raw : held) NoteHostFlow(raw);
-      held.clear();
-      driver.readerHolds = false;
-      return;
-    }
-    uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
-    uint16_t r = driver.readIndex->load(std::memory_order_acquire);
-    size_t n = std::min(held.size(), size_t(Room(r, w)));
-    for (size_t i = 0; i < n; ++i) {
-      driver.buffer[w] = NoteHostFlow(held[i]);
-      w = w + 1 > driver.lastIndex ? 0 : uint16_t(w + 1);
-      int free = int(r) - int(w);
-      if (free < 0) free += driver.lastIndex;
-      if (free <= driver.xoffFree) {
-        priority.push_back(driver.xoffWire);
-        if (!xonPending.exchange(true)) nextTick = Clock::now() + kTickPeriod;
-      }
-    }
-    driver.writeIndex->store(w, std::memory_order_release);
-    held.erase(held.begin(), held.begin() + long(n));
-    driver.readerHolds = !held.empty();
-    if (n) WakeMain();
+  // The ring is at or above the XOFF mark: XOFF, and while it stays there a reminder at
+  // most once a tick. The bytes the host sent before it stopped keep coming from the
+  // kernel as the program takes, and one XOFF each would stop the host's pty over and
+  // over again.
+  void Xoff() {
+    const auto now = Clock::now();
+    if (!xonPending.exchange(true)) nextTick = now + driver.tickPeriod;
+    else if (now - lastXoff < driver.tickPeriod) return;
+    priority.push_back(driver.xoffWire);
+    lastXoff = now;
   }
 
   bool FlushPending() const { return driver.flushGeneration.load() != flushSeen; }
 
-  // After a flush: drops what is held and what the line has already buffered (as far as
+  // After a flush: drops what the line has already buffered (as far as
   // 64 KiB), keeping the host's XON/XOFF and telnet's answers from it.
   void DiscardFlushed() {
     if (!FlushPending()) return;
     flushSeen = driver.flushGeneration.load();
-    held.clear();
-    driver.readerHolds = false;
     DropBuffered();
     driver.flushDone.store(flushSeen);
   }
@@ -164,7 +189,7 @@ struct Reader {
       std::string replies;
       size_t data = driver.line->Decode(raw, size_t(n), replies);
       out += replies;
-      for (size_t i = 0; i < data; ++i) NoteHostFlow(raw[i]);
+      NoteHostFlow(raw, data);
       dropped += size_t(n);
     }
   }
@@ -182,41 +207,43 @@ struct Reader {
   }
 
   void Receive() {
-    uint8_t raw[4096];
     ssize_t n;
     {
       // Read and stored in one go under the lock that the main program's own reads take
-      // too, so that bytes reach the ring in the order they came.
+      // too, so that bytes reach the ring in the order they came. Nothing is read after a
+      // flush until DiscardFlushed has dropped what came before it.
       std::lock_guard<std::mutex> g(driver.storeLock);
-      if (driver.mainReceives) return;
-      // Never take more from the line than the ring can hold now; telnet only shrinks.
-      size_t want = std::min(sizeof raw, size_t(RoomNow()));
-      if (want == 0) return;
-      n = driver.line->ReadRaw(raw, want);
-      if (n > 0) {
-        std::string replies;
-        size_t data = driver.line->Decode(raw, size_t(n), replies);
-        held.insert(held.end(), raw, raw + data);
-        out += replies;
-        StoreLocked();
-        return;
-      }
+      if (driver.mainReceives || FlushPending()) return;
+      const uint16_t before = driver.writeIndex->load(std::memory_order_relaxed);
+      size_t stored = 0;
+      n = ReadIntoRing(RingSize(), out, stored);
+      if (stored) AfterStore(before);
+      if (n > 0) return;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     LineEnded(n);
   }
 
+  // The 18.2 Hz tick: XON once the ring has drained to the mark (used 20 or fewer) while
+  // XOFF is pending.
   void Tick() {
     auto now = Clock::now();
     if (!xonPending || now < nextTick) return;
-    nextTick = now + kTickPeriod;
+    nextTick = now + driver.tickPeriod;
     std::lock_guard<std::mutex> g(driver.storeLock);
-    int used = int(driver.writeIndex->load()) - int(driver.readIndex->load());
-    if (used < 0) used += driver.lastIndex;
-    if (used <= driver.xonUsed) {
-      priority.push_back(driver.xonWire);
-      xonPending = false;
-    }
+    if (XonUsed(driver.readIndex->load(), driver.writeIndex->load()) <= driver.xonUsed) Xon();
+  }
+
+  // The same check, made by the consumer as it took the ring down to the mark (or flushed
+  // it): it held then, whatever has come in since. Not before the input of a flush is gone,
+  // so that the host does not start anew into it.
+  void AnswerDrain() {
+    if (!FlushPending() && driver.xonWanted.exchange(false) && xonPending) Xon();
+  }
+
+  void Xon() {
+    priority.push_back(driver.xonWire);
+    xonPending = false;
   }
 
   // How many more bytes a UART takes now without running ahead of the wire: its kernel
@@ -242,30 +269,48 @@ struct Reader {
     priority.clear();
     int breakMs = -1;
     taking.clear();
+    size_t head, left, room;
     {
       std::lock_guard<std::mutex> g(driver.txLock);
       // Nothing sent after a flush may go before the flush is done: its answer would be
       // thrown away with the old input.
-      size_t room = driver.txCount && !FlushPending() ? TxRoom() : 0;
-      while (driver.txCount > 0 && taking.size() < room) {
-        uint16_t item = driver.txQueue[driver.txHead];
-        if (item >= kBreakItem) {
-          // The break follows what came before it.
-          if (!taking.empty() || !out.empty()) break;
-          breakMs = item - kBreakItem;
-        } else {
-          taking.push_back(uint8_t(item));
-        }
-        driver.txHead = (driver.txHead + 1) % kTxCapacity;
-        --driver.txCount;
-        if (breakMs >= 0) break;
+      room = driver.txCount && !FlushPending() ? TxRoom() : 0;
+      head = driver.txHead;
+      left = driver.txCount;
+    }
+    // The entries from head on are the thread's alone: the program only adds after them.
+    // So they are copied without holding up its sends.
+    const uint16_t* queue = driver.txQueue.data();
+    size_t taken = 0;
+    if (left && room && queue[head] >= kBreakItem) {
+      // The break follows what came before it.
+      if (out.empty()) {
+        breakMs = queue[head] - kBreakItem;
+        taken = 1;
       }
-      size_t taken = taking.size() + (breakMs >= 0 ? 1 : 0);
+    } else if (left && room) {
+      // Bytes as they go on the wire straight into out where the line passes them as
+      // they are; through the line's encoding otherwise.
+      const bool plain = driver.line->PlainBytes();
+      std::string& into = plain ? out : taking;
+      const size_t base = into.size();
+      into.resize(base + std::min(left, room));
+      size_t at = head;
+      for (; base + taken < into.size() && queue[at] < kBreakItem; ++taken, at = (at + 1) % kTxCapacity)
+        into[base + taken] = char(queue[at]);
+      into.resize(base + taken);
+    }
+    {
+      std::lock_guard<std::mutex> g(driver.txLock);
+      // A line that went down meanwhile has emptied the queue.
+      taken = std::min(taken, driver.txCount);
+      driver.txHead = (driver.txHead + taken) % kTxCapacity;
+      driver.txCount -= taken;
       driver.txTaken += taken;
       if (taken) driver.txStalled = false;
-      driver.txBusy = !out.empty() || !taking.empty() || breakMs >= 0;
+      driver.txBusy = !out.empty() || taken > 0;
     }
-    for (uint8_t b : taking) driver.line->Encode(b, out);
+    for (char b : taking) driver.line->Encode(uint8_t(b), out);
     driver.txMoved.notify_all();
     if (breakMs >= 0) {
       std::lock_guard<std::mutex> g(driver.lineLock);
@@ -318,7 +363,7 @@ struct Reader {
         st = driver.state;
       }
       DiscardFlushed();
-      Store();
+      AnswerDrain();
       Tick();
 
       pollfd fds[2];
@@ -328,10 +373,9 @@ struct Reader {
       int retryTx = -1;
       if (st == LineState::Up) {
         short events = 0;
-        // After Store either nothing is held or the ring is full.
-        if (driver.mainReceives && held.empty() && !FlushPending()) {
+        if (driver.mainReceives && !FlushPending()) {
           // The main program reads the line itself for now (SerialListen).
-        } else if (RoomNow() > 0 && held.empty()) {
+        } else if (RoomNow() > 0) {
           events |= POLLIN;
           reading = true;
         } else {
@@ -365,6 +409,7 @@ struct Reader {
         ssize_t r = read(driver.controlFd, &v, sizeof v);
         (void)r;
         driver.txSignalled = false;  // before the queue is looked at: later bytes signal anew
+        AnswerDrain();
       }
       if (nfds < 2 || driver.stopping) continue;
       short rev = fds[1].revents;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -32,19 +33,35 @@ void Signal() {
   (void)r;
 }
 
-uint8_t NoteHostFlow(uint8_t raw) {
-  const uint8_t b = raw & driver.rxMask;
-  if (b == kXoff) *driver.xoff = 1;
-  if (b == kXon) *driver.xoff = 0;
-  return b;
+void NoteHostFlow(uint8_t* bytes, size_t n) {
+  const uint8_t mask = driver.rxMask;
+  if (mask != 0xFF)
+    for (size_t i = 0; i < n; ++i) bytes[i] &= mask;
+  // The last XON or XOFF among them is the state they leave.
+  auto last = [&](uint8_t c) {
+    const void* at = memrchr(bytes, c, n);
+    return at ? static_cast<const uint8_t*>(at) - bytes : ptrdiff_t(-1);
+  };
+  const ptrdiff_t off = last(kXoff), on = last(kXon);
+  if (off != on) *driver.xoff = off > on ? 1 : 0;
 }
 
 uint16_t RingSize() { return uint16_t(driver.lastIndex + 1); }
 
 // True free slots (one stays empty so that full and empty differ).
 int Room(uint16_t r, uint16_t w) {
-  int size = RingSize();
-  return (int(r) - int(w) - 1 + size) % size;
+  int room = int(r) - int(w) - 1;
+  return room < 0 ? room + RingSize() : room;
+}
+
+int XoffFree(uint16_t r, uint16_t w) {
+  int free = int(r) - int(w);
+  return free < 0 ? free + driver.lastIndex : free;
+}
+
+int XonUsed(uint16_t r, uint16_t w) {
+  int used = int(w) - int(r);
+  return used < 0 ? used + driver.lastIndex : used;
 }
 
 void MirrorLineControl() {
@@ -53,6 +70,7 @@ void MirrorLineControl() {
   driver.rxMask = ReceiveMask(driver.lc);
   driver.xoffWire = TransmitForm(driver.lc, driver.hasUart, kXoff);
   driver.xonWire = TransmitForm(driver.lc, driver.hasUart, kXon);
+  for (int b = 0; b < 256; ++b) driver.txForm[b] = TransmitForm(driver.lc, driver.hasUart, uint8_t(b));
 }
 
 namespace {
@@ -97,6 +115,8 @@ void ResetRing() {
     driver.writeIndex->store(0);
     driver.flushGeneration.fetch_add(1);
     driver.readerWaiting = false;
+    // A flush drains the ring too: a host held by our XOFF gets its XON at once.
+    if (xonPending) driver.xonWanted = true;
   }
   if (driver.installed) Signal();
 }
@@ -140,6 +160,7 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   driver.line = MakeLine(spec);
   driver.hasUart = driver.line->HasUart();
   driver.writeThrough = !driver.hasUart && driver.line->PlainBytes();
+  driver.readsHere = driver.line->PlainBytes();
   MirrorLineControl();
   driver.txLimit = driver.hasUart ? std::min(WireBytesAhead(driver.lc), kTxCapacity) : kTxCapacity;
   driver.controlFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -203,12 +224,13 @@ void SerialUninstall() {
 }
 
 namespace {
-// Waits while the transmit queue is full and the line takes from it; false when the line
+// Waits while the transmit queue is full and the line takes from it, until it is half
+// empty (so that a long send and the thread hand over in large steps); false when the line
 // is down or has taken nothing for kStalledSend (then it is marked stalled, with a notice).
 bool WaitForTxRoom(std::unique_lock<std::mutex>& g) {
   uint64_t seen = driver.txTaken;
   auto since = Clock::now();
-  while (driver.txCount >= driver.txLimit) {
+  while (driver.txCount > driver.txLimit / 2) {
     if (driver.state != LineState::Up || driver.txStalled) return false;
     driver.txMoved.wait_for(g, milliseconds(100));
     if (driver.txTaken != seen) {
@@ -226,6 +248,12 @@ bool WaitForTxRoom(std::unique_lock<std::mutex>& g) {
   return true;
 }
 
+// Tells the thread of queued entries, once until it has looked.
+void SignalQueued() {
+  if (!driver.txSignalled.load(std::memory_order_relaxed) && !driver.txSignalled.exchange(true))
+    Signal();
+}
+
 // Hands one entry (a byte, or a break) to the thread; a line that is down drops it.
 void Enqueue(uint16_t item) {
   if (!driver.installed) return;
@@ -235,25 +263,26 @@ void Enqueue(uint16_t item) {
   driver.txQueue[(driver.txHead + driver.txCount) % kTxCapacity] = item;
   ++driver.txCount;
   g.unlock();
-  if (!driver.txSignalled.exchange(true)) Signal();
-}
-}  // namespace
-
-void SerialSendByte(uint8_t byte) {
-  if (byte == kXon) xonPending = false;
-  Enqueue(TransmitForm(driver.lc, driver.hasUart, byte));
+  SignalQueued();
 }
 
-namespace {
+// The read index and the flushes, as one number that changes whenever the program has
+// taken input.
+uint32_t TakenMark() {
+  return uint32_t(driver.readIndex->load(std::memory_order_relaxed)) |
+         driver.flushGeneration.load(std::memory_order_relaxed) << 16;
+}
+
 // The main program's own write (see Driver::writeThrough), made under txLock: as much of
 // bytes as the line takes at once; the rest goes through the queue after it.
 size_t WriteThrough(const uint8_t* bytes, size_t count) {
   if (!driver.writeThrough || driver.state != LineState::Up || driver.txCount > 0 ||
-      driver.txBusy || driver.flushDone.load() != driver.flushGeneration.load())
+      driver.txBusy || driver.flushDone.load() != driver.flushGeneration.load() ||
+      driver.takenAtOwnWrite == TakenMark())
     return 0;
-  uint8_t wire[kTxCapacity];
+  uint8_t wire[4096];
   const size_t n = std::min(count, sizeof wire);
-  for (size_t i = 0; i < n; ++i) wire[i] = TransmitForm(driver.lc, false, bytes[i]);
+  for (size_t i = 0; i < n; ++i) wire[i] = driver.txForm[bytes[i]];
   ssize_t written;
   {
     // A line the thread has closed has no descriptor, so nothing reaches another file.
@@ -262,11 +291,16 @@ size_t WriteThrough(const uint8_t* bytes, size_t count) {
   }
   // Refused (a full pty, an error): the thread meets the same when it writes, and deals.
   const size_t sent = written > 0 ? size_t(written) : 0;
-  for (size_t i = 0; i < sent; ++i)
-    if (bytes[i] == kXon) xonPending = false;
+  if (sent) driver.takenAtOwnWrite = TakenMark();
+  if (memchr(bytes, kXon, sent)) xonPending = false;
   return sent;
 }
 }  // namespace
+
+void SerialSendByte(uint8_t byte) {
+  if (byte == kXon) xonPending = false;
+  Enqueue(driver.txForm[byte]);
+}
 
 void SerialSendBytes(const uint8_t* bytes, size_t count) {
   if (!driver.installed) return;
@@ -277,22 +311,21 @@ void SerialSendBytes(const uint8_t* bytes, size_t count) {
     if (driver.txCount >= driver.txLimit) {
       // The thread must know of what is queued before we wait for it to take some.
       g.unlock();
-      if (!driver.txSignalled.exchange(true)) Signal();
+      SignalQueued();
       g.lock();
       if (driver.txCount >= driver.txLimit && !WaitForTxRoom(g)) return;
     }
     if (driver.state != LineState::Up) return;
     const size_t take = std::min(count - done, driver.txLimit - driver.txCount);
-    for (size_t i = 0; i < take; ++i) {
-      const uint8_t byte = bytes[done + i];
-      if (byte == kXon) xonPending = false;
-      driver.txQueue[(driver.txHead + driver.txCount) % kTxCapacity] = TransmitForm(driver.lc, driver.hasUart, byte);
-      ++driver.txCount;
-    }
+    if (memchr(bytes + done, kXon, take)) xonPending = false;
+    size_t at = (driver.txHead + driver.txCount) % kTxCapacity;
+    for (size_t i = 0; i < take; ++i, at = (at + 1) % kTxCapacity)
+      driver.txQueue[at] = driver.txForm[bytes[done + i]];
+    driver.txCount += take;
     done += take;
   }
   g.unlock();
-  if (!driver.txSignalled.exchange(true)) Signal();
+  SignalQueued();
 }
 
 void SerialSetLine(uint32_t speed, uint16_t dataBits, uint16_t stopBits, char parity) {
@@ -335,40 +368,38 @@ namespace {
 void ReadHere() {
   std::unique_lock<std::mutex> g(driver.storeLock, std::try_to_lock);
   if (!g.owns_lock()) return;  // the thread is storing what it read
-  if (driver.readerHolds || driver.flushDone.load() != driver.flushGeneration.load() ||
-      driver.state != LineState::Up)
+  if (driver.flushDone.load() != driver.flushGeneration.load() || driver.state != LineState::Up)
     return;
-  uint16_t w = driver.writeIndex->load(std::memory_order_relaxed);
-  const uint16_t r = driver.readIndex->load(std::memory_order_relaxed);
-  const int want = std::min(Room(r, w) - int(driver.xoffFree) - 1, 4096);
+  const int want = Room(driver.readIndex->load(std::memory_order_relaxed),
+                        driver.writeIndex->load(std::memory_order_relaxed)) -
+                   int(driver.xoffFree) - 1;
   if (want <= 0) return;
-  uint8_t raw[4096];
+  std::string replies;  // none: such a line passes bytes as they are
+  size_t stored = 0;
   ssize_t n;
   {
     std::lock_guard<std::mutex> l(driver.lineLock);
-    n = driver.line->Fd() >= 0 ? driver.line->ReadRaw(raw, size_t(want)) : 0;
+    n = driver.line->Fd() >= 0 ? ReadIntoRing(size_t(want), replies, stored) : 0;
   }
+  if (stored) NoteLineProgress();  // news on the line for the key polls, as the thread's is
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
   if (n <= 0) {
     // The far end is gone: the thread finds out and takes the line down.
     driver.mainReceives = false;
     Signal();
-    return;
   }
-  for (ssize_t i = 0; i < n; ++i) {
-    driver.buffer[w] = NoteHostFlow(raw[i]);
-    w = w + 1 > driver.lastIndex ? 0 : uint16_t(w + 1);
-  }
-  driver.writeIndex->store(w, std::memory_order_release);
 }
 }  // namespace
 
 void SerialListen(bool on) {
-  if (!driver.installed || !driver.writeThrough || on == driver.listening) return;
-  if (!on) {
-    WakeOnReadable(-1);
+  if (!driver.installed || !driver.readsHere) return;
+  // Listening still, unless the line was lost meanwhile (then it is taken up again once
+  // the line is back).
+  if (on && driver.listening && driver.mainReceives) return;
+  if (!on || driver.listening) {
+    if (driver.listening) WakeOnReadable(-1);
     driver.listening = false;
-    return;
+    if (!on) return;
   }
   // Counted before the descriptor is looked at: a close in between renews it next time.
   const uint32_t closes = driver.lineCloses;
@@ -384,32 +415,77 @@ void SerialListen(bool on) {
   driver.closesAtListen = closes;
 }
 
-bool SerialTakeByte(uint8_t& byte) {
-  RxIndex& readIx = *driver.readIndex;
-  uint16_t r = readIx.load(std::memory_order_relaxed);
-  uint16_t w = driver.writeIndex->load(std::memory_order_acquire);
-  if (r == w && driver.mainReceives) {
-    if (driver.listening) {
-      ReadHere();
-      w = driver.writeIndex->load(std::memory_order_acquire);
-    } else if (driver.mainReceives.exchange(false)) {
-      // Someone else takes bytes now: the thread reads the line again.
-      Signal();
-    }
+namespace {
+// The ring looked empty at read index r: reads the line here while listening, or gives it
+// back to the thread; then the write index as it is now. The fence pairs with the one the
+// thread makes after it stores: either it sees that everything has been taken and wakes
+// the program, or the program sees here what it stored. So an empty ring is only ever
+// waited on when its wake-up is on its way.
+uint16_t LookAgainWhenEmpty() {
+  if (driver.mainReceives) {
+    if (driver.listening) ReadHere();
+    else if (driver.mainReceives.exchange(false)) Signal();  // someone else takes bytes now
   }
-  if (r == w) return false;
-  byte = driver.buffer[r];
-  r = r + 1 > driver.lastIndex ? 0 : uint16_t(r + 1);
-  readIx.store(r, std::memory_order_release);
-  // The thread waits only on a full ring; tell it when half has been taken (or all, for
-  // a ring too small to have a half).
-  int used = (int(w) - int(r) + RingSize()) % RingSize();
-  if (used == RingSize() / 2 || used == 0) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return driver.writeIndex->load(std::memory_order_acquire);
+}
+
+int Unread(uint16_t r, uint16_t w) {
+  int used = int(w) - int(r);
+  return used < 0 ? used + RingSize() : used;
+}
+
+// The read index has moved from r to next: the thread hears of it when it waits for room
+// (at half the ring, or at empty) or when XOFF is pending and the ring has drained to the
+// XON mark, so the host is let go at once rather than at the next tick.
+void AfterTake(uint16_t r, uint16_t next, uint16_t w) {
+  if (xonPending.load(std::memory_order_relaxed) && XonUsed(next, w) <= driver.xonUsed &&
+      !driver.xonWanted.load(std::memory_order_relaxed) && !driver.xonWanted.exchange(true))
+    Signal();
+  const int half = RingSize() / 2, before = Unread(r, w), after = Unread(next, w);
+  if ((before > half && after <= half) || after == 0) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
     if (driver.readerWaiting.load(std::memory_order_relaxed) && driver.readerWaiting.exchange(false))
       Signal();
   }
+}
+}  // namespace
+
+void SerialHandBack() {
+  if (!driver.listening && driver.mainReceives.exchange(false)) Signal();
+}
+
+bool SerialTakeByte(uint8_t& byte) {
+  RxIndex& readIx = *driver.readIndex;
+  const uint16_t r = readIx.load(std::memory_order_relaxed);
+  uint16_t w = driver.writeIndex->load(std::memory_order_acquire);
+  if (r == w && (w = LookAgainWhenEmpty()) == r) return false;
+  byte = driver.buffer[r];
+  const uint16_t next = r + 1 > driver.lastIndex ? 0 : uint16_t(r + 1);
+  readIx.store(next, std::memory_order_release);
+  AfterTake(r, next, w);
   return true;
+}
+
+size_t SerialPeekRun(const uint8_t*& bytes) {
+  const uint16_t r = driver.readIndex->load(std::memory_order_relaxed);
+  uint16_t w = driver.writeIndex->load(std::memory_order_acquire);
+  if (r == w && (w = LookAgainWhenEmpty()) == r) return 0;
+  bytes = driver.buffer + r;
+  return w > r ? size_t(w - r) : size_t(RingSize() - r);
+}
+
+void SerialTakeRun(const uint8_t* run, size_t count) {
+  RxIndex& readIx = *driver.readIndex;
+  const uint16_t r = readIx.load(std::memory_order_relaxed);
+  if (run != driver.buffer + r) return;  // a flush (or another take) came between
+  const uint16_t w = driver.writeIndex->load(std::memory_order_acquire);
+  count = std::min(count, size_t(Unread(r, w)));
+  if (count == 0) return;
+  const size_t end = r + count;
+  const uint16_t next = uint16_t(end >= RingSize() ? end - RingSize() : end);
+  readIx.store(next, std::memory_order_release);
+  AfterTake(r, next, w);
 }
 
 void SerialFlushInput() { ResetRing(); }
@@ -417,7 +493,7 @@ void SerialFlushInput() { ResetRing(); }
 bool SerialLineUp() { return driver.installed && driver.state == LineState::Up; }
 
 bool SerialLineLost() {
-  if (!driver.installed || driver.state != LineState::Down || driver.readerHolds) return false;
+  if (!driver.installed || driver.state != LineState::Down) return false;
   return driver.readIndex->load() == driver.writeIndex->load();
 }
 

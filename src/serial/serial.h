@@ -64,13 +64,25 @@ void SerialGetLine(uint32_t& speed, uint16_t& dataBits, uint16_t& stopBits, char
 void SerialSendBreak(uint16_t count);
 // Takes the next received byte; false when the ring is empty.
 bool SerialTakeByte(uint8_t& byte);
+// The same in runs, for a consumer that handles many bytes at a time: the unread bytes
+// that lie one after the other in the ring (up to its end; the rest follows in the next
+// run), bytes pointing at the first; 0 when the ring is empty. They stay in the ring
+// until SerialTakeRun takes the first count of them, as count SerialTakeByte would; it
+// takes nothing when the ring has been flushed or taken from since the look.
+size_t SerialPeekRun(const uint8_t*& bytes);
+void SerialTakeRun(const uint8_t* bytes, size_t count);
 // For a wait on the host's answer that takes every byte as it comes (a Kermit packet):
 // between SerialListen(true) and SerialListen(false) the main program reads the line
 // itself when the ring runs empty, and a wait on WakeFd() ends when the line has bytes,
 // so an answer reaches the program without a wake-up of the reader thread. The thread
-// reads the line again as soon as a byte is taken outside such a wait. Lines without a
-// UART that pass bytes unchanged only (a pty, raw TCP); elsewhere it does nothing.
+// reads the line again as soon as a byte is taken outside such a wait. Lines whose bytes
+// come as they are only (a device, a command's pty, raw TCP; not telnet); elsewhere it
+// does nothing.
 void SerialListen(bool on);
+// Gives the line back to the thread at once, not at the next take, after SerialListen(false):
+// for a caller that now takes nothing for a while (a prompt), so that the thread's XOFF
+// holds the host back meanwhile.
+void SerialHandBack();
 void SerialFlushInput();
 
 // --- The line beneath the port ---

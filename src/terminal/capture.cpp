@@ -1,5 +1,8 @@
 #include "terminal/capture.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
@@ -17,6 +20,14 @@ constexpr const char* kNamePrompt = "Tiedosto: ";
 constexpr const char* kExistsPrompt =
     " Tiedosto on jo! 1 = jatketaan per\x84\x84n, 2 = kirjoitetaan p\x84\x84lle ";
 constexpr const char* kModePrompt = "Valitse: 1 = kaikki 2 = sama kuin n\x84ytt\x94\x94n ";
+
+// Bytes on their way to the capture file. They are written when terminal mode's loop
+// begins its next pass (FlushCaptureFile), when a dump ends, before the file closes, and
+// whenever a block has gathered: a host that streams into the file then costs a write a
+// burst, not a write a byte.
+constexpr size_t kCaptureBlock = 4096;
+uint8_t captureBuffer[kCaptureBlock];
+size_t captureWaiting = 0;
 
 // Closes a handle of ours; a failed close is told by the I/O error notice.
 void CloseHandle(int& handle) {
@@ -117,6 +128,7 @@ void ReopenAt(int& handle, const ShortStr& name, int64_t position, bool& failed,
 }
 
 void CloseCaptureFile() {
+  FlushCaptureFile();  // which closes the file itself after a failure
   SavedState& s = savedState;
   s.capturing = s.captureAll = s.captureAsShown = 0;
   if (s.captureOpen) {
@@ -157,25 +169,50 @@ void OpenCaptureFile() {
   ShowFileFlags();
 }
 
-void WriteCaptureByte(uint8_t b, bool& failed) {
+void WriteCaptureBytes(const uint8_t* bytes, size_t count, bool& failed) {
   failed = true;
   if (!CaptureFileOpen()) {
     savedState.capturing = 0;
     ShowFileFlags();
     return;
   }
+  failed = false;
+  while (count > 0 && !failed) {
+    const size_t n = std::min(count, kCaptureBlock - captureWaiting);
+    std::memcpy(captureBuffer + captureWaiting, bytes, n);
+    captureWaiting += n;
+    bytes += n;
+    count -= n;
+    if (captureWaiting == kCaptureBlock) FlushCaptureFile(failed);
+  }
+}
+
+void WriteCaptureByte(uint8_t b, bool& failed) { WriteCaptureBytes(&b, 1, failed); }
+
+void FlushCaptureFile(bool& failed) {
+  failed = false;
+  const uint32_t count = uint32_t(captureWaiting);
+  captureWaiting = 0;  // before the notice: a close after it writes nothing more
+  if (count == 0 || !CaptureFileOpen()) return;
   uint32_t done = 0;
-  uint16_t error = DosWrite(captureHandle, &b, 1, done);
-  if (error == kDosOk && done < 1) error = kShortWriteError;
+  uint16_t error = DosWrite(captureHandle, captureBuffer, count, done);
+  if (error == kDosOk && done < count) error = kShortWriteError;
   TerminalFileResult(error, failed);
   if (failed) CloseCaptureFile();
 }
 
-void CaptureReceivedByte(uint8_t b) {
+void FlushCaptureFile() {
+  bool failed;
+  FlushCaptureFile(failed);
+}
+
+void CaptureReceivedBytes(const uint8_t* bytes, size_t count) {
   if (!savedState.capturing || !savedState.captureAll) return;
   bool failed;
-  WriteCaptureByte(b, failed);
+  WriteCaptureBytes(bytes, count, failed);
 }
+
+void CaptureReceivedByte(uint8_t b) { CaptureReceivedBytes(&b, 1); }
 
 void CaptureShownByte(uint8_t result) {
   if (!savedState.capturing || !savedState.captureAsShown || result == 0) return;

@@ -3,6 +3,7 @@
 // Its name, flags and mode live in savedState so that the state file carries them; the
 // handle lives here. The file stays open across visits of terminal mode and across runs.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "common/pstr.h"
@@ -20,12 +21,17 @@ void OpenCaptureFile();
 // Writing off, both modes off, the file closed; row 25's flags redrawn.
 void CloseCaptureFile();
 // failed: the byte could not be written (the file is then closed, after the I/O error
-// notice), or no capture file is open.
+// notice), or no capture file is open. The byte may wait for the next FlushCaptureFile.
 void WriteCaptureByte(uint8_t b, bool& failed);
+void WriteCaptureBytes(const uint8_t* bytes, size_t count, bool& failed);
+// Writes what waits for the file; failed as for WriteCaptureByte (nothing waiting: false).
+void FlushCaptureFile(bool& failed);
+void FlushCaptureFile();
 
 // What HandleHostByte hands on: every byte that reaches it (mode 1), and the byte the
 // interpreter or the vector decoder left, when it is not 0 (mode 2).
 void CaptureReceivedByte(uint8_t b);
+void CaptureReceivedBytes(const uint8_t* bytes, size_t count);
 void CaptureShownByte(uint8_t result);
 
 // Opens name at position (negative: at its end), for reading and writing unless the caller

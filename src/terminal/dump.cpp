@@ -68,6 +68,9 @@ void DumpToCapture(uint16_t fromPos, uint16_t screenPos) {
     if (lastKey == 0) NextInput(lastKey);
     if (lastKey == kKeyAltX) return;
   }
+  bool failed;
+  FlushCaptureFile(failed);
+  if (failed && lastKey == kKeyAltX) return;
   WriteScreen(kept, kKeptStatusCells, 1, 25);
   if (terminalState.viewingHistory) StatusPrompt(" RULLAA ");
 }

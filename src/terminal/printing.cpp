@@ -5,10 +5,13 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "platform/frontend.h"
+#include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/video_memory.h"
 #include "shell/conversion.h"
 #include "shell/saved_state.h"
+#include "shell/ui.h"
 
 namespace {
 
@@ -20,11 +23,16 @@ constexpr int kLastPrintRow = 24;
 void ToPrinter(std::string_view bytes) { PrinterWrite(bytes); }
 void ToPrinter(uint8_t b) { ToPrinter(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
 
-// Any key ends the printing of rows; it is used up. Only the keyboard is asked, so that a
-// reply the engine has queued for the host is not taken for that key.
+// Any key ends the printing of rows; it is used up, except ALT-X, which stays in lastKey
+// so that terminal mode ends as after any other ALT-X (a host that asks for print after
+// print would otherwise eat every ALT-X). Only the keyboard is asked, so that a reply the
+// engine has queued for the host is not taken for that key, and only when a key is there:
+// a print does not wait for the keyboard between cells.
 bool KeyAborts() {
+  if (!frontend || !frontend->KeyWaiting()) return false;
   uint16_t key = 0;
   PollKey(key);
+  if (key == kKeyAltX) lastKey = key;
   return key != 0;
 }
 

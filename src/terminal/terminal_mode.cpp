@@ -29,11 +29,11 @@ namespace {
 
 TerminalModeState& ts = terminalState;
 
-// How many received bytes one pass may feed straight to the interpreter while nothing
-// needs the slow path, no key waits and no file is being sent: the rest of a pass (row 25,
-// keys, presenting) is then done once a burst instead of once a byte, which nobody can
-// tell apart but which keeps up with a host that sends as fast as a pty can carry.
-constexpr int kFastPathBurst = 512;
+// How many received bytes one pass may take while nothing else needs doing: the rest of a
+// pass (row 25, keys, presenting) is then done once a burst instead of once a byte, which
+// nobody can tell apart but which keeps up with a host that sends as fast as a pty can
+// carry. A burst is at most what lies in one piece in the ring.
+constexpr size_t kBurst = 2048;
 
 // The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
 // the time-out ends it.
@@ -50,6 +50,18 @@ const char* PrintStateText(uint16_t request) {
 }
 
 bool Sending() { return savedState.sendOpen && savedState.sending; }
+
+// While its loop runs, terminal mode reads the line itself whenever the ring runs empty
+// (SerialListen, on lines that pass bytes as they are): a host that streams then costs no
+// hand-over between threads for every ring-full, which with a ring of 2001 bytes is most
+// of what showing its output costs. Whatever waits for a key instead (a command, a prompt,
+// a notice) gives the line back to the driver first, so that its XOFF holds the host back
+// meanwhile.
+void ReadTheLineHere() { SerialListen(true); }
+void LeaveTheLineToTheDriver() {
+  SerialListen(false);
+  SerialHandBack();
+}
 
 // The flags a redraw of row 25 puts back from statusSave must be the ones in force now,
 // not those of when the row was saved: a stale "SEIS" or a lost "PRINT ALL" would
@@ -76,30 +88,60 @@ void SendTypedByte(uint8_t c, int type) {
   }
 }
 
-// Takes what the line holds: one byte through the slow path, or a burst straight to the
-// interpreter. True when a byte was taken.
+// What a burst of received bytes must stop for, so that it is acted on before the next
+// byte: a key waiting to be handled, a file being sent, a print or graphics request, a
+// change of the host's XOFF or of the path the bytes take.
+struct BurstWatch {
+  bool hook = ts.receiveHook;
+  bool graphics = graphicsMode;
+  bool Ends() const {
+    return lastKey != 0 || Sending() || printRequest != ts.shownPrintState ||
+           hostXoff != ts.shownHostXoff || ts.receiveHook != hook || graphicsMode != graphics;
+  }
+};
+
+// No byte needs the slow path of HandleHostByte: nothing but the interpreter sees them, or
+// besides it only a capture of every byte (mode 1), which takes the run as it came.
+bool StraightToTheInterpreter() {
+  if (graphicsMode) return false;
+  if (!ts.receiveHook) return true;
+  const SavedState& s = savedState;
+  return printRequest == 0 && terminalType == 0 && !s.waitingForLf && !s.captureAsShown;
+}
+
+// Takes what the line holds: the run of bytes that lies in one piece in the ring, straight
+// to the interpreter or through the slow path, fed where they lie and taken after. Nothing
+// that handles them touches the ring (a notice gives the line to the driver, which only
+// fills free slots), and a take after a flush takes nothing. True when a byte was taken.
 bool TakeHostBytes() {
-  uint8_t c;
-  if (!SerialTakeByte(c)) return false;
-  if (ts.receiveHook) {
-    HandleHostByte(c);
-    return true;
+  const uint8_t* run;
+  const size_t count = SerialPeekRun(run);
+  if (count == 0) return false;
+  const BurstWatch watch;
+  // When something already waits, one byte is taken, as a pass of its own takes.
+  const size_t most = watch.Ends() ? 1 : std::min<size_t>(count, kBurst);
+  size_t fed = 0;
+  if (StraightToTheInterpreter()) {
+    // It stops after the byte that made a print or graphics request.
+    while (fed < most) {
+      uint8_t c = run[fed++];  // FeedChar leaves its result in it
+      FeedChar(c);
+      if (printRequest != ts.shownPrintState) break;
+    }
+    CaptureReceivedBytes(run, fed);
+  } else {
+    while (fed < most) {
+      uint8_t c = run[fed++];
+      if (ts.receiveHook) {
+        HandleHostByte(c);
+      } else {
+        uint8_t failed = 0;
+        VectorDecode(c, failed);
+      }
+      if (watch.Ends()) break;
+    }
   }
-  if (graphicsMode) {
-    uint8_t failed = 0;
-    VectorDecode(c, failed);
-    return true;
-  }
-  FeedChar(c);
-  // A key waiting to be handled, a file being sent, a print or graphics request or a
-  // change of the host's XOFF ends the burst, so that they are acted on before the next
-  // byte.
-  if (lastKey != 0 || Sending()) return true;
-  for (int n = 1; n < kFastPathBurst; ++n) {
-    if (printRequest != ts.shownPrintState || hostXoff != ts.shownHostXoff) break;
-    if (!SerialTakeByte(c)) break;
-    FeedChar(c);
-  }
+  SerialTakeRun(run, fed);
   return true;
 }
 
@@ -144,17 +186,20 @@ void RunCommandKey() {
 // While the host streams, the loop must neither poll the keyboard for every burst nor
 // sleep in the frontend's wait, which draws the whole screen each time: a present per
 // ring-full would cost more than the bytes themselves. So keys are looked at every few
-// milliseconds, and an empty ring is waited out on the line's own wake-up.
+// milliseconds, and an empty ring is waited out on the line's own wake-up. A look that
+// found something (a key, a byte of the engine's reply to the host) is followed by another
+// at once: the rest of a reply or of a key's sequence must not wait a pause a byte.
 class LinePace {
  public:
   void Took() { lastByte = Now(); }
   bool Streaming() const { return Now() - lastByte < kStreamingMs; }
   bool KeyPollDue() {
     auto now = Now();
-    if (Streaming() && now - lastKeyPoll < kKeyPollMs) return false;
+    if (Streaming() && !found && now - lastKeyPoll < kKeyPollMs) return false;
     lastKeyPoll = now;
     return true;
   }
+  void Polled(uint16_t key) { found = key != 0; }
   // Waits a little for the reader to refill the ring.
   static void AwaitBytes() {
     pollfd p{WakeFd(), POLLIN, 0};
@@ -168,11 +213,14 @@ class LinePace {
   static constexpr int kRefillWaitMs = 5;
   static Clock::time_point Now() { return Clock::now(); }
   Clock::time_point lastByte{}, lastKeyPoll{};
+  bool found = false;
 };
 
 void MainLoop(int type) {
   LinePace pace;
   for (;;) {
+    FlushCaptureFile();  // what the last pass gave it
+    ReadTheLineHere();
     const uint64_t progress = LineProgress();
     const bool took = TakeHostBytes();
     if (took) pace.Took();
@@ -183,6 +231,7 @@ void MainLoop(int type) {
         PollKey(lastKey);
       else
         NextInput(lastKey);
+      pace.Polled(lastKey);
     }
     if (lastKey == 0 && !UploadPending()) {
       if (took) {
@@ -204,6 +253,7 @@ void MainLoop(int type) {
     } else if (c != 0 || lastKey == kKeyNul) {
       SendTypedByte(c, type);
     } else if (lastKey != 0) {
+      LeaveTheLineToTheDriver();
       RunCommandKey();
       if (lastKey == kKeyAltX) return;
     } else if (uint8_t b; NextUploadByte(b)) {
@@ -224,6 +274,7 @@ void KeepTerminalAroundNotice(Notice notice, bool& failed) {
   EngineStateBlock state;
   SaveState(state);
   const uint16_t waiting = lastKey;
+  LeaveTheLineToTheDriver();
   notice();
   if (!failed) return;
   if (textShown) WriteScreen(row1, kScreenCols, 1, 1);
@@ -386,6 +437,8 @@ void TerminalMode(int type) {
   if (scrollbackEnabled) SetScrollSave(scrollSave, 1);
   RedrawTerminal();
   MainLoop(type);
+  FlushCaptureFile();
+  LeaveTheLineToTheDriver();
   LeaveGraphics();
   WriteTextAt(25, 25, uiAttributes.attrBright, " P\x84\x84te-emu loppu! ", 0);
   SetScrollSave(scrollSave, 0);

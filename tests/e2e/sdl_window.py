@@ -140,6 +140,7 @@ def main():
         host = os.path.join(tmp, "host.py")
         with open(host, "w") as f:
             f.write(HOST)
+        x11.keyboard_layout("fi")  # the a-umlaut typed below has a key of its own
         program = start(x11, tmp, host)
         try:
             win = Window(x11)

@@ -2,7 +2,6 @@
 out (0, ALT-Z, signals, a damaged KBD.ZNT) with the user's terminal given back, the option
 sources in their order, --help and the platform words, a terminal too small."""
 import os
-import re
 import shutil
 import signal
 import subprocess
@@ -13,21 +12,12 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
-from zantolib import (END_MESSAGE, MAIN_MENU_ROWS, TERMINAL_BANNER, Run, main_menu_shown,  # noqa: E402
-                      wait_ended, zanto_pid)
+from zantolib import (END_MESSAGE, MAIN_MENU_ROWS, SHELL, TERMINAL_BANNER, Run,  # noqa: E402
+                      main_menu_shown, shell_terminal_modes, start_from_shell, wait_ended,
+                      zanto_pid)
 
 BUILD = sys.argv[1]
 ZANTO = os.path.join(BUILD, "zanto")
-# An interactive shell with a prompt to wait for.
-SHELL = ["env", "PS1=sh> ", "bash", "--norc", "--noprofile", "-i"]
-
-
-def start_from_shell(z):
-    """Types the program's command at the shell and goes on to the main menu."""
-    z.pane.wait_for("sh>")
-    z.pane.type(z.command + "; echo status=$?")
-    z.pane.keys("Enter")
-    z.to_main_menu()
 
 
 def shell_answers(z):
@@ -55,12 +45,7 @@ class MainMenu(unittest.TestCase):
             rows = z.pane.wait_for("status=0")
             self.assertIn(END_MESSAGE, "\n".join(rows))
             # The terminal is back in its normal modes: the shell echoes and reads lines.
-            z.pane.type("stty -a | tr ' ' '\\n' | grep -xE -- '-?(icanon|echo|isig|ixon)' | tr '\\n' ,; echo")
-            z.pane.keys("Enter")
-            flags = r"^-?[a-z]+(,-?[a-z]+){3},$"
-            rows = z.pane.wait_for("(?m)" + flags, regex=True)
-            line = next(r for r in rows if re.match(flags, r))
-            self.assertEqual(set(line.strip(",").split(",")), {"icanon", "isig", "echo", "ixon"})
+            self.assertEqual(shell_terminal_modes(z), {"icanon", "isig", "echo", "ixon"})
             shell_answers(z)
 
     def test_alt_z_ends_from_terminal_mode_and_from_the_menu(self):

@@ -158,26 +158,28 @@ class TerminalLost(unittest.TestCase):
             self.check_state_kept(d, "window closed here")
 
     def test_the_end_of_a_login_session_still_lets_the_state_be_written(self):
-        # A session that ends sends SIGTERM and then SIGHUP to what runs in it; the hang-up
-        # must not count as a second request that ends the program at once.
-        with Directory() as d:
-            z = Run(BUILD, args=["t2/ZANTO.TIL"], cwd=d, shell=SHELL)
-            try:
-                z.pane.wait_for("sh>")
-                z.pane.type(z.command + "; echo status=$?")
-                z.pane.keys("Enter")
-                pid = self.typed_into_terminal_mode(z, "session ended")
-                wait_idle(pid)
-                os.kill(pid, signal.SIGTERM)
-                os.kill(pid, signal.SIGHUP)
-                z.pane.wait_for("status=0")
-                # The terminal was still there: it is given back in its normal modes.
-                z.pane.type("echo usable")
-                z.pane.keys("Enter")
-                z.pane.wait_for("\nusable")
-            finally:
-                z.close()
-            self.check_state_kept(d, "session ended")
+        # A session that ends sends SIGTERM and SIGHUP to what runs in it, and the two may
+        # arrive in either order; the hang-up must not count as a second request that ends
+        # the program at once, nor make the SIGTERM one.
+        for order in [(signal.SIGTERM, signal.SIGHUP), (signal.SIGHUP, signal.SIGTERM)]:
+            with self.subTest(order=[s.name for s in order]), Directory() as d:
+                z = Run(BUILD, args=["t2/ZANTO.TIL"], cwd=d, shell=SHELL)
+                try:
+                    z.pane.wait_for("sh>")
+                    z.pane.type(z.command + "; echo status=$?")
+                    z.pane.keys("Enter")
+                    pid = self.typed_into_terminal_mode(z, "session ended")
+                    wait_idle(pid)
+                    for sig in order:
+                        os.kill(pid, sig)
+                    z.pane.wait_for("status=0")
+                    # The terminal was still there: it is given back in its normal modes.
+                    z.pane.type("echo usable")
+                    z.pane.keys("Enter")
+                    z.pane.wait_for("\nusable")
+                finally:
+                    z.close()
+                self.check_state_kept(d, "session ended")
 
 
 if __name__ == "__main__":

@@ -53,10 +53,12 @@ class TerminalMode(unittest.TestCase):
         z.quit()
 
     def test_local_mode_and_local_echo(self):
-        # A host that echoes nothing: what shows is our own echo.
-        z = self.start(Run(BUILD, line="exec:stty raw -echo; exec cat > /dev/null"))
+        # A host that echoes nothing: what shows is our own echo. Its pty echoes until its
+        # stty has run, so keys wait for the host's word that it has.
+        z = self.start(Run(BUILD, line="exec:stty raw -echo; printf READY; exec cat > /dev/null"))
         p = z.pane
         p.wait_for(BANNER)
+        p.wait_for("READY")
         p.type("q")
         p.wait_gone(BANNER)
         self.assertNotIn("q", p.row(1), "no echo by default (e/NOECHO)")

@@ -25,6 +25,7 @@ std::unique_ptr<RasterView> MakeWindowView() { return nullptr; }
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
+#include "platform/sdl/sdl_keys.h"
 #include "platform/wake.h"
 
 namespace {
@@ -33,34 +34,6 @@ constexpr uint32_t kInk = 0xFFFFFFFF, kPaper = 0xFF000000;
 constexpr int kFrameMs = 15;  // the least time between two repaints while a picture streams
 
 enum Request : int32_t { kRepaint = 1, kShow, kHide, kWarp, kStop };
-
-uint16_t KeyOfKeysym(const SDL_Keysym& k) {
-  const bool alt = (k.mod & KMOD_ALT) != 0, ctrl = (k.mod & KMOD_CTRL) != 0;
-  switch (k.sym) {
-    case SDLK_UP: return kKeyUp;
-    case SDLK_DOWN: return kKeyDown;
-    case SDLK_LEFT: return ctrl ? kKeyCtrlLeft : kKeyLeft;
-    case SDLK_RIGHT: return ctrl ? kKeyCtrlRight : kKeyRight;
-    case SDLK_HOME: return ctrl ? kKeyCtrlHome : kKeyHome;
-    case SDLK_END: return ctrl ? kKeyCtrlEnd : kKeyEnd;
-    case SDLK_PAGEUP: return ctrl ? kKeyCtrlPgUp : kKeyPgUp;
-    case SDLK_PAGEDOWN: return ctrl ? kKeyCtrlPgDn : kKeyPgDn;
-    case SDLK_INSERT: return kKeyIns;
-    case SDLK_DELETE: return kKeyDel;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return kKeyEnter;
-    case SDLK_ESCAPE: return kKeyEsc;
-    case SDLK_BACKSPACE: return kKeyBackspace;
-    case SDLK_TAB: return kKeyTab;
-    default: break;
-  }
-  if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10) return KeyF(int(k.sym - SDLK_F1) + 1);
-  if (k.sym >= SDLK_a && k.sym <= SDLK_z) {
-    char letter = char('A' + (k.sym - SDLK_a));
-    if (alt) return AltLetterKey(letter);
-    if (ctrl) return uint16_t(ScanCodeOf(uint8_t(letter - 'A' + 1)) << 8 | (letter - 'A' + 1));
-  }
-  return 0;  // characters come as text input
-}
 
 char32_t FirstCodePoint(const char* s) {
   const auto* u = reinterpret_cast<const unsigned char*>(s);
@@ -311,10 +284,11 @@ struct WindowView : RasterView {
           AddKey(AltLetterKey('I'));
           break;
         case SDL_KEYDOWN:
-          if (uint16_t k = KeyOfKeysym(e.key.keysym)) {
+          // The same words as the keys of the text window.
+          if (uint16_t k = BiosKeyOf(e.key.keysym.sym, ModifiersOf(e.key.keysym.mod))) {
             AddKey(k);
-            // X11 also gives the letter of an ALT combination as text: it is not typed.
-            skipText = (e.key.keysym.mod & KMOD_ALT) != 0;
+            // X11 also gives the characters of ALT and keypad keys as text: not typed twice.
+            skipText = true;
           } else {
             skipText = false;
           }

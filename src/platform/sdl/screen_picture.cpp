@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/video_memory.h"
-
 const uint32_t kPcColours[16] = {
     0xFF000000, 0xFF0000AA, 0xFF00AA00, 0xFF00AAAA, 0xFFAA0000, 0xFFAA00AA, 0xFFAA5500, 0xFFAAAAAA,
     0xFF555555, 0xFF5555FF, 0xFF55FF55, 0xFF55FFFF, 0xFFFF5555, 0xFFFF55FF, 0xFFFFFF55, 0xFFFFFFFF,
@@ -47,20 +44,4 @@ bool CursorRows(int top, int bottom, int height, int& from, int& to) {
   from = top * height / kScanLines;
   to = std::max(from + 1, (bottom + 1) * height / kScanLines);
   return true;
-}
-
-std::string SelectionText(const uint16_t* cells, int first, int last) {
-  if (first > last) std::swap(first, last);
-  first = std::clamp(first, 0, kScreenCells - 1);
-  last = std::clamp(last, 0, kScreenCells - 1);
-  std::string out;
-  for (int row = first / kScreenCols; row <= last / kScreenCols; ++row) {
-    int from = std::max(first, row * kScreenCols), to = std::min(last, row * kScreenCols + kScreenCols - 1);
-    std::string line;
-    for (int i = from; i <= to; ++i) line += char(cells[i] & 0xFF);
-    line.erase(line.find_last_not_of(std::string_view(" \0\xFF", 3)) + 1);
-    if (row != first / kScreenCols) out += '\n';
-    for (unsigned char c : line) AppendUtf8(out, c == 0 || c == 0xFF ? U' ' : Cp437ToUnicode(c));
-  }
-  return out;
 }

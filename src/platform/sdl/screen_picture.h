@@ -1,8 +1,7 @@
 // The text screen as pixels: one cell at a time in the PC's 16 colours, with blink,
-// intensity and the cursor, and the text of a mouse selection for the clipboard.
+// intensity and the cursor.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "platform/sdl/cell_font.h"
 
@@ -22,8 +21,3 @@ void PaintCell(const CellFont& font, uint16_t cell, const CellLook& look, uint32
 // The cursor's pixel rows [from, to) in a cell of height pixels, from the CRT controller's
 // scan lines top..bottom of a 14-line cell; false when the cursor is hidden (top > bottom).
 bool CursorRows(int top, int bottom, int height, int& from, int& to);
-
-// The text of the cells from index first to index last (either order, both included) as
-// the screen shows it, row by row: CP437 as UTF-8, trailing blanks of a row dropped, rows
-// joined by newlines.
-std::string SelectionText(const uint16_t* cells, int first, int last);

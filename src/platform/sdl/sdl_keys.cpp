@@ -6,35 +6,42 @@
 
 namespace {
 
-// The editing and cursor keys of the window.
-struct NavKey {
+// The window's keys that are named keys, but for the function keys and the keypad's digits.
+struct WindowKey {
   SDL_Keycode sym;
-  EditKey key;
+  NamedKey key;
 };
-constexpr NavKey kNav[] = {
-    {SDLK_UP, EditKey::Up},         {SDLK_DOWN, EditKey::Down},       {SDLK_LEFT, EditKey::Left},
-    {SDLK_RIGHT, EditKey::Right},   {SDLK_HOME, EditKey::Home},       {SDLK_END, EditKey::End},
-    {SDLK_PAGEUP, EditKey::PgUp},   {SDLK_PAGEDOWN, EditKey::PgDn},   {SDLK_INSERT, EditKey::Ins},
-    {SDLK_DELETE, EditKey::Del},
+constexpr WindowKey kWindowKeys[] = {
+    {SDLK_UP, NamedKey::Up},           {SDLK_DOWN, NamedKey::Down},
+    {SDLK_LEFT, NamedKey::Left},       {SDLK_RIGHT, NamedKey::Right},
+    {SDLK_HOME, NamedKey::Home},       {SDLK_END, NamedKey::End},
+    {SDLK_PAGEUP, NamedKey::PgUp},     {SDLK_PAGEDOWN, NamedKey::PgDn},
+    {SDLK_INSERT, NamedKey::Ins},      {SDLK_DELETE, NamedKey::Del},
+    {SDLK_ESCAPE, NamedKey::Esc},      {SDLK_RETURN, NamedKey::Enter},
+    {SDLK_KP_ENTER, NamedKey::Enter},  {SDLK_BACKSPACE, NamedKey::Backspace},
+    {SDLK_TAB, NamedKey::Tab},         {SDLK_KP_DIVIDE, NamedKey::PadSlash},
+    {SDLK_KP_MULTIPLY, NamedKey::PadStar}, {SDLK_KP_MINUS, NamedKey::PadMinus},
+    {SDLK_KP_PLUS, NamedKey::PadPlus},
 };
 
-// The keypad: its scan code, the key it is without NumLock (0: none) and its character.
+// The keypad's digits and point: the scan code, the key it is without NumLock and the
+// character with it.
 struct PadKey {
   SDL_Keycode sym;
   uint8_t scan;
-  SDL_Keycode nav;
+  NamedKey nav;
   char ch;
 };
 constexpr PadKey kPad[] = {
-    {SDLK_KP_7, 0x47, SDLK_HOME, '7'},     {SDLK_KP_8, 0x48, SDLK_UP, '8'},
-    {SDLK_KP_9, 0x49, SDLK_PAGEUP, '9'},   {SDLK_KP_4, 0x4B, SDLK_LEFT, '4'},
-    {SDLK_KP_5, 0x4C, 0, '5'},             {SDLK_KP_6, 0x4D, SDLK_RIGHT, '6'},
-    {SDLK_KP_1, 0x4F, SDLK_END, '1'},      {SDLK_KP_2, 0x50, SDLK_DOWN, '2'},
-    {SDLK_KP_3, 0x51, SDLK_PAGEDOWN, '3'}, {SDLK_KP_0, 0x52, SDLK_INSERT, '0'},
-    {SDLK_KP_PERIOD, 0x53, SDLK_DELETE, '.'},
+    {SDLK_KP_7, 0x47, NamedKey::Home, '7'},  {SDLK_KP_8, 0x48, NamedKey::Up, '8'},
+    {SDLK_KP_9, 0x49, NamedKey::PgUp, '9'},  {SDLK_KP_4, 0x4B, NamedKey::Left, '4'},
+    {SDLK_KP_5, 0x4C, NamedKey::PadCentre, '5'}, {SDLK_KP_6, 0x4D, NamedKey::Right, '6'},
+    {SDLK_KP_1, 0x4F, NamedKey::End, '1'},   {SDLK_KP_2, 0x50, NamedKey::Down, '2'},
+    {SDLK_KP_3, 0x51, NamedKey::PgDn, '3'},  {SDLK_KP_0, 0x52, NamedKey::Ins, '0'},
+    {SDLK_KP_PERIOD, 0x53, NamedKey::Del, '.'},
 };
 
-uint16_t Nav(const NavKey& k, KeyModifiers m) { return EditKeyWord(k.key, m.ctrl, m.alt); }
+uint16_t Word(NamedKey key, KeyModifiers m) { return NamedKeyWord(key, m.shift, m.ctrl, m.alt); }
 
 uint16_t Character(uint8_t c) { return uint16_t(ScanCodeOf(c) << 8 | c); }
 
@@ -72,29 +79,15 @@ int KeypadDigit(SDL_Keycode sym) {
 }
 
 uint16_t BiosKeyOf(SDL_Keycode sym, KeyModifiers m) {
-  for (const NavKey& k : kNav)
-    if (k.sym == sym) return Nav(k, m);
+  for (const WindowKey& k : kWindowKeys)
+    if (k.sym == sym) return Word(k.key, m);
   for (const PadKey& p : kPad) {
     if (p.sym != sym) continue;
     // Shift turns NumLock round for the keypad, as on the PC.
     if (m.numLock != m.shift && !m.ctrl && !m.alt) return uint16_t(p.scan << 8 | uint8_t(p.ch));
-    if (p.nav == 0) return m.ctrl ? 0x8F00 : 0x4C00;
-    for (const NavKey& k : kNav)
-      if (k.sym == p.nav) return Nav(k, m);
+    return Word(p.nav, m);
   }
-  if (sym >= SDLK_F1 && sym <= SDLK_F12) return FunctionKeyWord(int(sym - SDLK_F1) + 1, m.shift, m.ctrl, m.alt);
-  switch (sym) {
-    case SDLK_ESCAPE: return m.alt ? 0x0100 : kKeyEsc;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return m.alt ? 0x1C00 : m.ctrl ? kKeyCtrlEnter : kKeyEnter;
-    case SDLK_BACKSPACE: return m.alt ? 0x0E00 : m.ctrl ? kKeyCtrlBackspace : kKeyBackspace;
-    case SDLK_TAB: return m.alt ? 0xA500 : m.ctrl ? 0x9400 : m.shift ? kKeyShiftTab : kKeyTab;
-    case SDLK_KP_DIVIDE: return m.alt ? 0xA400 : m.ctrl ? 0x9500 : 0x352F;
-    case SDLK_KP_MULTIPLY: return m.alt ? 0x3700 : m.ctrl ? 0x9600 : 0x372A;
-    case SDLK_KP_MINUS: return m.alt ? 0x4A00 : m.ctrl ? 0x8E00 : 0x4A2D;
-    case SDLK_KP_PLUS: return m.alt ? 0x4E00 : m.ctrl ? 0x9000 : 0x4E2B;
-    default: break;
-  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F12) return Word(FunctionKey(int(sym - SDLK_F1) + 1), m);
   // The printable keys give their characters as text input, unless ALT or Ctrl is held.
   if ((m.alt || m.ctrl) && sym >= 0x20 && sym < 0x7F) return Combination(char(sym), m);
   return 0;

@@ -30,9 +30,11 @@ def wait(condition, what, timeout=15):
 class Xvfb:
     def __init__(self, tmp, size="1280x1024x24"):
         read_fd, write_fd = os.pipe()
+        # -noreset: the server would reset itself when its last client leaves, and a program
+        # started just after the one before it ended could meet the server in its reset.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-fbdir", tmp,
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as ready:
@@ -50,6 +52,13 @@ class Xvfb:
         run = subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True)
         assert run.returncode == 0, f"xdotool {' '.join(args)}: {run.stderr.strip()}"
         return run.stdout
+
+    def keyboard_layout(self, layout):
+        """The keyboard of a country, so that xdotool types its letters with their own keys:
+        a character the keyboard lacks it types by binding it to a spare key for a moment,
+        and a busy program may look the key up after the binding is gone."""
+        run = subprocess.run(["setxkbmap", "-display", self.display, layout], capture_output=True, text=True)
+        assert run.returncode == 0, f"setxkbmap {layout}: {run.stderr.strip()}"
 
     def last_key(self, window, key):
         """A key that ends the program: its window may be gone before the key's release is

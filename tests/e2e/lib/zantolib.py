@@ -5,6 +5,7 @@ ATRIB.ZNT in its home directory (beside the binary). The line is `exec:cat` unle
 names another, so no device is needed; VmsRun puts it on zanto-vmshost.
 """
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -14,6 +15,9 @@ import time
 from tmuxlib import Pane, Timeout
 
 TERMINAL_BANNER = "Pääte-emulointi.  (APUA = ALT-H)"
+# An interactive shell with a prompt to wait for: zanto is started from it (Run(shell=...))
+# to see the terminal as the program leaves it.
+SHELL = ["env", "PS1=sh> ", "bash", "--norc", "--noprofile", "-i"]
 END_MESSAGE = "ZANTO lopetettu normaalisti."
 # The host's DCL prompt on a line of its own (a regular expression for Pane.wait_for).
 DCL_PROMPT = r"(?m)^\$$"
@@ -95,6 +99,29 @@ class Run:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def start_from_shell(z, until=None):
+    """Types the program's command at the shell (Run(shell=SHELL)) with its exit status
+    echoed after it, then goes on to the main menu, or waits for until."""
+    z.pane.wait_for("sh>")
+    z.pane.type(z.command + "; echo status=$?")
+    z.pane.keys("Enter")
+    if until:
+        z.pane.wait_for(until)
+    else:
+        z.to_main_menu()
+
+
+def shell_terminal_modes(z):
+    """After the program has ended: which of icanon, echo, isig and ixon the shell's
+    terminal has on."""
+    z.pane.type("stty -a | tr ' ' '\\n' | grep -xE -- '-?(icanon|echo|isig|ixon)' | tr '\\n' ,; echo")
+    z.pane.keys("Enter")
+    flags = r"^-?[a-z]+(,-?[a-z]+){3},$"
+    rows = z.pane.wait_for("(?m)" + flags, regex=True)
+    line = next(r for r in rows if re.match(flags, r))
+    return {flag for flag in line.strip(",").split(",") if not flag.startswith("-")}
 
 
 def installed_env(bindir, home):

@@ -113,6 +113,57 @@ TEST_F(PrintingTest, AKeyEndsThePrintingOfRowsAndIsUsedUp) {
   EXPECT_EQ(printRequest, 0);
 }
 
+// A screen prints without waiting: the keyboard is only looked at between the cells.
+TEST_F(PrintingTest, AScreenPrintsWithoutWaitingForTheKeyboard) {
+  struct CountingWaits : HeadlessFrontend {
+    int waits = 0;
+    void WaitForEvent(int ms) override {
+      ++waits;
+      HeadlessFrontend::WaitForEvent(ms);
+    }
+  } counting;
+  frontend = &counting;
+  WriteTextAt(1, 1, 0x07, "ROW", 0);
+  printRequest = 1;
+  printFirstRow = 1;
+  printLastRow = 24;
+  HandleHostByte('\r');
+  frontend = &screen;
+  EXPECT_EQ(counting.waits, 0);
+  EXPECT_EQ(PrintedNow().size(), 24u * 82);
+}
+
+// A host that asks for print after print: ALT-X pressed while a screen prints ends the
+// print and then terminal mode, as ALT-X does everywhere else; another key only ends the
+// print (AKeyEndsThePrintingOfRowsAndIsUsedUp).
+TEST_F(PrintingTest, AltXDuringAPrintEndsTerminalMode) {
+  constexpr int kRequests = 20;
+  std::string flood;
+  for (int i = 0; i < kRequests; ++i) flood += "\x1B[ix";
+  host.Write(flood);
+  int inARow = 0;
+  int altXPressed = 0;
+  auto since = std::chrono::steady_clock::now();
+  screen.onScriptDry = [&] {
+    // Dry calls one after another while a print is on come from between its cells.
+    inARow = printRequest == 1 ? inARow + 1 : 0;
+    const bool again = altXPressed && std::chrono::steady_clock::now() - since > std::chrono::seconds(3);
+    if ((inARow >= 10 && !altXPressed) || again) {
+      screen.Press(kKeyAltX);
+      ++altXPressed;
+      since = std::chrono::steady_clock::now();
+    }
+  };
+  TerminalMode(0);
+  screen.onScriptDry = nullptr;
+  EXPECT_EQ(altXPressed, 1) << "the first ALT-X was used up by the print";
+  EXPECT_EQ(lastKey, kKeyAltX);
+  EXPECT_EQ(printRequest, 0);
+  // The print was cut short, and the host's later requests were never read.
+  EXPECT_LT(PrintedNow().size(), size_t(kRequests) * 24 * 82);
+  EXPECT_GT(RingUsed() + host.Read(0).size(), 0u);
+}
+
 TEST_F(PrintingTest, AutoPrintWritesWhatTheInterpreterLeft) {
   Script({{HostSays("\x1B[?5iA\x1B[1mB\r\n\x1B[?4iEND"), {}}, {Shows("END"), {kKeyAltX}}});
   TerminalMode(0);

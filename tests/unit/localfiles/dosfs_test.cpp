@@ -1,15 +1,15 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <vector>
 
+#include "../support/wait_until.h"
 #include "dosfs_fixture.h"
+#include "localfiles/dosfs/dosfs_internal.h"
 
 TEST(DosMask, MatchesAsFcbMasks) {
   struct Case {
@@ -431,14 +431,25 @@ TEST_F(DosfsTest, ListingsFollowChangesMadeRightAfterThem) {
   }
 }
 
+namespace {
+// Whether dosfs answers for the directory from the listing it keeps, not from a new read:
+// two listings in a row are then one and the same.
+bool ListingIsKept(const std::string& hostDir) {
+  std::shared_ptr<const dosfs::DirListing> first, second;
+  return dosfs::ReadDirectory(hostDir, first) == 0 && dosfs::ReadDirectory(hostDir, second) == 0 &&
+         first == second;
+}
+}  // namespace
+
 TEST_F(DosfsTest, ListingsOfASettledDirectoryFollowItsChanges) {
   MakeHostDir("old");
   MakeHostFile("old/first long name.txt", "1");
   MakeHostFile("old/second long name.txt", "2");
   MakeHostDir("other");
   MakeHostFile("other/third long name.txt", "3");
-  // Old enough that its time stamps tell every later change.
-  std::this_thread::sleep_for(std::chrono::seconds(4));
+  // Until its time stamps are old enough to tell every later change, which is when dosfs
+  // starts to keep its listing: the changes below are checked against a kept listing.
+  ASSERT_TRUE(WaitUntil([&] { return ListingIsKept(Host("old")); }, 30000, 50));
   EXPECT_EQ(List("OLD\\*.*", 0), "FIRSTL~1.TXT SECOND~1.TXT");
   EXPECT_EQ(List("OLD\\*.*", 0), "FIRSTL~1.TXT SECOND~1.TXT");
   MakeHostFile("old/fourth.txt", "4");

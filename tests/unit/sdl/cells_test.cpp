@@ -7,6 +7,7 @@
 
 #include "platform/sdl/cell_font.h"
 #include "platform/sdl/screen_picture.h"
+#include "platform/sdl/selection.h"
 #include "platform/video_memory.h"
 
 namespace {
@@ -202,6 +203,32 @@ TEST(Selection, CopiesTheScreensTextRowByRow) {
   EXPECT_EQ(SelectionText(cells.data(), 2 * kScreenCols, 2 * kScreenCols + 79), "\u2554\u2550\u2557 \u263a");
   EXPECT_EQ(SelectionText(cells.data(), 10 * kScreenCols, 11 * kScreenCols + 79), "\n");
   EXPECT_EQ(SelectionText(cells.data(), -5, 99999).size(), SelectionText(cells.data(), 0, kScreenCells - 1).size());
+}
+
+TEST(Selection, ADragShowsItsCellsAndIsCopiedAClickIsNot) {
+  MouseSelection s;
+  EXPECT_FALSE(s.Press(5));
+  EXPECT_FALSE(s.Covers(5));
+  EXPECT_FALSE(s.Release()) << "a click copies nothing";
+  EXPECT_FALSE(s.Press(5));
+  EXPECT_FALSE(s.DragTo(5));
+  EXPECT_TRUE(s.DragTo(8));
+  for (int cell : {5, 8}) EXPECT_TRUE(s.Covers(cell)) << cell;
+  for (int cell : {4, 9}) EXPECT_FALSE(s.Covers(cell)) << cell;
+  EXPECT_FALSE(s.DragTo(8));
+  EXPECT_TRUE(s.DragTo(2));  // back past where it began
+  EXPECT_TRUE(s.Covers(2) && s.Covers(5) && !s.Covers(6));
+  EXPECT_TRUE(s.DragTo(5));  // on its first cell again: that one cell stays selected
+  EXPECT_TRUE(s.Covers(5));
+  EXPECT_TRUE(s.Release());
+  EXPECT_FALSE(s.DragTo(9)) << "the button is up";
+  EXPECT_TRUE(s.Covers(5)) << "shown until something takes it away";
+  EXPECT_TRUE(s.Press(20)) << "a new press takes the old selection away";
+  EXPECT_TRUE(s.DragTo(21));
+  EXPECT_TRUE(s.Hide()) << "a key takes it away";
+  EXPECT_FALSE(s.Covers(20));
+  EXPECT_FALSE(s.Hide());
+  EXPECT_FALSE(s.Release()) << "nothing shown, nothing copied";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "serial/driver.h"
 #include "serial/line_control.h"
 #include "pty_host.h"
 
@@ -23,7 +24,26 @@ struct DriverTest : ::testing::Test {
 
 size_t Count(const std::string& s, char c) { return size_t(std::count(s.begin(), s.end(), c)); }
 
-TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
+// Letters only: nothing in them is flow control, so every XON or XOFF on the wire is the
+// driver's own.
+std::string Letters(size_t count) {
+  std::string s(count, '\0');
+  for (size_t i = 0; i < count; ++i) s[i] = char('A' + i % 26);
+  return s;
+}
+
+// Takes count bytes from the ring (waiting for them), no more.
+std::string TakeExactly(size_t count) {
+  std::string got;
+  WaitUntil([&] {
+    uint8_t b;
+    while (got.size() < count && SerialTakeByte(b)) got.push_back(char(b));
+    return got.size() == count;
+  });
+  return got;
+}
+
+TEST_F(DriverTest, XoffAtThe1980thByteAndXonAtTheTickAfterDraining) {
   host.Write(std::string(1979, 'a'));
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1979; }));
   EXPECT_EQ(host.Read(100), "");
@@ -31,8 +51,8 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
 
   host.Write(std::string(30, 'b'));  // more than the ring holds: the rest waits in the pty
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 2000; }));
-  std::string sent = host.ReadBytes(21) + host.Read(100);
-  EXPECT_EQ(sent, std::string(21, '\x13'));  // bytes 1980..2000, one XOFF each
+  // Bytes 1980..2000 came in one block: one XOFF.
+  EXPECT_EQ(host.ReadBytes(1) + host.Read(100), "\x13");
   EXPECT_TRUE(xonPending);
 
   uint8_t b;
@@ -41,20 +61,87 @@ TEST_F(DriverTest, XoffFromThe1980thByteAndXonAtTheTickAfterDraining) {
   EXPECT_EQ(Count(host.Read(200), '\x11'), 0u);
   std::string rest;
   while (SerialTakeByte(b) || RingUsed()) rest.push_back(char(b));
-  // Taking the last bytes lets the tick send XON within a tick or two.
   std::string after = host.Read(3000, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
-  EXPECT_NE(after.find('\x11'), std::string::npos);
+  EXPECT_EQ(after, "\x11");
   EXPECT_FALSE(xonPending);
 }
 
-TEST_F(DriverTest, XonSentByTheProgramStopsTheTicksXon) {
-  host.Write(std::string(1990, 'a'));
-  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
-  EXPECT_EQ(Count(host.ReadBytes(11) + host.Read(100), '\x13'), 11u);
-  SerialSendByte(0x11);
+// The tick stretched far beyond the test, so every XON and XOFF reminder seen is the
+// driver's answer to the ring, not the tick's.
+struct SlowTickDriverTest : DriverTest {
+  void SetUp() override {
+    serial_driver::driver.tickPeriod = std::chrono::seconds(600);
+    DriverTest::SetUp();
+  }
+  void TearDown() override {
+    DriverTest::TearDown();
+    serial_driver::driver.tickPeriod = serial_driver::kTickPeriod;
+  }
+  // Fills the ring past the XOFF mark and reads the XOFF it sends.
+  void HoldTheHost() {
+    host.Write(std::string(1990, 'a'));
+    ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
+    ASSERT_EQ(host.ReadBytes(1), "\x13");
+    ASSERT_TRUE(xonPending);
+  }
+};
+
+TEST_F(SlowTickDriverTest, XonAsSoonAsTheRingDrainsByTakingOrFlushing) {
+  ASSERT_NO_FATAL_FAILURE(HoldTheHost());
+  EXPECT_EQ(TakeExactly(1960).size(), 1960u);  // 30 left: more than the mark
+  EXPECT_EQ(host.Read(200), "");
+  EXPECT_EQ(TakeExactly(10).size(), 10u);  // 20 left
+  EXPECT_EQ(host.ReadBytes(1), "\x11");
   EXPECT_FALSE(xonPending);
+
+  TakeExactly(20);
+  ASSERT_NO_FATAL_FAILURE(HoldTheHost());
   SerialFlushInput();
-  EXPECT_EQ(host.ReadBytes(1) + host.Read(300), "\x11");  // ours, and none from the tick
+  EXPECT_EQ(host.ReadBytes(1), "\x11");
+  EXPECT_FALSE(xonPending);
+}
+
+// What the host sent before it stopped waits in the pty and comes in behind each take, so
+// the ring stays at the mark for store after store: one XOFF stands for all of them.
+TEST_F(SlowTickDriverTest, OneXoffWhileTheRingRefillsAtTheMark) {
+  const std::string sent = Letters(12000);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] { host.Write(sent, &stop); });
+  std::string got;
+  for (int refill = 0; refill < 5; ++refill) {
+    ASSERT_TRUE(WaitUntil([] { return RingUsed() == 2000; })) << refill;
+    got += TakeExactly(1000);
+  }
+  EXPECT_EQ(host.Read(100), "\x13");
+  got += TakeExactly(sent.size() - got.size());
+  stop = true;
+  writer.join();
+  EXPECT_TRUE(got == sent);
+  EXPECT_EQ(host.ReadBytes(1).substr(0, 1), "\x11");  // perhaps XOFF again after it
+}
+
+// With the tick in force the reminder stays, but at most once a tick.
+TEST_F(DriverTest, TheXoffReminderComesAtMostOnceATick) {
+  const std::string sent = Letters(400000);
+  std::atomic<bool> stop{false};
+  std::thread writer([&] { host.Write(sent, &stop); });
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 2000; }));
+  const auto start = std::chrono::steady_clock::now();
+  std::string got, line;
+  while (Count(line, '\x13') < 3 && got.size() < 300000) {
+    // Half the ring at a time, each time waiting until it has refilled to the mark.
+    got += TakeExactly(1000);
+    WaitUntil([] { return RingUsed() == 2000; });
+    line += host.ReadSome(0);
+  }
+  const double ticks = std::chrono::duration<double>(std::chrono::steady_clock::now() - start) /
+                       serial_driver::kTickPeriod;
+  EXPECT_GE(Count(line, '\x13'), 2u);
+  EXPECT_LE(double(Count(line, '\x13')), ticks + 2) << got.size() << " bytes taken";
+  stop = true;
+  while (!TakeAll(1 << 20, 300).empty()) {
+  }
+  writer.join();
 }
 
 TEST_F(DriverTest, HostXonXoffReachTheRingAndSetHostXoff) {
@@ -235,7 +322,8 @@ TEST_F(DriverTest, AFlushAlsoDropsWhatWaitedBehindAFullRing) {
   SerialFlushInput();
   EXPECT_EQ(RingUsed(), 0);
   SerialSendByte('?');  // goes out only after the old input is gone
-  EXPECT_EQ(host.ReadBytes(22).back(), '?');  // after the ring's 21 XOFFs
+  // The ring's XOFF, the XON of the flush that emptied it, then ours.
+  EXPECT_EQ(host.ReadBytes(3), "\x13\x11?");
   host.Write("NEW");
   std::string got;
   ASSERT_TRUE(WaitUntil([&] {
@@ -266,14 +354,6 @@ TEST_F(DriverTest, AnXonComingRightAfterAFlushStillCounts) {
 
 namespace {
 
-// Letters only: nothing in them is flow control, so every XON or XOFF on the wire is the
-// driver's own.
-std::string Letters(size_t count) {
-  std::string s(count, '\0');
-  for (size_t i = 0; i < count; ++i) s[i] = char('A' + i % 26);
-  return s;
-}
-
 TEST_F(DriverTest, ABlockFarBeyondTheQueueArrivesWholeAndInOrder) {
   const std::string block = Letters(300000);  // the queue holds 4096, a pty's UART less
   std::string got;
@@ -291,7 +371,7 @@ TEST_F(DriverTest, TheDriversXoffGoesInAmongTheBytesOfABlock) {
   std::thread host_side([&] {
     got = host.ReadBytes(1000, 10000);
     host.Write(std::string(1990, 'a'));  // the ring fills while the block is on its way
-    got += host.Read(20000, [&](const std::string& s) { return got.size() + s.size() >= block.size() + 11; });
+    got += host.Read(20000, [&](const std::string& s) { return got.size() + s.size() >= block.size() + 1; });
   });
   SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
   host_side.join();
@@ -299,7 +379,7 @@ TEST_F(DriverTest, TheDriversXoffGoesInAmongTheBytesOfABlock) {
   ASSERT_NE(firstXoff, std::string::npos);
   // Not held back until the block had gone: a byte at a time, as each would have gone.
   EXPECT_LT(firstXoff, block.size() - 1000);
-  EXPECT_EQ(Count(got, '\x13'), 11u);
+  EXPECT_EQ(Count(got, '\x13'), 1u);
   std::string data = got;
   data.erase(std::remove(data.begin(), data.end(), '\x13'), data.end());
   EXPECT_TRUE(data == block);
@@ -308,7 +388,7 @@ TEST_F(DriverTest, TheDriversXoffGoesInAmongTheBytesOfABlock) {
 TEST_F(DriverTest, ABlockIsMadeByteByByteAsSerialSendByteMakesIt) {
   host.Write(std::string(1990, 'a'));
   ASSERT_TRUE(WaitUntil([] { return RingUsed() == 1990; }));
-  EXPECT_EQ(Count(host.ReadBytes(11) + host.Read(100), '\x13'), 11u);
+  EXPECT_EQ(host.ReadBytes(1) + host.Read(100), "\x13");
   ASSERT_TRUE(xonPending);
   SerialSetLine(9600, 7, 1, 'M');  // the eighth bit forced in software, even on a UART
   const uint8_t block[] = {0x41, 0x11, 0x00, 0xC1};

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/wait_until.h"
 #include "platform/platform_options.h"
 #include "platform/wake.h"
 #include "serial/serial.h"
@@ -72,16 +73,6 @@ struct PtyHost {
     return Read(ms, [count](const std::string& s) { return s.size() >= count; });
   }
 };
-
-// Waits (polling gently) until cond holds or ms pass.
-inline bool WaitUntil(const std::function<bool()>& cond, int ms = 3000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // What the ring gives until it has given count bytes or ms pass.
 inline std::string TakeAll(size_t count, int ms = 3000) {

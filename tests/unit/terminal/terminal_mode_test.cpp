@@ -125,16 +125,17 @@ TEST_F(TerminalModeTest, PrintToggleAndHostXoffOnRowTwentyFive) {
 }
 
 TEST_F(TerminalModeTest, RepliesGoToTheHostUnlessTheKeyboardIsRaw) {
-  host.Write("\x1B[6n");
-  Script({{Shows(kBanner), {}}, {Always(), {}}, {Always(), {kKeyAltX}}});
+  // What follows the request shows once the request has been read.
+  host.Write("\x1B[6nfirst");
+  Script({{Shows("first"), {}}, {Always(), {kKeyAltX}}});
   TerminalMode(0);
   // The cursor position report went out through NextInput as typed bytes would.
   std::string got = host.Read(300, [](const std::string& s) { return s.find('R') != std::string::npos; });
   EXPECT_EQ(got, "\x1B[1;1R");
 
   savedState.debugKeyboard = 1;
-  host.Write("\x1B[6n");
-  Script({{Shows(kBanner), {}}, {Always(), {}}, {Always(), {kKeyAltX}}});
+  host.Write("\x1B[6nsecond");
+  Script({{Shows("firstsecond"), {}}, {Always(), {kKeyAltX}}});
   TerminalMode(0);
   EXPECT_EQ(host.Read(300), "");
 }
