@@ -83,6 +83,23 @@ SetRef* SlotRef(int slot) {
 constexpr std::array<CharTable, kTableCount> charTables = {SuomId(), Identity(), SpeGra(),
                                                            Upper(kSupplUpper)};
 
+namespace {
+constexpr std::array<TextTable, kTableCount * kTableCount> TextTables() {
+  std::array<TextTable, kTableCount * kTableCount> all{};
+  for (int left = 0; left < kTableCount; ++left)
+    for (int right = 0; right < kTableCount; ++right) {
+      TextTable& t = all[size_t(left * kTableCount + right)];
+      for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = b >= 0x20 && b < 0x7F ? charTables[size_t(left)][size_t(b)]
+                       : b >= 0xA0           ? charTables[size_t(right)][size_t(b & 0x7F)]
+                                             : kNotText;
+    }
+  return all;
+}
+}  // namespace
+
+constexpr std::array<TextTable, kTableCount * kTableCount> textTables = TextTables();
+
 void Designate(int slot, uint8_t final) {
   uint16_t set = kDesignationFinals[final & 0x7F];
   if (set == kNoSet) return;

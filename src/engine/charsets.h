@@ -21,12 +21,23 @@ extern const std::array<CharTable, kTableCount> charTables;  // indexed by Table
 // The table that final "B" designates: USAscii or SUOMId, by us_ascii_base.
 inline TableNumber BaseSet() { return work.us_ascii_base == 1 ? kTableUsAscii : kTableSuomId; }
 
-// The table a G slot holds (the base set for an unknown slot or table number).
-inline const uint8_t* TableOfSlot(uint16_t slot) {
+// The number of the table a G slot holds (the base set for an unknown slot or table number).
+inline unsigned TableNumberOfSlot(uint16_t slot) {
   uint16_t table = BaseSet();
   // G0..G3 are four consecutive set references in the packed work area.
   if (slot < 4) std::memcpy(&table, reinterpret_cast<const uint8_t*>(&work.G0) + 4 * slot, 2);
-  return charTables[table < kTableCount ? table : uint16_t(BaseSet())].data();
+  return table < kTableCount ? table : unsigned(BaseSet());
+}
+inline const uint8_t* TableOfSlot(uint16_t slot) { return charTables[TableNumberOfSlot(slot)].data(); }
+
+// The glyph of every byte that prints in ground, 20h..7Eh through one table and A0h..FFh
+// through another, in one lookup; kNotText for every other byte.
+constexpr uint16_t kNotText = 0x100;
+using TextTable = std::array<uint16_t, 256>;
+extern const std::array<TextTable, kTableCount * kTableCount> textTables;  // [left * 4 + right]
+// The text table of the present GL and GR.
+inline const uint16_t* TextTableInUse() {
+  return textTables[TableNumberOfSlot(work.GL.target) * kTableCount + TableNumberOfSlot(work.GR.target)].data();
 }
 
 // Glyph of a printable byte 20h..7Eh through GL or a pending single shift, which it ends.
@@ -44,11 +55,15 @@ inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0
 // What plain_text_table must hold for the present state (see work_area.h).
 inline const uint8_t* PlainTextTable() {
   // Worked out after every operation: the fields that must be 0 are tested together.
-  if ((unsaved.seq_state | work.protect_mode | unsaved.flags_in_use | unsaved.pending_count) != 0) return nullptr;
+  if ((unsaved.seq_state | work.protect_mode | unsaved.pending_count) != 0) return nullptr;
+  if (ShadowRowAt(work.kursori_y).flagged) return nullptr;
   if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2) return nullptr;
   return TableOfSlot(work.GL.target);
 }
-inline void RefreshPlainTextTable() { unsaved.plain_text_table = PlainTextTable(); }
+inline void RefreshPlainTextTable() {
+  unsaved.plain_text_table = PlainTextTable();
+  unsaved.plain_text_row = ShadowRowAt(work.kursori_y).cells;
+}
 
 // ESC ( ) * + final: slot 0..3 gets the set of the final; an unknown final changes nothing.
 void Designate(int slot, uint8_t final);

@@ -91,7 +91,10 @@ void LoadEngineValues() {
   unsaved.print_last_ref = &hostWordSink[2];
   unsaved.no_echo_ref = &hostWordSink[3];
   unsaved.hold_ref = &holdUntilInstalled;
-  std::fill(std::begin(unsaved.shadow_screen), std::end(unsaved.shadow_screen), uint16_t(0x0720));
+  for (int y = 0; y < kScreenRows; ++y) {
+    unsaved.row_of[y] = uint8_t(y);
+    std::fill(std::begin(unsaved.shadow_rows[y].cells), std::end(unsaved.shadow_rows[y].cells), uint16_t(0x0720));
+  }
   unsaved.report_parity = 'N';
   unsaved.report_data_bits = 8;
   unsaved.report_stop_bits = 1;
@@ -142,9 +145,9 @@ void FeedChar(uint8_t& c) {
   if (table && uint8_t(b - 0x20) <= 0x7E - 0x20 && *unsaved.hold_ref == 0) [[likely]] {
     int cell = CursorCell();
     uint8_t glyph = table[b];
-    // All cell flags are 0 and nothing is protected, so the flags stay as they are.
+    // The row's flags are all 0 and nothing is protected, so the flags stay as they are.
     uint16_t value = uint16_t(glyph | work.current_attr << 8);
-    unsaved.shadow_screen[cell] = value;
+    unsaved.plain_text_row[work.kursori_x - 1] = value;
     AdvanceAfterPrint();
     ShowPrintedCell(cell, value);
     c = glyph;
@@ -157,6 +160,13 @@ void FeedChar(uint8_t& c) {
   InterpretAndFlush(c);
 }
 
+size_t FeedChars(const uint8_t* bytes, size_t count) {
+  if (count == 0) return 0;
+  const uint8_t* stop = InterpretRun(bytes, bytes + count);
+  FinishOperation();
+  return size_t(stop - bytes);
+}
+
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor) {
   uint8_t oldX = work.kursori_x, oldY = work.kursori_y;
   x = x == 0 ? work.kursori_x : uint16_t(std::clamp<int>(x, 1, kScreenCols));
@@ -166,14 +176,12 @@ void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint1
   if (!s.empty()) {
     int n = std::min(s.size(), kScreenCols + 1 - x);
     int start = (y - 1) * kScreenCols + (x - 1);
-    for (int i = 0; i < n; ++i) {
-      unsaved.shadow_screen[start + i] = uint16_t(s[i + 1] | (attr & 0xFF) << 8);
-    }
+    uint16_t* cells = ShadowRowAt(y).cells + (x - 1);
+    for (int i = 0; i < n; ++i) cells[i] = uint16_t(s[i + 1] | (attr & 0xFF) << 8);
     // Widened, not replaced: a span held back by the hold byte must still reach the screen.
     MarkPending(start, n);
     work.kursori_x = uint8_t(std::min(x + s.size(), kScreenCols));
     FlushPending();
-    RefreshPlainTextTable();
   }
   if (leaveCursor != 0) {
     unsaved.cursor_dirty = 1;
@@ -182,6 +190,7 @@ void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint1
     work.kursori_x = oldX;
     work.kursori_y = oldY;
   }
+  RefreshPlainTextTable();
 }
 
 void ReadScreen(uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
@@ -192,7 +201,9 @@ void ReadScreen(uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
 
 void WriteScreen(const uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
   int start = ClampedStart(x, y), n = ClampedCount(count, start);
-  std::memcpy(unsaved.shadow_screen + start, cells, size_t(n) * 2);
+  ForEachRowPart(start, start + n, [cells, start](ShadowRow& row, int first, int count, int index) {
+    std::memcpy(row.cells + first, cells + (index - start), size_t(count) * 2);
+  });
   MarkPending(start, n);
   FlushPending();
   RefreshPlainTextTable();

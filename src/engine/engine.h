@@ -25,6 +25,11 @@ struct FarPtr {
 void InitEngine();
 void FeedString(const ShortStr& s);
 void FeedChar(uint8_t& c);
+// A run of bytes from the host, with the effect of one FeedChar for each (their results are
+// not kept) but one flush and cursor update at the end. It stops after a byte that changes
+// the host's printRequest word, so that the request (a print, the vector-graphics mode) is
+// acted on before the next byte; returns the number of bytes taken.
+size_t FeedChars(const uint8_t* bytes, size_t count);
 void WriteTextAt(uint16_t x, uint16_t y, uint16_t attr, const ShortStr& s, uint16_t leaveCursor);
 void ReadScreen(uint16_t* cells, uint16_t count, uint16_t x, uint16_t y);
 void WriteScreen(const uint16_t* cells, uint16_t count, uint16_t x, uint16_t y);

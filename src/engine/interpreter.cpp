@@ -341,13 +341,44 @@ uint8_t Interpret(uint8_t b) {
   return 0;
 }
 
+// Text goes to the screen a row at a time, and parameters are collected in a loop of their
+// own; every other byte takes Interpret's road.
+const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end) {
+  const uint16_t request = PrintRequest();
+  while (p < end) {
+    const uint8_t state = unsaved.seq_state;
+    uint8_t b = *p;
+    if (state == kGround && (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) && work.insert_mode != 1 &&
+        work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
+      const uint8_t* printed = PrintRun(p, end, TextTableInUse());
+      if (printed != p) {
+        p = printed;
+        continue;
+      }
+    } else if (CollectingParameters(state)) {
+      const uint8_t* collected = CollectParameters(p, end);
+      if (collected != p) {
+        p = collected;
+        continue;
+      }
+    }
+    ++p;
+    if (CarrySequence(b)) continue;
+    Interpret(b);
+    if (PrintRequest() != request) break;
+  }
+  return p;
+}
+
 void FullReset() {
   Touch();
   work.kursori_x = 1;
   work.kursori_y = 1;
   work.cursor_keys_mode = 0;
-  std::memset(unsaved.cell_flags, 0, sizeof unsaved.cell_flags);
-  unsaved.flags_in_use = false;
+  for (ShadowRow& row : unsaved.shadow_rows) {
+    std::memset(row.flags, 0, sizeof row.flags);
+    row.flagged = false;
+  }
   work.selective_erase = 0;
   EraseDisplay(0);
   work.rullaus_alku = 1;

@@ -27,29 +27,35 @@ inline void StartControlSequence() {
   EnterParameterState('[');
 }
 
-// A digit or ";" of a control sequence's parameters; false for any other byte.
-inline bool CollectParameterByte(uint8_t b) {
-  unsigned digit = unsigned(b) - '0';
-  if (digit <= 9) {
-    uint16_t& p = unsaved.params[unsaved.param_index];
-    p = uint16_t(p * 10 + digit);
-    return true;
+// Digits and separators from p on into the parameters, the one being collected kept in a
+// register; returns the first other byte. Digits accumulate modulo 65536. Seven
+// parameters are kept; after the seventh separator the digits go to the last slot, which
+// nothing reads.
+[[gnu::always_inline]] inline const uint8_t* CollectParameters(const uint8_t* p, const uint8_t* end) {
+  unsigned index = unsaved.param_index, value = unsaved.params[index];
+  for (; p < end; ++p) {
+    unsigned digit = unsigned(*p) - '0';
+    if (digit <= 9) {
+      value = value * 10 + digit;
+      continue;
+    }
+    if (*p != ';') break;
+    unsaved.params[index] = uint16_t(value);
+    if (index < kParamCount) ++index;
+    value = unsaved.params[index];
   }
-  if (b == ';') {
-    // Seven parameters are kept; after the seventh separator the digits go to the last
-    // slot, which nothing reads.
-    if (unsaved.param_index < kParamCount) ++unsaved.param_index;
-    return true;
-  }
-  return false;
+  unsaved.params[index] = uint16_t(value);
+  unsaved.param_index = uint16_t(index);
+  return p;
 }
 
+// A digit or ";" of a control sequence's parameters; false for any other byte.
+[[gnu::always_inline]] inline bool CollectParameterByte(uint8_t b) { return CollectParameters(&b, &b + 1) != &b; }
+
 // The bytes that only carry a sequence forward (ESC, the "[" or introducer after it,
-// parameter digits and separators), done at once when no flush is owed; false for every
-// other byte, which then goes through Interpret. The same steps as the tables take. (The
-// cursor is never owed here: every operation ends by placing it.)
-[[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
-  if (unsaved.pending_count != 0) return false;
+// parameter digits and separators), done at once; false for every other byte, which then
+// goes through Interpret. The same steps as the tables take.
+[[gnu::always_inline]] inline bool CarrySequence(uint8_t b) {
   uint8_t s = unsaved.seq_state;
   // Parameters first, the most frequent; an ESC among them goes the long way.
   if (CollectingParameters(s)) return CollectParameterByte(b);
@@ -70,9 +76,19 @@ inline bool CollectParameterByte(uint8_t b) {
   return false;
 }
 
+// The same for FeedChar, which must flush after anything else: only when no flush is owed.
+// (The cursor is never owed here: every operation ends by placing it.)
+[[gnu::always_inline]] inline bool AdvanceSequence(uint8_t b) {
+  return unsaved.pending_count == 0 && CarrySequence(b);
+}
+
 // Runs one byte; returns the result byte: the CP437 glyph printed; 7, 8, 9, 10 or 13 for
 // BEL, BS, HT, LF/VT/FF and CR; 0Eh for SUB; 0 otherwise.
 uint8_t Interpret(uint8_t b);
+
+// Runs the bytes [p, end) as Interpret would one at a time, and stops after a byte that
+// changes the host's print request; returns where it stopped. Nothing is flushed.
+const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end);
 
 // RIS (ESC c) and DECSTR (CSI ! final).
 void FullReset();

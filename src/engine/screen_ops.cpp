@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/charsets.h"
 #include "engine/work_area.h"
 
 namespace {
@@ -11,17 +12,20 @@ int CellIndex(int x, int y) { return (y - 1) * kScreenCols + (x - 1); }
 uint16_t BlankCell() { return uint16_t(0x20 | work.blank_attr << 8); }
 uint16_t ErasedCell() { return uint16_t(work.erase_char | work.blank_attr << 8); }
 
+// The flags of cells [start, end) become 0; a row cleared whole is no longer flagged.
 void ClearFlags(int start, int end) {
-  if (unsaved.flags_in_use && end > start) std::memset(unsaved.cell_flags + start, 0, size_t(end - start));
+  ForEachRowPart(start, end, [](ShadowRow& row, int first, int count, int) {
+    if (!row.flagged) return;
+    std::memset(row.flags + first, 0, size_t(count));
+    if (count == kScreenCols) row.flagged = false;
+  });
 }
 
-// Cells [start, end) become copies of cell, eight to a store. Erased spans have every
-// length, so the last eight cells are stored ending at end, over the block before if need
-// be (both hold the same cell): a loop of a few blocks and no cell-by-cell tail, whose
+// The n cells from to on become copies of cell, eight to a store. Erased spans have every
+// length, so the last eight cells are stored ending at the end, over the block before if
+// need be (both hold the same cell): a loop of a few blocks and no cell-by-cell tail, whose
 // varying count the branch predictor cannot follow.
-void FillCells(int start, int end, uint16_t cell) {
-  uint16_t* to = unsaved.shadow_screen + start;
-  int n = end - start;
+void Fill(uint16_t* to, int n, uint16_t cell) {
   uint16_t eight[8];
   for (uint16_t& c : eight) c = cell;
   if (n < 8) {
@@ -32,6 +36,11 @@ void FillCells(int start, int end, uint16_t cell) {
   std::memcpy(to + n - 8, eight, sizeof eight);
 }
 
+// Cells [start, end) become copies of cell.
+void FillCells(int start, int end, uint16_t cell) {
+  ForEachRowPart(start, end, [cell](ShadowRow& row, int first, int count, int) { Fill(row.cells + first, count, cell); });
+}
+
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.
 void BlankRange(int start, int end) {
   FillCells(start, end, BlankCell());
@@ -39,22 +48,26 @@ void BlankRange(int start, int end) {
   MarkPending(start, end - start);
 }
 
-// Moves count cells (and their flags) from one index to another; the ranges may overlap.
-void MoveCells(int from, int to, int count) {
-  std::memmove(unsaved.shadow_screen + to, unsaved.shadow_screen + from, size_t(count) * 2);
-  if (unsaved.flags_in_use) std::memmove(unsaved.cell_flags + to, unsaved.cell_flags + from, size_t(count));
+// Moves count cells (and their flags) of row y from column index from to column index to;
+// the ranges may overlap.
+void MoveInRow(int y, int from, int to, int count) {
+  ShadowRow& row = ShadowRowAt(y);
+  std::memmove(row.cells + to, row.cells + from, size_t(count) * 2);
+  if (row.flagged) std::memmove(row.flags + to, row.flags + from, size_t(count));
 }
 
 // Rows top..bottom move up by k (k <= height); the k rows freed at the bottom are blank.
 void ScrollUpBy(int top, int bottom, int k) {
-  MoveCells(CellIndex(1, top + k), CellIndex(1, top), (bottom - top + 1 - k) * kScreenCols);
+  uint8_t* rows = unsaved.row_of + top - 1;
+  std::rotate(rows, rows + k, rows + (bottom - top + 1));
   BlankRange(CellIndex(1, bottom + 1 - k), CellIndex(1, bottom + 1));
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
 
 // Rows top..bottom move down by k; the k rows freed at the top are blank.
 void ScrollDownBy(int top, int bottom, int k) {
-  MoveCells(CellIndex(1, top), CellIndex(1, top + k), (bottom - top + 1 - k) * kScreenCols);
+  uint8_t* rows = unsaved.row_of + top - 1;
+  std::rotate(rows, rows + (bottom - top + 1 - k), rows + (bottom - top + 1));
   BlankRange(CellIndex(1, top), CellIndex(1, top + k));
   MarkPending(CellIndex(1, top), (bottom - top + 1) * kScreenCols);
 }
@@ -68,8 +81,9 @@ void SaveTopLine() {
   FarPtr* ref = unsaved.scroll_save_ref;
   if (!unsaved.scroll_save_on || !ref || !ref->base || work.rullaus_alku != 1) return;
   uint16_t offset = ref->offset;
+  const uint16_t* cells = ShadowRowAt(1).cells;
   for (int i = 0; i < kScreenCols; ++i) {
-    uint16_t cell = unsaved.shadow_screen[i];
+    uint16_t cell = cells[i];
     ref->base[offset++] = uint8_t(cell);
     ref->base[offset++] = uint8_t(cell >> 8);
   }
@@ -78,10 +92,12 @@ void SaveTopLine() {
 
 // Cells in the selective erase keep attribute and flags and are spared when protected.
 void SelectiveEraseRange(int start, int end) {
-  for (int i = start; i < end; ++i) {
-    if (unsaved.cell_flags[i] & kFlagProtected) continue;
-    unsaved.shadow_screen[i] = uint16_t((unsaved.shadow_screen[i] & 0xFF00) | 0x20);
-  }
+  ForEachRowPart(start, end, [](ShadowRow& row, int first, int count, int) {
+    for (int i = first; i < first + count; ++i) {
+      if (row.flags[i] & kFlagProtected) continue;
+      row.cells[i] = uint16_t((row.cells[i] & 0xFF00) | 0x20);
+    }
+  });
   MarkPending(start, end - start);
 }
 
@@ -94,6 +110,14 @@ void EraseSpan(int start, int end) {
 }
 
 unsigned AtLeastOne(unsigned n) { return n < 1 ? 1 : n; }
+
+// True when a cell of the row from column index col to the row's end carries a flag.
+bool FlagsToRowEnd(const ShadowRow& row, int col) {
+  if (!row.flagged) return false;
+  for (int i = col; i < kScreenCols; ++i)
+    if (row.flags[i] != 0) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -125,11 +149,42 @@ void WrapToNextLine() {
 }
 
 void InsertBlankAtCursor() {
-  int cell = CursorCell();
-  int rowEnd = CellIndex(kScreenCols, work.kursori_y);
-  if (cell < rowEnd) MoveCells(cell, cell + 1, rowEnd - cell);
+  const int cell = CursorCell(), col = work.kursori_x - 1;
+  if (col < kScreenCols - 1) MoveInRow(work.kursori_y, col, col + 1, kScreenCols - 1 - col);
   BlankRange(cell, cell + 1);
-  MarkPending(cell, rowEnd - cell + 1);
+  MarkPending(cell, kScreenCols - col);
+}
+
+const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
+  const uint16_t attr = uint16_t(work.current_attr << 8);
+  while (p < end && text[*p] != kNotText) {
+    unsaved.cursor_dirty = 1;
+    if (work.wrap_pending == 1) WrapToNextLine();
+    // The cells from the cursor to the end of its row, as many as there are bytes for.
+    const int x = work.kursori_x, first = CursorCell();
+    ShadowRow& row = ShadowRowAt(work.kursori_y);
+    if (FlagsToRowEnd(row, x - 1)) break;
+    uint16_t* const from = row.cells + x - 1;
+    uint16_t* cell = from;
+    const uint8_t* const limit = p + std::min<ptrdiff_t>(end - p, kScreenCols + 1 - x);
+    do {
+      const uint16_t glyph = text[*p];
+      if (glyph == kNotText) break;
+      *cell++ = uint16_t(glyph | attr);
+    } while (++p < limit);
+    const int n = int(cell - from);
+    MarkPending(first, n);
+    if (x + n <= kScreenCols) {
+      work.kursori_x = uint8_t(x + n);
+    } else if (work.autowrap_mode != 0) {  // column 80 printed: the wrap waits for the next glyph
+      work.kursori_x = kScreenCols;
+      work.wrap_pending = 1;
+    } else {  // without auto-wrap what follows overwrites column 80
+      work.kursori_x = kScreenCols;
+      for (; p < end && text[*p] != kNotText; ++p) cell[-1] = uint16_t(text[*p] | attr);
+    }
+  }
+  return p;
 }
 
 void LineFeed() {
@@ -190,7 +245,7 @@ void InsertChars(unsigned n) {
   int x = work.kursori_x;
   int k = int(std::min<unsigned>(AtLeastOne(n), unsigned(kScreenCols + 1 - x)));
   int cell = CursorCell(), rowEnd = CellIndex(1, work.kursori_y) + kScreenCols;
-  MoveCells(cell, cell + k, rowEnd - cell - k);
+  MoveInRow(work.kursori_y, x - 1, x - 1 + k, rowEnd - cell - k);
   BlankRange(cell, cell + k);
   MarkPending(cell, rowEnd - cell);
 }
@@ -200,7 +255,7 @@ void DeleteChars(unsigned n) {
   int x = work.kursori_x;
   int k = int(std::min<unsigned>(AtLeastOne(n), unsigned(kScreenCols + 1 - x)));
   int cell = CursorCell(), rowEnd = CellIndex(1, work.kursori_y) + kScreenCols;
-  MoveCells(cell + k, cell, rowEnd - cell - k);
+  MoveInRow(work.kursori_y, x - 1 + k, x - 1, rowEnd - cell - k);
   BlankRange(rowEnd - k, rowEnd);
   MarkPending(cell, rowEnd - cell);
 }
@@ -369,8 +424,9 @@ void RestoreCursor() {
 
 void MarkLine(uint8_t final) {
   bool lowerHalf = final == '4' || final == ';';
-  if (lowerHalf) unsaved.flags_in_use = true;
-  uint8_t* flags = unsaved.cell_flags + CellIndex(1, work.kursori_y);
+  ShadowRow& row = ShadowRowAt(work.kursori_y);
+  if (lowerHalf) row.flagged = true;
+  uint8_t* flags = row.flags;
   for (int i = 0; i < kScreenCols; ++i)
     flags[i] = lowerHalf ? flags[i] | kFlagLowerHalf : flags[i] & ~kFlagLowerHalf;
 }

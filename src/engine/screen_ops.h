@@ -42,28 +42,31 @@ uint8_t LowerHalfGlyph(uint8_t glyph);
   }
 }
 
-// The last steps of printing: the glyph with current_attr into the cell (keeping its line
-// mark, taking protect_mode), then the cursor on.
-[[gnu::always_inline]] inline void StoreGlyphAndAdvance(int cell, uint8_t glyph, uint8_t flags) {
-  unsaved.cell_flags[cell] = uint8_t((flags & 0xF0) | work.protect_mode);
-  if (work.protect_mode != 0) [[unlikely]] unsaved.flags_in_use = true;
-  unsaved.shadow_screen[cell] = uint16_t(glyph | work.current_attr << 8);
-  AdvanceAfterPrint();
-}
-
 inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kursori_x - 1); }
 
-// Prints one CP437 byte at the cursor and advances.
+// Prints one CP437 byte at the cursor and advances: the glyph with current_attr into the
+// cell, which keeps its line mark and takes protect_mode.
 [[gnu::always_inline]] inline void PutChar(uint8_t glyph) {
   unsaved.cursor_dirty = 1;
   if (work.wrap_pending == 1) [[unlikely]] WrapToNextLine();
   if (work.insert_mode == 1) [[unlikely]] InsertBlankAtCursor();
-  int cell = CursorCell();
-  uint8_t flags = unsaved.cell_flags[cell];
+  const int cell = CursorCell(), col = work.kursori_x - 1;
+  ShadowRow& row = ShadowRowAt(work.kursori_y);
+  const uint8_t flags = row.flags[col];
   if (flags & kFlagLowerHalf) [[unlikely]] glyph = LowerHalfGlyph(glyph);
-  StoreGlyphAndAdvance(cell, glyph, flags);
+  row.flags[col] = uint8_t((flags & 0xF0) | work.protect_mode);
+  if (work.protect_mode != 0) [[unlikely]] row.flagged = true;
+  row.cells[col] = uint16_t(glyph | work.current_attr << 8);
+  AdvanceAfterPrint();
   MarkPending(cell, 1);
 }
+
+// Prints the bytes from p on that have a glyph in the text table (charsets.h), as PutChar
+// would one by one, while a lookup and a store are all a byte needs: the caller has made
+// sure of no insert mode, no protection and no single shift, and cells that carry a flag
+// are left to PutChar. Returns the end of what was printed.
+const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text);
+
 void LineFeed();
 void Index();
 void NextLine();

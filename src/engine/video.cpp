@@ -13,7 +13,8 @@ int ScanLine(int index) { return kCursorScanLines[index > 8 ? 8 : index]; }
 }  // namespace
 
 void ResetVideoMemory() {
-  std::memcpy(videoMemory.cells, unsaved.shadow_screen, sizeof videoMemory.cells);
+  for (int y = 1; y <= kScreenRows; ++y)
+    std::memcpy(videoMemory.cells + (y - 1) * kScreenCols, ShadowRowAt(y).cells, sizeof ShadowRowAt(y).cells);
   videoMemory.cursorX = videoMemory.cursorY = 1;
   ProgramCursorShape();
   videoMemory.MarkDirty(0, kScreenCells);

@@ -16,12 +16,13 @@
   if (count == 0 || *unsaved.hold_ref != 0) return;
   int start = unsaved.pending_start;
   unsaved.pending_count = 0;
-  uint16_t* to = videoMemory.cells + start;
-  const uint16_t* from = unsaved.shadow_screen + start;
-  if (count == 1)
-    *to = *from;
-  else
-    std::memcpy(to, from, size_t(count) * 2);
+  if (count == 1) {
+    videoMemory.cells[start] = ShadowCell(start);
+  } else {
+    ForEachRowPart(start, start + count, [](const ShadowRow& row, int first, int n, int index) {
+      std::memcpy(videoMemory.cells + index, row.cells + first, size_t(n) * 2);
+    });
+  }
   videoMemory.MarkDirty(start, count);
 }
 

@@ -4,6 +4,7 @@
 // The rest (interpreter state, shadow screen, queues, references to the host's variables)
 // lives beside it and never leaves the program.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -120,6 +121,17 @@ constexpr int kReplyQueueSize = 80;
 constexpr uint8_t kFlagProtected = 0x01;
 constexpr uint8_t kFlagLowerHalf = 0x10;
 
+// A row of the shadow screen: its 80 cells (character low byte, attribute high byte, as in
+// video memory) and their flags: bit 0 protected (DECSCA), bit 4 lower-half mark (ESC # 4).
+// Flags travel with their cells when cells are moved.
+struct ShadowRow {
+  uint16_t cells[kScreenCols];
+  uint8_t flags[kScreenCols];
+  // False while every flag of the row is 0: printing, scrolls and erases there need not look
+  // at them.
+  bool flagged;
+};
+
 // The part of the work area that is not saved.
 struct EngineUnsaved {
   // The host's words; until SetHostVariables they point at a sink.
@@ -140,16 +152,19 @@ struct EngineUnsaved {
   uint16_t params[kParamCount + 1];
   uint8_t cursor_dirty;
 
-  uint16_t shadow_screen[kScreenCells];
-  uint8_t cell_flags[kScreenCells];
-  // False while every cell flag is 0, so scrolls need not move the flags.
-  bool flags_in_use;
+  // The shadow screen, 25 rows of 80 cells. Screen row y is shadow_rows[row_of[y - 1]]: a
+  // scroll or IL/DL turns those indices round and blanks the rows it frees, instead of
+  // moving the cells of every other row of the region.
+  ShadowRow shadow_rows[kScreenRows];
+  uint8_t row_of[kScreenRows];
   // The table of the slot in GL while the next printable byte in ground needs no more than
   // a lookup in it and a plain store (no sequence, single shift, pending wrap, insert mode,
-  // protection or cell flag anywhere, no span held back from video memory); null
-  // otherwise. Worked out again after every operation that can change any of these, after
-  // its flush.
+  // protection or cell flag in the cursor's row, no span held back from video memory);
+  // null otherwise. Worked out again after every operation that can change any of these or
+  // move the cursor, after its flush.
   const uint8_t* plain_text_table;
+  // With it, the cells of the cursor's row.
+  uint16_t* plain_text_row;
   uint16_t pending_start;
   uint16_t pending_count;
 
@@ -175,6 +190,24 @@ extern EngineUnsaved unsaved;
 // unsaved part, the key table and hot key, the blank shadow screen, and video memory showing
 // it. For tests and tools.
 void ResetEngine();
+
+// Row y (1..25) of the shadow screen.
+inline ShadowRow& ShadowRowAt(int y) { return unsaved.shadow_rows[unsaved.row_of[y - 1]]; }
+// The shadow cell and the flags at cell index i = (y - 1) * 80 + (x - 1).
+inline uint16_t& ShadowCell(int i) { return ShadowRowAt(i / kScreenCols + 1).cells[i % kScreenCols]; }
+inline uint8_t CellFlags(int i) { return ShadowRowAt(i / kScreenCols + 1).flags[i % kScreenCols]; }
+
+// Calls part(row, first, count, index) for each row that the cells [start, end) touch: the
+// count cells from column first + 1 of that row, index being the cell index of the first.
+template <typename Part>
+inline void ForEachRowPart(int start, int end, Part part) {
+  while (start < end) {
+    const int y = start / kScreenCols, first = start - y * kScreenCols;
+    const int count = std::min(end - start, kScreenCols - first);
+    part(unsaved.shadow_rows[unsaved.row_of[y]], first, count, start);
+    start += count;
+  }
+}
 
 // The attribute of a rendition under the present screen reverse.
 inline uint8_t AttributeOf(unsigned rendition) {

@@ -122,12 +122,8 @@ bool TakeHostBytes() {
   const size_t most = watch.Ends() ? 1 : std::min<size_t>(count, kBurst);
   size_t fed = 0;
   if (StraightToTheInterpreter()) {
-    // It stops after the byte that made a print or graphics request.
-    while (fed < most) {
-      uint8_t c = run[fed++];  // FeedChar leaves its result in it
-      FeedChar(c);
-      if (printRequest != ts.shownPrintState) break;
-    }
+    // One call for the run; it stops after the byte that made a print or graphics request.
+    fed = FeedChars(run, most);
     CaptureReceivedBytes(run, fed);
   } else {
     while (fed < most) {

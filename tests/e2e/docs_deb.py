@@ -50,7 +50,8 @@ class Package(unittest.TestCase):
                      "lib/zanto/ZANTO.OPT", "bin/zanto-vmshost", "bin/zanto-kermit",
                      "bin/zanto-replay", "share/zanto/demo-host/LOGIN.COM;1",
                      "share/man/man1/zanto.1.gz", "share/man/man1/zanto-kermit.1.gz",
-                     "share/man/man1/zanto-vmshost.1.gz", "share/applications/zanto.desktop",
+                     "share/man/man1/zanto-vmshost.1.gz", "share/man/man1/zanto-replay.1.gz",
+                     "share/applications/zanto.desktop",
                      "share/icons/hicolor/scalable/apps/zanto.svg", "share/doc/zanto/copyright",
                      "share/doc/zanto/changelog.gz", "share/doc/zanto/README.md"]:
             self.assertTrue(os.path.isfile(self.path(name)), name)

@@ -46,6 +46,7 @@ class Install(unittest.TestCase):
                      "lib/zanto/ZANTO.OPT", "bin/zanto-vmshost", "bin/zanto-kermit",
                      "bin/zanto-replay", "share/man/man1/zanto.1",
                      "share/man/man1/zanto-vmshost.1", "share/man/man1/zanto-kermit.1",
+                     "share/man/man1/zanto-replay.1",
                      "share/zanto/demo-host/LOGIN.COM;1", "share/doc/zanto/README.md"]:
             self.assertTrue(os.path.isfile(self.path(name)), name)
         self.assertEqual(os.readlink(self.path("bin/zanto")), "../lib/zanto/zanto")

@@ -8,7 +8,7 @@ import unittest
 
 BUILD = os.path.abspath(sys.argv[1])
 MAN = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", "man"))
-PAGES = ["zanto.1", "zanto-vmshost.1", "zanto-kermit.1"]
+PAGES = ["zanto.1", "zanto-vmshost.1", "zanto-kermit.1", "zanto-replay.1"]
 OPTION_KEYS = "b d s p e a r h m t c + N - U K".split()
 ENVIRONMENT = ["ZANTO", "ZANTO_COM1", "ZANTO_COM4", "ZANTO_LPT1", "ZANTO_DISPLAY", "ZANTO_GRAPHICS"]
 
@@ -65,7 +65,8 @@ class Pages(unittest.TestCase):
 
     def test_tool_pages_name_their_options(self):
         for program, page in [("zanto-vmshost", "zanto-vmshost.1"),
-                              ("zanto-kermit", "zanto-kermit.1")]:
+                              ("zanto-kermit", "zanto-kermit.1"),
+                              ("zanto-replay", "zanto-replay.1")]:
             words = dashed_words(usage(program, "--help")) - {"--help"}
             self.assertTrue(words, program)
             self.assertLessEqual(words, dashed_words(self.rendered[page].stdout), program)

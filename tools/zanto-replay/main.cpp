@@ -1,15 +1,22 @@
-// zanto-replay [--us] [--cells] [--png OUT] FILE: feeds FILE's bytes to the engine one at a
-// time, as terminal mode does after the program's start-up, and prints the screen, the
-// cursor, the queued replies and the host words. How screens are checked from outside.
+// zanto-replay [--us] [--cells] [--png OUT [--screen]] FILE: feeds FILE's bytes to the engine
+// as terminal mode does after the program's start-up, and prints the screen, the cursor,
+// the queued replies and the host words. How screens are checked from outside.
 // With --png, a GS from the host switches to the vector-graphics mode as in terminal mode,
-// the bytes after it go to the vector decoder, and the picture is saved as the PNG file OUT.
+// the bytes after it go to the vector decoder, and the picture is saved as the PNG file OUT;
+// the screen is printed then only when --screen asks for it.
+// A regular file is mapped, not copied, so the tool needs little more memory than the file.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,7 +29,17 @@
 
 namespace {
 
-void Usage() { std::fprintf(stderr, "usage: zanto-replay [--us] [--cells] [--png OUT] FILE\n"); }
+constexpr const char* kUsage =
+    "usage: zanto-replay [--us] [--cells] [--png OUT [--screen]] FILE\n"
+    "  Feeds FILE's bytes to ZANTO's terminal engine as terminal mode does and prints the\n"
+    "  screen (25 rows), the cursor, the replies queued for the host and the host words.\n"
+    "  FILE - is standard input.\n"
+    "  --us       the base character set is US ASCII (default: the Finnish 7-bit set)\n"
+    "  --cells    each cell as four hex digits, character then attribute, not as text\n"
+    "  --png OUT  a GS from the host enters vector graphics; the picture is saved as OUT\n"
+    "             and nothing is printed (exit 1 when the bytes never enter graphics)\n"
+    "  --screen   with --png, print the screen too\n"
+    "  --help     this text;  --version  the version\n";
 
 // The keyboard of a replay: a GIN request in the bytes is answered at once with CR.
 struct GinAnswer : Frontend {
@@ -53,10 +70,79 @@ void StartEngine(bool usAscii) {
   WriteTextAt(1, 1, 0x07, ShortStr(), 1);
 }
 
+// Takes the host's bytes as terminal mode does: runs straight to the engine, and with a
+// picture asked for, the vector-graphics mode entered at GS and fed from there on.
+struct Replay {
+  bool png = false;
+  void Feed(const uint8_t* bytes, size_t count) {
+    for (size_t at = 0; at < count;) {
+      if (png && graphicsMode) {
+        uint8_t c = bytes[at++], failed = 0;
+        VectorDecode(c, failed);
+        continue;
+      }
+      at += FeedChars(bytes + at, count - at);
+      if (png && (printRequest & 0x8000)) {
+        printRequest &= 0x7FFF;
+        TurnGraphicsOn();
+      }
+    }
+  }
+};
+
+// A mapped file cut short by someone else while it is read raises SIGBUS at the first page
+// past its new end; the replay then ends with that error instead of a crash.
+sigjmp_buf fileCutShort;
+void OnBusError(int) { siglongjmp(fileCutShort, 1); }
+
+// A regular file is mapped whole; anything else (a pipe, a device, a file that cannot be
+// mapped) is read in blocks as it comes. False, with the reason, when it cannot be read.
+bool FeedFile(const char* path, Replay& replay, std::string& reason) {
+  int fd = open(path, O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    reason = std::strerror(fd >= 0 && S_ISDIR(st.st_mode) ? EISDIR : errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    size_t size = size_t(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      close(fd);
+      madvise(map, size, MADV_SEQUENTIAL);
+      struct sigaction onBusError {};
+      onBusError.sa_handler = OnBusError;
+      sigaction(SIGBUS, &onBusError, nullptr);
+      if (sigsetjmp(fileCutShort, 1) != 0) {
+        reason = "it was cut short while it was read";
+        return false;
+      }
+      replay.Feed(static_cast<const uint8_t*>(map), size);
+      munmap(map, size);
+      return true;
+    }
+  }
+  static uint8_t block[1 << 16];
+  for (;;) {
+    ssize_t n = read(fd, block, sizeof block);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    replay.Feed(block, size_t(n));
+  }
+  close(fd);
+  return true;
+}
+
 void PrintScreen(bool cells) {
+  std::string out;
   for (int row = 0; row < kScreenRows; ++row) {
     const uint16_t* line = videoMemory.cells + row * kScreenCols;
-    std::string out;
     if (cells) {
       char field[8];
       for (int col = 0; col < kScreenCols; ++col) {
@@ -64,7 +150,7 @@ void PrintScreen(bool cells) {
         out += field;
       }
     } else {
-      size_t kept = 0;
+      size_t kept = out.size();
       for (int col = 0; col < kScreenCols; ++col) {
         uint8_t ch = uint8_t(line[col]);
         AppendUtf8(out, Cp437ToUnicode(ch));
@@ -72,55 +158,9 @@ void PrintScreen(bool cells) {
       }
       out.resize(kept);
     }
-    std::printf("%s\n", out.c_str());
+    out += '\n';
   }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  bool usAscii = false, cells = false;
-  const char* path = nullptr;
-  const char* pngPath = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--us") == 0) usAscii = true;
-    else if (std::strcmp(argv[i], "--cells") == 0) cells = true;
-    else if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) pngPath = argv[++i];
-    else if (!path && argv[i][0] != '-') path = argv[i];
-    else return Usage(), 2;
-  }
-  if (!path) return Usage(), 2;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "zanto-replay: cannot read %s: %s\n", path, std::strerror(errno));
-    return 2;
-  }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "zanto-replay: cannot read %s\n", path);
-    return 2;
-  }
-
-  StartEngine(usAscii);
-  GinAnswer ginAnswer;
-  if (pngPath) {
-    setenv("ZANTO_GRAPHICS", "memory", 1);  // the picture is for the file, not for a screen
-    frontend = &ginAnswer;
-  }
-  for (char b : bytes) {
-    uint8_t c = uint8_t(b), failed = 0;
-    if (pngPath && graphicsMode) {
-      VectorDecode(c, failed);
-      continue;
-    }
-    FeedChar(c);
-    if (pngPath && (printRequest & 0x8000)) {
-      printRequest &= 0x7FFF;
-      TurnGraphicsOn();
-    }
-  }
-
-  PrintScreen(cells);
+  std::fputs(out.c_str(), stdout);
   std::printf("cursor %u %u\n", unsigned(work.kursori_x), unsigned(work.kursori_y));
   std::string replies = "replies";
   if (unsaved.reply_read < unsaved.reply_count) {
@@ -134,6 +174,47 @@ int main(int argc, char** argv) {
   std::printf("%s\n", replies.c_str());
   std::printf("host %u %u %u %u\n", unsigned(printRequest), unsigned(printFirstRow), unsigned(printLastRow),
               unsigned(noLocalEcho));
+}
+
+int UsageError() {
+  std::fprintf(stderr, "%.*szanto-replay --help tells more\n", int(std::strchr(kUsage, '\n') + 1 - kUsage), kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool usAscii = false, cells = false, screen = false;
+  const char* path = nullptr;
+  const char* pngPath = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0) return std::fputs(kUsage, stdout), 0;
+    if (std::strcmp(a, "--version") == 0) return std::printf("zanto-replay (ZANTO) %s\n", ZANTO_VERSION), 0;
+    if (std::strcmp(a, "--us") == 0) usAscii = true;
+    else if (std::strcmp(a, "--cells") == 0) cells = true;
+    else if (std::strcmp(a, "--screen") == 0) screen = true;
+    else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) pngPath = argv[++i];
+    else if (!path && (a[0] != '-' || a[1] == 0)) path = a;
+    else return UsageError();
+  }
+  if (!path || (screen && !pngPath)) return UsageError();
+
+  StartEngine(usAscii);
+  GinAnswer ginAnswer;
+  Replay replay;
+  if (pngPath) {
+    setenv("ZANTO_GRAPHICS", "memory", 1);  // the picture is for the file, not for a screen
+    frontend = &ginAnswer;
+    replay.png = true;
+  }
+  std::string reason;
+  if (!FeedFile(std::strcmp(path, "-") == 0 ? "/dev/stdin" : path, replay, reason)) {
+    std::fprintf(stderr, "zanto-replay: cannot read %s: %s\n", path, reason.c_str());
+    return 2;
+  }
+
+  if (!pngPath || screen) PrintScreen(cells);
   if (pngPath) {
     if (!vectorState.graphicsReady) {
       std::fprintf(stderr, "zanto-replay: %s never entered graphics mode; no picture written\n", path);

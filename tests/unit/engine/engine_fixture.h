@@ -61,10 +61,15 @@ class EngineTest : public ::testing::Test {
     }
     return results;
   }
+  // The bytes as one run through FeedChars, as terminal mode feeds a block from the line.
+  void FeedRun(std::string_view bytes) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t at = 0; at < bytes.size();) at += FeedChars(p + at, bytes.size() - at);
+  }
   static uint16_t Cell(int x, int y) { return videoMemory.cells[(y - 1) * kScreenCols + (x - 1)]; }
   static uint8_t Char(int x, int y) { return uint8_t(Cell(x, y)); }
   static uint8_t Attr(int x, int y) { return uint8_t(Cell(x, y) >> 8); }
-  static uint8_t Flags(int x, int y) { return unsaved.cell_flags[(y - 1) * kScreenCols + (x - 1)]; }
+  static uint8_t Flags(int x, int y) { return CellFlags((y - 1) * kScreenCols + (x - 1)); }
   // The row's characters, trailing blanks removed.
   static std::string Row(int y) {
     std::string s;

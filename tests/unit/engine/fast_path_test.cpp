@@ -3,6 +3,9 @@
 // through FeedChar, once through the whole interpreter with the flush and cursor update
 // that end every engine operation. Both must leave the same engine, the same video memory
 // and the same result byte, under every mode the shortcuts have to step aside for.
+// FeedChars, which takes a run of bytes at once, is held to FeedChar the same way: each run
+// fed through it and, from the same state, byte by byte through FeedChar.
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -46,10 +49,19 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(u.seq_state == v.seq_state, "seq_state");
   check(u.param_index == v.param_index, "param_index");
   check(std::memcmp(u.params, v.params, sizeof u.params) == 0, "params");
-  check(std::memcmp(u.shadow_screen, v.shadow_screen, sizeof u.shadow_screen) == 0, "shadow");
-  check(std::memcmp(u.cell_flags, v.cell_flags, sizeof u.cell_flags) == 0, "flags");
-  check(u.flags_in_use == v.flags_in_use, "flags_in_use");
+  // Row by row as the screen shows them: the two roads may keep them in other places.
+  bool cells = true, flags = true, flagged = true;
+  for (int y = 0; y < kScreenRows; ++y) {
+    const ShadowRow &ru = u.shadow_rows[u.row_of[y]], &rv = v.shadow_rows[v.row_of[y]];
+    cells &= std::memcmp(ru.cells, rv.cells, sizeof ru.cells) == 0;
+    flags &= std::memcmp(ru.flags, rv.flags, sizeof ru.flags) == 0;
+    flagged &= ru.flagged == rv.flagged;
+  }
+  check(cells, "shadow");
+  check(flags, "flags");
+  check(flagged, "flagged rows");
   check(u.plain_text_table == v.plain_text_table, "plain_text_table");
+  check(u.plain_text_row == v.plain_text_row, "plain_text_row");
   check(u.pending_count == v.pending_count, "pending_count");
   check(u.pending_count == 0 || u.pending_start == v.pending_start, "pending_start");
   check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0, "replies");
@@ -58,6 +70,14 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(a.video.cursorTop == b.video.cursorTop && a.video.cursorBottom == b.video.cursorBottom, "cursor shape");
   check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd, "dirty range");
   return d;
+}
+
+// Every cell that carries a flag is in a row marked flagged (the shortcuts rely on it).
+bool FlaggedCellsAreInFlaggedRows() {
+  for (const ShadowRow& row : unsaved.shadow_rows)
+    for (uint8_t f : row.flags)
+      if (f != 0 && !row.flagged) return false;
+  return true;
 }
 
 struct Rng {
@@ -100,6 +120,7 @@ std::string Piece(Rng& r) {
     case 27: return "\x1b\x1b[\x1b[1";
     case 28: return "\x1b[3" + std::string(1, "ABCD"[r.Range(0, 3)]);
     case 29: return "\x1b[" + Num(r, 0, 300) + "@";
+    case 30: return std::string(r.Range(0, 1) ? "\x1d" : "") + "\x1b[" + std::string("?").substr(0, size_t(r.Range(0, 1))) + "0145"[r.Range(0, 3)] + "i";
     default: return std::string(size_t(r.Range(1, 30)), char(r.Range(0x21, 0x7E)));
   }
 }
@@ -131,6 +152,44 @@ TEST_P(FastPath, FeedCharDoesWhatTheInterpreterDoes) {
       ++bytes;
       if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
     }
+  }
+}
+
+TEST_P(FastPath, FeedCharsDoesWhatFeedCharDoesByteByByte) {
+  Rng r{std::mt19937(GetParam() + 100)};
+  if (GetParam() % 2 == 1) UseUsAscii();
+  std::string stream;
+  while (stream.size() < 200000) stream += Piece(r);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(stream.data());
+  for (size_t at = 0; at < stream.size();) {
+    if (r.Range(0, 60) == 0) hold = uint8_t(hold ? 0 : 1);
+    // The host program acts on a request now and then, as terminal mode does.
+    if (r.Range(0, 3) == 0) printRequest = 0;
+    size_t count = std::min<size_t>(size_t(r.Range(0, 600)), stream.size() - at);
+    Snapshot before = Snapshot::Take();
+    const uint16_t requestBefore = printRequest;
+    size_t taken = FeedChars(bytes + at, count);
+    Snapshot viaFeedChars = Snapshot::Take();
+    const uint16_t requestAfter = printRequest;
+    before.Put();
+    printRequest = requestBefore;
+    // Byte by byte, FeedChars must stop just after the first byte that changed the request.
+    size_t stopAt = count;
+    for (size_t i = 0; i < count; ++i) {
+      uint16_t request = printRequest;
+      uint8_t b = bytes[at + i];
+      FeedChar(b);
+      if (printRequest != request) {
+        stopAt = i + 1;
+        break;
+      }
+    }
+    std::string diff = Differences(viaFeedChars, Snapshot::Take());
+    ASSERT_TRUE(diff.empty() && taken == stopAt && requestAfter == printRequest)
+        << "run at " << at << " of " << count << " bytes: " << diff << " taken " << taken << ", one by one " << stopAt;
+    ASSERT_TRUE(FlaggedCellsAreInFlaggedRows()) << "run at " << at;
+    at += taken;
+    if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
   }
 }
 

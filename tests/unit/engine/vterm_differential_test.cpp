@@ -3,7 +3,8 @@
 // operation, so the cases where this terminal is meant to differ from libvterm (IND and RI
 // outside the region, IL/DL and ICH/DCH outside it, the column after IL/DL, CUU/CUD across a margin, ECH past the
 // end of the line, anything but printing, CR and CUP while a wrap is pending) never arise;
-// every mismatch that remains is a fault.
+// every mismatch that remains is a fault. Half the streams go through FeedChar a byte at a
+// time, half through FeedChars an operation at a time.
 #include <functional>
 #include <random>
 
@@ -128,7 +129,10 @@ TEST_F(VtermDifferential, GeneratedStreamsLeaveTheSameScreenAndCursor) {
     for (int op = 0; op < kOperations; ++op) {
       std::string bytes = NextOperation(r);
       log += bytes;
-      Feed(bytes);
+      if (stream % 2 == 0)
+        Feed(bytes);
+      else
+        FeedRun(bytes);
       vt.Write(bytes);
       ASSERT_EQ(Cursor(), vt.Cursor()) << "stream " << stream << " op " << testing::PrintToString(bytes) << " tail " << testing::PrintToString(log.substr(log.size() > 300 ? log.size() - 300 : 0));
       if (op % 25 == 24 || op == kOperations - 1) {
