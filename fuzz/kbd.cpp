@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/saved_state.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "platform/headless.h"
 #include "shell/config_files.h"
-#include "shell/saved_state.h"
 
 namespace {
 uint16_t hostWords[4];

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/saved_state.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/frontend.h"
 #include "platform/platform_options.h"
@@ -10,7 +11,6 @@
 #include "platform/tty.h"
 #include "serial/serial.h"
 #include "shell/program_exit.h"
-#include "shell/saved_state.h"
 #include "shell/startup.h"
 #include "terminal/terminal_mode.h"
 

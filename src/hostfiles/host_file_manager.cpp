@@ -1,5 +1,8 @@
 #include "hostfiles/host_file_manager.h"
 
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "hostfiles/host_file_ops.h"
@@ -9,9 +12,6 @@
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "serial/host_text.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/terminal_mode.h"
 
 namespace {

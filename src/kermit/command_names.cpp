@@ -1,5 +1,8 @@
 // The send and receive commands as the user starts them: the names and templates asked
 // for, then the run through them (commands.cpp).
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
@@ -8,9 +11,6 @@
 #include "localfiles/file_list_screen.h"
 #include "platform/keys.h"
 #include "terminal/terminal_mode.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/transfer.h"
-#include "shell/ui.h"
 
 int64_t transferFileSize = -1;
 void (*progressReport)(const ShortStr& text, bool done) = nullptr;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/attributes.h"
 #include "kermit/progress.h"
@@ -12,8 +14,6 @@
 #include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 TransferCounts transferCounts;
 ShortStr transferHeader;

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/help_screens.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
@@ -13,9 +16,6 @@
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
-#include "shell/help_screens.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/key_translation.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "shell/options.h"
 #include "shell/program_exit.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 MemoryBlock keyboardImage;
 

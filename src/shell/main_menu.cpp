@@ -1,18 +1,18 @@
 // The main menu: the hub from which each key runs one subsystem to its end.
 #include <string>
 
+#include "core/conversion.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "localfiles/file_list_screen.h"
-#include "shell/conversion.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 #include "shell/startup.h"
 #include "shell/state_file.h"
-#include "shell/ui.h"
 #include "terminal/terminal_mode.h"
 
 namespace {

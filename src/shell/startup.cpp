@@ -6,6 +6,10 @@
 #include <new>
 #include <thread>
 
+#include "core/conversion.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
@@ -14,13 +18,9 @@
 #include "platform/frontend.h"
 #include "serial/serial.h"
 #include "shell/config_files.h"
-#include "shell/conversion.h"
 #include "shell/options.h"
 #include "shell/program_exit.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 #include "shell/state_file.h"
-#include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"

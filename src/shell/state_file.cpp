@@ -10,13 +10,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/cp437.h"
 #include "serial/serial.h"
 #include "shell/options.h"
 #include "shell/program_exit.h"
-#include "shell/ui.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
 #include "terminal/upload.h"

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "platform/keys.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/terminal_mode.h"
 

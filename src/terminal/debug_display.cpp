@@ -1,8 +1,8 @@
 #include "terminal/debug_display.h"
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/terminal_mode.h"
 
 ShortStr DebugDisplayText(int type, uint8_t b) {

@@ -1,8 +1,8 @@
 #include "terminal/dump.h"
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/keys.h"
-#include "shell/ui.h"
 #include "terminal/capture.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"

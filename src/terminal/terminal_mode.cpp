@@ -5,6 +5,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
@@ -12,12 +15,9 @@
 #include "platform/keys.h"
 #include "platform/wake.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "terminal/capture.h"
 #include "terminal/debug_display.h"
 #include "terminal/graphics/vector.h"
-#include "terminal/capture.h"
 #include "terminal/printing.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_commands.h"

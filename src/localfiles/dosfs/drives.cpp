@@ -7,9 +7,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/ui.h"
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "platform/platform_options.h"
-#include "shell/ui.h"
 
 namespace dosfs {
 

@@ -1,4 +1,4 @@
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
 
 #include <gtest/gtest.h>
 

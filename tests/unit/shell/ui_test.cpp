@@ -1,4 +1,4 @@
-#include "shell/ui.h"
+#include "core/ui.h"
 
 #include "shell_fixture.h"
 

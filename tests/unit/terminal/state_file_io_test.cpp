@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/line_speed.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
-#include "shell/line_speed.h"
 #include "shell/program_exit.h"
 #include "shell/state_file.h"
 #include "terminal_fixture.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "platform/headless.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"

@@ -1,5 +1,5 @@
-#include "shell/saved_state.h"
-#include "shell/line_speed.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
 
 #include "shell/state_file.h"
 

@@ -1,12 +1,12 @@
-#include "shell/line_speed.h"
+#include "core/line_speed.h"
 
 #include <algorithm>
 #include <string>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/names.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 ShortStr refusedSpeed;
 

@@ -1,11 +1,11 @@
-#include "shell/ui.h"
+#include "core/ui.h"
 
 #include <string>
 
+#include "core/saved_state.h"
 #include "engine/engine.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
-#include "shell/saved_state.h"
 
 uint16_t lastKey = 0;
 UiAttributes uiAttributes{0x07, 0x0F, 0x09, 0x70, 0xF0};

@@ -1,12 +1,12 @@
-#include "shell/conversion.h"
+#include "core/conversion.h"
 
 #include <string_view>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 ConversionTable conversionTable = [] {
   ConversionTable t;

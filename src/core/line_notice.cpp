@@ -1,6 +1,6 @@
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "serial/serial.h"
-#include "shell/ui.h"
 
 namespace {
 // The whole row, so that nothing of what stood there before reads as part of it.
