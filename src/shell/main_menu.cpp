@@ -1,7 +1,6 @@
 // The main menu: the hub from which each key runs one subsystem to its end.
 #include <string>
 
-#include "core/conversion.h"
 #include "core/line_speed.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
@@ -9,6 +8,7 @@
 #include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "localfiles/file_list_screen.h"
+#include "shell/conversion_menu.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
 #include "shell/startup.h"

@@ -6,6 +6,7 @@
 #include "engine/work_area.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
+#include "shell/conversion_menu.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
 #include "terminal_fixture.h"
