@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/key_help.h"
 #include "core/saved_state.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
