@@ -1,6 +1,6 @@
 // The screen helpers, field editor and notices that every screen of the program uses on
 // top of the engine: the program-wide key word lastKey, the five menu attributes, cursor
-// placement and clearing, the key wait, EditField/PromptField, and the two notices.
+// placement and clearing, the key wait, the field editor EditField, and the two notices.
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -53,8 +53,5 @@ void IdleUntilEvent();
 // Edits text at the cursor. Character 0 in allowed: letters as typed; otherwise 255 in
 // allowed asks for upper case. key returns Enter, ALT-Q or ALT-X.
 void EditField(ShortStr& text, const ShortStr& initial, CharSet allowed, uint16_t& key);
-// Writes prompt + " >" and edits a file name; an empty entry keeps result as it was.
-void PromptField(const ShortStr& prompt, const ShortStr& initial, const ShortStr& mask,
-                 ShortStr& result, uint16_t& key);
 void NotSucceededNotice();
 void IOErrorNotice(bool& failed);

@@ -9,6 +9,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
+#include "localfiles/name_prompt.h"
 #include "platform/keys.h"
 #include "terminal/terminal_mode.h"
 

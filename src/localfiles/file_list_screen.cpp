@@ -13,6 +13,7 @@
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/name_list.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "platform/printer.h"

@@ -8,6 +8,7 @@
 #include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
 

@@ -8,6 +8,7 @@
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_prompt.h"
 #include "platform/keys.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/terminal_mode.h"

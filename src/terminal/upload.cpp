@@ -7,6 +7,7 @@
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_prompt.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
 #include "terminal/capture.h"
