@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/line_notice.h"
 #include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/keys.h"

@@ -1,3 +1,5 @@
+#include "core/line_notice.h"
+
 #include "core/ui.h"
 #include "engine/engine.h"
 #include "serial/serial.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "core/line_notice.h"
 #include "core/line_speed.h"
 #include "core/saved_state.h"
 #include "engine/engine.h"

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/conversion.h"
+#include "core/line_notice.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "platform/headless.h"
 #include "pty_host.h"
+#include "core/line_notice.h"
 #include "core/ui.h"
 
 namespace {
