@@ -6,7 +6,6 @@
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"
-#include "localfiles/names.h"
 
 ShortStr refusedSpeed;
 

@@ -4,7 +4,6 @@
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"
-#include "localfiles/names.h"
 #include "platform/keys.h"
 
 namespace {

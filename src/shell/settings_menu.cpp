@@ -9,7 +9,6 @@
 #include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/name_prompt.h"
-#include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
