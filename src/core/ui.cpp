@@ -4,13 +4,13 @@
 
 #include "core/saved_state.h"
 #include "engine/engine.h"
+#include "localfiles/dosfs/dosfs.h"
 #include "platform/frontend.h"
 
 uint16_t lastKey = 0;
 UiAttributes uiAttributes{0x07, 0x0F, 0x09, 0x70, 0xF0};
 uint16_t pendingDosError = 0;
 uint16_t lastIOError = 0;
-int (*lastFileError)() = nullptr;
 
 CharSet CharRange(uint8_t first, uint8_t last) {
   CharSet s;
@@ -171,8 +171,9 @@ void NotSucceededNotice() {
 void IOErrorNotice(bool& failed) {
   failed = false;
   int number = 0;
+  // The file layer's last error is taken as DOS's IOResult takes it: read and cleared.
   if (pendingDosError != 0) number = pendingDosError & 0xFF;
-  else if (lastFileError) number = lastFileError();
+  else number = TakeDosError();
   pendingDosError = 0;
   if (number == 0) return;
   lastIOError = uint16_t(number);

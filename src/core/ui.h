@@ -31,9 +31,6 @@ extern uint16_t pendingDosError;
 // someone else why an operation failed.
 extern uint16_t lastIOError;
 
-// Where IOErrorNotice finds the error code of the file layer's last operation (0 when it
-// succeeded), taking it as DOS's IOResult does. The DOS file services install it.
-extern int (*lastFileError)();
 
 // A set of CP437 characters, as EditField's allowed set.
 using CharSet = std::bitset<256>;

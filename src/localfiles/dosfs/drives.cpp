@@ -7,7 +7,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/ui.h"
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "platform/platform_options.h"
 
@@ -246,7 +245,6 @@ void InitDosfs() {
     drives[n].root = realpath(dir.c_str(), real) ? std::string(real) : dir;
   }
   currentDrive = 2;
-  lastFileError = [] { return int(TakeDosError()); };
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) {
     std::vector<std::string> names;
