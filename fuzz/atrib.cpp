@@ -21,6 +21,7 @@
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
 #include "shell/config_files.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/serial.h"
+#include "shell/startup.h"
 
 namespace {
 

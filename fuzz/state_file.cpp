@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/saved_state.h"
+#include "shell/startup.h"
 #include "shell/state_file.h"
 #include "terminal/scrollback.h"
 

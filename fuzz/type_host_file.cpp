@@ -24,6 +24,7 @@
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
 #include "serial/serial.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
-#include "core/line_speed.h"
 #include "core/saved_state.h"
 
-#include "shell/state_file.h"
+#include "core/line_speed.h"
 
 SavedState savedState;
 uint16_t screensToKeep = 0;
@@ -32,11 +31,10 @@ void LoadLiveWords() {
   noLocalEcho = savedState.storedNoLocalEcho;
 }
 
-void InitShellUnit() {
+void InitSavedState() {
   savedState = SavedState{};
   screensToKeep = 0;
   stateFileName.clear();
-  stateFileTarget = StateFileTarget{};
   homeDirectory.clear();
   optionsFileName.clear();
   printRequest = printFirstRow = printLastRow = noLocalEcho = 0;

@@ -39,7 +39,7 @@ void AnswerNotices() {
 
 void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   StopScriptedTransfers();
-  InitShellUnit();
+  InitSavedState();
   savedState.lineSpeed = 19200;
   savedState.dataBits = uint16_t(s.dataBits);
   savedState.stopBits = 1;

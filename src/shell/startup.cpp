@@ -110,6 +110,11 @@ void SelectAlphabet() {
   }
 }
 
+void InitShellUnit() {
+  InitSavedState();
+  stateFileTarget = StateFileTarget{};
+}
+
 void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args) {
   SavedState& s = savedState;
   // 1. Banner.

@@ -26,6 +26,7 @@
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/serial.h"
+#include "shell/startup.h"
 
 using namespace std::string_literals;
 

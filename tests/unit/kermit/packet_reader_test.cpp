@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "platform/headless.h"
+#include "shell/startup.h"
 
 namespace {
 

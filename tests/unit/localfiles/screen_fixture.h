@@ -15,6 +15,7 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
+#include "shell/startup.h"
 
 class ScreenTest : public DosfsTest {
  protected:

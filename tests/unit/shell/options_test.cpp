@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/line_speed.h"
+#include "shell/startup.h"
 #include "shell_fixture.h"
 
 namespace {

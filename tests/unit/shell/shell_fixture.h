@@ -17,6 +17,7 @@
 #include "platform/headless.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
+#include "shell/startup.h"
 
 class ShellTest : public ::testing::Test, protected TempDrive {
  protected:

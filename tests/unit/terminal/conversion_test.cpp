@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/saved_state.h"
+#include "shell/startup.h"
 
 namespace {
 

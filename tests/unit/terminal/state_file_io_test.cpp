@@ -15,6 +15,7 @@
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
 #include "shell/program_exit.h"
+#include "shell/startup.h"
 #include "shell/state_file.h"
 #include "terminal_fixture.h"
 

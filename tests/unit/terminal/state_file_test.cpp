@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "shell/startup.h"
 #include "terminal/scrollback.h"
 
 namespace {

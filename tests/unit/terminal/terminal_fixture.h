@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "platform/headless.h"
+#include "shell/startup.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
