@@ -1,4 +1,5 @@
-// Kermit from terminal mode: ALT-Y finishes the host's server, ALT-V sends a file as text.
+#include "terminal/terminal_kermit.h"
+
 #include "core/conversion.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
