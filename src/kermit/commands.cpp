@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "kermit/host_kermit.h"
 #include "kermit/transfer.h"
+#include "kermit/transfer_screen.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/names.h"

@@ -1,7 +1,6 @@
 #include "kermit/transfer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
 #include "core/saved_state.h"
@@ -9,6 +8,7 @@
 #include "engine/engine.h"
 #include "kermit/attributes.h"
 #include "kermit/progress.h"
+#include "kermit/transfer_screen.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/names.h"
@@ -31,12 +31,6 @@ void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus stat
 namespace {
 
 int16_t NextSeq(int16_t seq) { return int16_t((seq + 1) % 64); }
-
-ShortStr Number3(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%3d", n);
-  return ShortStr(text);
-}
 
 // Where the sending side goes once its packet is acknowledged.
 char NextSendState(char state) {
@@ -99,23 +93,6 @@ char PacketTypeOf(char state) { return state == kSendAttributes ? 'A' : state; }
 void KermitPause(int ms) {
   if (frontend) frontend->Present(true);
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void ShowTransferStats() {
-  ClearScreen();
-  DrawTransferCounts();
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
-  MoveCursorTo(1, 7);
-}
-
-void DrawTransferCounts() {
-  ShortStr line(" Siirrett\x84vi\x84 :");
-  line.Append(Number3(transferCounts.toTransfer).view());
-  line.Append(",   siirrettyj\x84 :");
-  line.Append(Number3(transferCounts.transferred).view());
-  line.Append(",   ei siirtynyt :");
-  line.Append(Number3(transferCounts.failed).view());
-  WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
 }
 
 void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
