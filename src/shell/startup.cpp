@@ -23,7 +23,7 @@
 #include "shell/state_file.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
 
 namespace {

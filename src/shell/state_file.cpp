@@ -18,7 +18,7 @@
 #include "shell/options.h"
 #include "shell/program_exit.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
 
 namespace {

@@ -10,8 +10,9 @@
 #include "localfiles/file_ops.h"
 #include "localfiles/name_prompt.h"
 #include "platform/keys.h"
+#include "terminal/file_notices.h"
 #include "terminal/graphics/vector.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
 
 int captureHandle = -1;
 

@@ -6,7 +6,8 @@
 #include "terminal/capture.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
+#include "terminal/terminal_state.h"
 
 namespace {
 

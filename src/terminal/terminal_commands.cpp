@@ -11,8 +11,10 @@
 #include "terminal/dump.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
+#include "terminal/status_line.h"
 #include "terminal/terminal_kermit.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
 
 namespace {

@@ -11,9 +11,10 @@
 #include "platform/keys.h"
 #include "serial/serial.h"
 #include "terminal/capture.h"
+#include "terminal/file_notices.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
 
 int sendHandle = -1;
 

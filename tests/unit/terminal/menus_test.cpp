@@ -9,6 +9,7 @@
 #include "shell/conversion_menu.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
+#include "terminal/status_line.h"
 #include "terminal_fixture.h"
 
 namespace {

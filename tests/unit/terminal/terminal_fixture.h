@@ -17,6 +17,7 @@
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
+#include "terminal/terminal_state.h"
 
 // Keeps row 25 as it stood at each forced present (a notice shown before a pause).
 struct RecordingFrontend : HeadlessFrontend {
