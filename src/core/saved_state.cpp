@@ -1,7 +1,5 @@
 #include "core/saved_state.h"
 
-#include "core/line_speed.h"
-
 SavedState savedState;
 uint16_t screensToKeep = 0;
 ShortStr stateFileName;
@@ -43,5 +41,4 @@ void InitSavedState() {
   lastMenuKey = ' ';
   copyPending = false;
   alphabetText.clear();
-  refusedSpeed.clear();
 }

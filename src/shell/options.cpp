@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+ShortStr refusedSpeed;
+
 namespace {
 
 // A whole decimal number (digits only); false for anything else, or when above limit.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "core/conversion.h"
@@ -37,6 +38,30 @@ struct {
   char parity = 'N';
   bool kept = false;
 } lineAtStart;
+
+// When refusedSpeed is set: names it on row 25 with the speeds of the list on row 24, waits
+// for a key and puts the screen back.
+void NoticeRefusedSpeed() {
+  if (refusedSpeed.empty()) return;
+  uint16_t screen[2000];
+  ReadScreen(screen, 2000, 1, 1);
+  ShortStr list(" Nopeudet:");
+  for (uint32_t baud : kLineSpeeds) {
+    list.Append(' ');
+    list.Append(std::to_string(baud));
+  }
+  ClearToEol(1, 24);
+  WriteTextAt(1, 24, uiAttributes.attrNormal, list, 0);
+  ClearToEol(1, 25);
+  WriteTextAt(1, 25, uiAttributes.attrBright,
+              Concat({" Linjanopeutta ", refusedSpeed.view().substr(0, 20),
+                      " ei tueta!  Jatka painamalla jotakin !"}),
+              0);
+  uint16_t key = 0;
+  WaitKey(key);
+  WriteScreen(screen, 2000, 1, 1);
+  refusedSpeed.clear();
+}
 
 void ApplyCommandLine() {
   for (const ShortStr& piece : commandLine) ParseOptionString(piece);
@@ -113,6 +138,7 @@ void SelectAlphabet() {
 void InitShellUnit() {
   InitSavedState();
   stateFileTarget = StateFileTarget{};
+  refusedSpeed.clear();
 }
 
 void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args) {
