@@ -1,5 +1,5 @@
-// Terminal mode's program-wide state, which its commands, files and row 25 share with its
-// main loop (and the next visit and the state file find), and the rules they all keep:
+// Terminal mode's program-wide state, shared by its main loop, its commands, its files and
+// row 25, and kept for the next visit and the state file; and the rules they all keep:
 // which path received bytes take, how the next input is waited for, and the line given
 // back to the driver before anything waits for a key.
 #pragma once
