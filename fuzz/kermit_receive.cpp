@@ -20,6 +20,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
@@ -132,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kermitParams = KermitParams{};
   kermitParams.eighthBitQuoting = flags & 1;
   kermitFast = !(flags & 32);
-  savedState.nameListCount = 0;
+  ClearNameList();
   recordReceivedNames = flags & 2;
   useRequestedName = (flags & 6) == 4;
   transferCounts = TransferCounts{};

@@ -101,7 +101,7 @@ void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, cons
 }
 
 void TypeHostName(ShortStr& name, const ShortStr& hint, const ShortStr& prompt) {
-  savedState.nameListCount = 0;
+  ClearNameList();
   ClearScreen();
   WriteTextAt(1, 2, uiAttributes.attrNormal, hint, 0);
   ShortStr question = prompt;

@@ -5,6 +5,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
@@ -101,7 +102,7 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
     bool failed = false;
     OpenBufferedRead(transferFile, local, failed);
     if (failed) {
-      savedState.nameListIndex = uint16_t(savedState.nameListIndex + 1);
+      AdvanceNameList();
       transferCounts.failed++;
       if (fileResultReport) fileResultReport(local, 0, kKermitAborted);
       continue;
@@ -118,12 +119,6 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
   return any;
 }
 
-void RemoveNameListEntry(int index) {
-  int16_t count = savedState.nameListCount;
-  for (int i = index; i < count; i++) savedState.nameList[i - 1] = savedState.nameList[i];
-  if (count > 0) savedState.nameListCount = int16_t(count - 1);
-}
-
 }  // namespace
 
 void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
@@ -131,28 +126,28 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   BeginCommand();
   StartHostKermit(fileType, status);
   if (status != 0) return;
-  const bool listMode = savedState.nameListCount > 0;
-  savedState.nameListIndex = 1;
+  const bool listMode = NameListInUse();
+  RewindNameList();
   do {
-    if (listMode) name = savedState.nameList[savedState.nameListIndex - 1];
+    if (listMode) name = NameListAtCursor();
     for (;;) {
       if (!name.empty() && !SendMatching(name, templ) && listMode) {
         // A marked name that finds no file any more stays in the list as failed.
-        savedState.nameListIndex = uint16_t(savedState.nameListIndex + 1);
+        AdvanceNameList();
         transferCounts.failed++;
       }
       bool done;
       NextNameFromFile(name, templ, done);
       if (done || !GoingOn()) break;
     }
-  } while (savedState.nameListIndex <= savedState.nameListCount && GoingOn());
+  } while (NameListCursorInList() && GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void BeginGetFiles(const ShortStr& name) {
   ClearScreen();
   lastKey = 0;
-  if (savedState.nameListCount == 0) {
+  if (NameListEmpty()) {
     WriteTextAt(1, 3, uiAttributes.attrBright, Join(kGettingFile, name), 0);
     if (!useRequestedName) recordReceivedNames = true;
   } else {
@@ -165,11 +160,11 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   BeginCommand();
   StartHostKermit(fileType, status);
   if (status != 0) return;
-  const bool listMode = savedState.nameListCount > 0;
-  savedState.nameListIndex = 1;
+  const bool listMode = NameListInUse();
+  RewindNameList();
   char state = 'I';  // only the first request of a command starts with the Initialize
   do {
-    if (listMode) name = savedState.nameList[savedState.nameListIndex - 1];
+    if (listMode) name = NameListAtCursor();
     for (;;) {
       if (!name.empty()) {
         // The server drops a request that comes while it goes back to wait for one: the
@@ -190,7 +185,7 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       NextNameFromFile(name, templ, done);
       if (done || !GoingOn()) break;
     }
-  } while (savedState.nameListIndex <= savedState.nameListCount && !recordReceivedNames &&
+  } while (NameListCursorInList() && !recordReceivedNames &&
            GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
@@ -217,7 +212,7 @@ void FinishFile(KermitStatus status, bool listMode) {
   }
   if (status != 0) {
     if (listMode) {
-      savedState.nameListIndex = uint16_t(savedState.nameListIndex + 1);
+      AdvanceNameList();
       transferCounts.failed++;
     }
     if (status == kKermitAltX) lastKey = kKeyAltX;
@@ -239,7 +234,7 @@ void FinishFile(KermitStatus status, bool listMode) {
       ClearToEol(1, 10);
     }
   } else if (listMode) {
-    RemoveNameListEntry(savedState.nameListIndex);
+    RemoveFromNameList(NameListCursor());
     transferCounts.transferred++;
   }
 }

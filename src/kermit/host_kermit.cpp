@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
+#include "localfiles/name_list.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/host_text.h"
@@ -48,8 +49,7 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
   transferText = fileType == kFileTypeAscii;
   // The mode of the command line (--kermit=) or of ZANTO_KERMIT; fast without either.
   SetKermitMode(platformOptions.kermit.empty() ? "fast" : platformOptions.kermit);
-  const int16_t listed = savedState.nameListCount;
-  transferCounts.toTransfer = listed > 0 ? listed : 1;
+  transferCounts.toTransfer = int16_t(NameListInUse() ? NameListUsed() : 1);
   transferCounts.transferred = 0;
   transferCounts.failed = 0;
   const char* parityWord = HostParityWord(savedState.parity);

@@ -9,6 +9,7 @@
 #include "kermit/progress.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
 #include "serial/serial.h"
@@ -479,10 +480,7 @@ void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTe
   transferBytes = 0;
   receivedDate = -1;
   BeginTransferProgress(-1);
-  if (recordReceivedNames) {
-    const int16_t count = savedState.nameListCount;
-    if (count >= 0 && count < kNameListSize) savedState.nameList[count] = localName;
-  }
+  if (recordReceivedNames) StageNextName(localName);
   AckPacket('F', tries, oldTries, seq);
   state = 'D';
 }
@@ -639,8 +637,8 @@ void DataStep(char& state, char rtype, int16_t rseq, const KermitData& rdata, in
         FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
       } else if (recordReceivedNames) {
         transferCounts.transferred++;
-        savedState.nameListCount = int16_t(savedState.nameListCount + 1);
-        state = savedState.nameListCount >= kRecordedNamesLimit ? 'A' : 'F';
+        CommitStagedName();
+        state = NameListUsed() >= kRecordedNamesLimit ? 'A' : 'F';
       } else {
         state = 'F';
       }

@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/name_list.h"
 #include "platform/cp437.h"
 #include "serial/serial.h"
 #include "shell/options.h"
@@ -113,9 +114,7 @@ void ApplyStateStartValues() {
   s.hostMask = "*.*;*";
   s.hostCommand.clear();
   s.showDetails = 0;
-  s.nameListCount = 0;
-  s.nameListIndex = 0;
-  for (auto& name : s.nameList) name.clear();
+  ResetNameList();
   s.ownPc = " ";
   s.ownHost = " ";
   s.sendOpen = s.sending = 0;

@@ -22,6 +22,7 @@
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "shell/conversion.h"
 #include "platform/keys.h"
 #include "shell/saved_state.h"
@@ -212,7 +213,7 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
 
 TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
   recordReceivedNames = true;
-  savedState.nameListCount = 0;
+  ClearNameList();
   int files = 0;
   partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
     if (type == 'I') return {Packet('Y', 0, kPartnerInit)};
@@ -242,11 +243,9 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
 namespace {
 
 TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
-  savedState.nameListCount = 3;
-  savedState.nameList[0] = ShortStr("A.BIN");
-  savedState.nameList[1] = ShortStr("B.BIN");
-  savedState.nameList[2] = ShortStr("C.BIN");
-  savedState.nameListIndex = 1;
+  ClearNameList();
+  for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AppendToNameList(ShortStr(name));
+  RewindNameList();
   transferCounts = TransferCounts{3, 0, 0};
   FinishFile(kKermitOk, true);
   FinishFile(kKermitAborted, true);  // the notice waits for ESC, which the script gives
