@@ -199,7 +199,7 @@ double OurTransfer(const std::string& line, bool send, const char* name, const s
   FinishFile(status, false);
   EndTransfer(ShortStr());
   StopScriptedTransfers();
-  return status == kKermitOk ? seconds : 0;
+  return status == KermitStatus::kOk ? seconds : 0;
 }
 
 std::string SlowLine(const std::string& dir) {

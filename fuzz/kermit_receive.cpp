@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   recordReceivedNames = flags & 2;
   useRequestedName = (flags & 6) == 4;
   transferCounts = TransferCounts{};
-  KermitStatus status = kKermitOk;
+  KermitStatus status = KermitStatus::kOk;
   const ShortStr templ = (flags & 8) ? ShortStr("*.TXT") : ShortStr("*.*");
   ReceiveFromServer((flags & 16) ? 'R' : 'I', ShortStr("[.SUB]REMOTE.DAT;1"), templ, status);
   Check(scriptPos <= scriptSize, "read past the script");
@@ -145,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "received names within NameList");
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
-  Check(status == kKermitOk || status == kKermitAborted || status == kKermitAltX ||
-            status == kKermitTimeOut || status == kKermitBadCheck || status == kKermitCarriageReturn ||
-            status == kKermitLineLost,
+  Check(status == KermitStatus::kOk || status == KermitStatus::kAborted || status == KermitStatus::kAltX ||
+            status == KermitStatus::kTimeOut || status == KermitStatus::kBadCheck || status == KermitStatus::kCarriageReturn ||
+            status == KermitStatus::kLineLost,
         "a known status");
   if (transferFileOpen) {
     bool failed = false;

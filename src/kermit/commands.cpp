@@ -104,7 +104,7 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
     if (failed) {
       AdvanceNameList();
       transferCounts.failed++;
-      if (fileResultReport) fileResultReport(local, 0, kKermitAborted);
+      if (fileResultReport) fileResultReport(local, 0, KermitStatus::kAborted);
       continue;
     }
     transferFileOpen = true;
@@ -125,7 +125,7 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
   BeginCommand();
   StartHostKermit(fileType, status);
-  if (status != 0) return;
+  if (status != KermitStatus::kOk) return;
   const bool listMode = NameListInUse();
   RewindNameList();
   do {
@@ -159,7 +159,7 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
   BeginCommand();
   StartHostKermit(fileType, status);
-  if (status != 0) return;
+  if (status != KermitStatus::kOk) return;
   const bool listMode = NameListInUse();
   RewindNameList();
   char state = 'I';  // only the first request of a command starts with the Initialize
@@ -175,7 +175,7 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
         if (recordReceivedNames) {
           // The received files were counted and recorded one by one; the request itself
           // neither removes a name nor counts again.
-          if (status != 0) transferCounts.failed++;
+          if (status != KermitStatus::kOk) transferCounts.failed++;
           FinishFile(status, false);
         } else {
           FinishFile(status, true);
@@ -193,15 +193,15 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
 void RunReceiveFiles(const ShortStr& fileType, const ShortStr& templ) {
   KermitStatus status;
   StartHostKermit(fileType, status);
-  if (status != 0) return;
+  if (status != KermitStatus::kOk) return;
   ReceiveFromSender(templ, status);
-  if (status != 0) transferCounts.failed++;
+  if (status != KermitStatus::kOk) transferCounts.failed++;
   FinishFile(status, false);
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void FinishFile(KermitStatus status, bool listMode) {
-  if (transferFileOpen && status == kKermitAltX) {
+  if (transferFileOpen && status == KermitStatus::kAltX) {
     interruptedFile = transferFileName;
     interruptedBytes = transferBytes;
   }
@@ -210,13 +210,13 @@ void FinishFile(KermitStatus status, bool listMode) {
     CloseBufferedWrite(transferFile, failed);
     transferFileOpen = false;
   }
-  if (status != 0) {
+  if (status != KermitStatus::kOk) {
     if (listMode) {
       AdvanceNameList();
       transferCounts.failed++;
     }
-    if (status == kKermitAltX) lastKey = kKeyAltX;
-    if (status == kKermitLineLost) {
+    if (status == KermitStatus::kAltX) lastKey = kKeyAltX;
+    if (status == KermitStatus::kLineLost) {
       // Said where the transfer screen shows errors, above the failure notice.
       lineLost = true;
       ClearToEol(1, 23);
@@ -242,9 +242,10 @@ void FinishFile(KermitStatus status, bool listMode) {
 void EndTransfer(const ShortStr& message) {
   // A server on a line that is gone cannot be finished.
   if (savedState.hostType == kHostVax && !lineLost) {
-    KermitStatus status = KermitStatus(lastKey);
+    KermitStatus status;
     FinishServer(status);
-    lastKey = uint16_t(status);
+    // Only ALT-X stays; the notice of a Finish that failed waits for a key of its own.
+    lastKey = status == KermitStatus::kAltX ? kKeyAltX : 0;
     FinishFile(status, false);
   }
   // The counters as the command leaves them: they were drawn last as each file began.

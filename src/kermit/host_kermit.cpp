@@ -53,7 +53,7 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
   transferCounts.transferred = 0;
   transferCounts.failed = 0;
   const char* parityWord = HostParityWord(savedState.parity);
-  status = 1;
+  status = KermitStatus::kNotStarted;
   KermitInitParams();
   ResetRendition();
   SerialFlushInput();
@@ -88,11 +88,11 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
     // The server's greeting may go on after the line awaited; on a slow line the rest
     // would reach the first packet's receive as text. It is read to its end first.
     if (!DrainUntilQuiet()) return;
-    status = 0;
+    status = KermitStatus::kOk;
   } else if (savedState.hostType == kHostOther) {
     WriteTextAt(1, 25, uiAttributes.attrBright, ShortStr("        KERMIT SERVER ???"), 0);
-    status = 0;
+    status = KermitStatus::kOk;
   } else {
-    status = 0;
+    status = KermitStatus::kOk;
   }
 }

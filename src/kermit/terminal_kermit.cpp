@@ -13,10 +13,10 @@
 
 void FinishFromTerminal() {
   KermitInitParams();
-  KermitStatus status = KermitStatus(lastKey);
+  KermitStatus status;
   FinishServer(status);
   // Terminal mode takes a key left in lastKey as input for the host: only ALT-X stays.
-  lastKey = status == kKermitAltX ? kKeyAltX : 0;
+  lastKey = status == KermitStatus::kAltX ? kKeyAltX : 0;
 }
 
 void SendFromTerminal(const ShortStr& name) {

@@ -12,6 +12,7 @@
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
+#include "platform/keys.h"
 #include "serial/serial.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
@@ -133,10 +134,10 @@ void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
   ReceivePacket(rtype, rseq, rdata, status);
   // After a window, the answers to packets sent more than once may still come: they are
   // read past, not taken as a reason to send this one again.
-  while (status == kKermitOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
+  while (status == KermitStatus::kOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
          rseq != seq && rseq != NextSeq(seq))
     ReceivePacket(rtype, rseq, rdata, status);
-  if (status != kKermitOk) return;  // the next call sends the same packet again
+  if (status != KermitStatus::kOk) return;  // the next call sends the same packet again
   switch (rtype) {
     case 'N':
       // A NAK for the next packet means ours arrived.
@@ -185,7 +186,7 @@ void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& s
   transferBytes = 0;
   BeginTransferProgress(int64_t(file.size));
   SendTransaction(file, remoteName, status);
-  if (status == kKermitOk) ShowTransferProgress(true);
+  if (status == KermitStatus::kOk) ShowTransferProgress(true);
   Report(transferFileName, status);
 }
 
@@ -247,14 +248,14 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
     char rtype;
     int16_t rseq = 0;
     ReceivePacket(rtype, rseq, rdata, status);
-    if (status == kKermitAltX || status == kKermitLineLost) {
+    if (status == KermitStatus::kAltX || status == KermitStatus::kLineLost) {
       seq = bottom;
       return;
     }
-    if (status != kKermitOk) {
+    if (status != KermitStatus::kOk) {
       // A damaged answer is left to the partner's NAK; silence sends the oldest again.
-      if (status == kKermitTimeOut) sendAgain(bottom);
-      status = kKermitOk;
+      if (status == KermitStatus::kTimeOut) sendAgain(bottom);
+      status = KermitStatus::kOk;
     } else {
       const bool inWindow = (rseq - bottom + 64) % 64 < inFlight();
       switch (rtype) {
@@ -313,7 +314,7 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
   ShortStr sendInit;
   bool readFailed = false;
   bool refused = false;  // the partner refused the file on its attributes
-  status = kKermitOk;
+  status = KermitStatus::kOk;
   for (;;) {
     const char before = state;
     switch (state) {
@@ -342,7 +343,7 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
         } else {
           SendStep(state, tries, seq, status, buffer);
           ShowTransferProgress(false);
-          if (status == kKermitOk && state == 'Z') {
+          if (status == KermitStatus::kOk && state == 'Z') {
             FillDataField(file, buffer, readFailed);
             if (!buffer.empty()) state = 'D';
           }
@@ -355,24 +356,24 @@ void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatu
         SendStep(state, tries, seq, status, KermitData());
         break;
       case 'A':
-        status = kKermitAborted;
+        status = KermitStatus::kAborted;
         return;
       default:
-        if (refused) status = kKermitAborted;
+        if (refused) status = KermitStatus::kAborted;
         return;
     }
     // Into the data packets one at a time: the first is filled here.
-    if (state == 'D' && before != 'D' && kermitParams.window <= 1 && status == kKermitOk) {
+    if (state == 'D' && before != 'D' && kermitParams.window <= 1 && status == KermitStatus::kOk) {
       FillDataField(file, buffer, readFailed);
       if (buffer.empty()) state = 'Z';
     }
     // A file that cannot be read to its end must not be reported as sent.
     if (readFailed) state = 'A';
-    if (status == kKermitAltX) {
+    if (status == KermitStatus::kAltX) {
       CancelWithPartner(seq);
       return;
     }
-    if (status == kKermitLineLost) return;
+    if (status == KermitStatus::kLineLost) return;
   }
 }
 }  // namespace
@@ -631,7 +632,7 @@ void DataStep(char& state, char rtype, int16_t rseq, const KermitData& rdata, in
       if (!failed) {
         DateReceivedFile();
         ShowTransferProgress(true);
-        Report(transferFileName, kKermitOk);
+        Report(transferFileName, KermitStatus::kOk);
       }
       if (failed) {
         FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
@@ -658,7 +659,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
   SerialFlushInput();
   BeginTransaction();
   int16_t seq = 0, tries = 0, oldTries = 0;
-  status = kKermitOk;
+  status = KermitStatus::kOk;
   transferFailure.clear();
   char rtype = ' ';
   char state = startState;
@@ -683,16 +684,16 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       case 'I':
         MakeSendInit(sendInit);
         SendStep(state, tries, seq, status, KermitData(sendInit));
-        if (status != kKermitOk) running = false;
+        if (status != KermitStatus::kOk) running = false;
         break;
       case 'R':
       case kAwaitSendInit:
         if (state == 'R') SendPacket('R', seq, EncodedName(remoteName));
         ReceivePacket(rtype, rseq, rdata, status);
-        if (status != kKermitOk && status != kKermitAltX && state == kAwaitSendInit) {
+        if (status != KermitStatus::kOk && status != KermitStatus::kAltX && state == kAwaitSendInit) {
           // The usual nudge of a receiver: a sender that lost our silence sends again.
           SendPacket('N', 0, KermitData());
-        } else if (status == kKermitOk) {
+        } else if (status == KermitStatus::kOk) {
           if (rtype == 'S') {
             ParsePartnerSendInit(rdata.Short());
             AckPacket('S', tries, oldTries, seq);
@@ -705,9 +706,9 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       case 'F':
       case 'D':
         ReceivePacket(rtype, rseq, rdata, status);
-        if (status != kKermitOk) {
+        if (status != KermitStatus::kOk) {
           // ALT-X leaves at once, with nothing more sent.
-          if (status != kKermitAltX) SendPacket('N', seq, KermitData());
+          if (status != KermitStatus::kAltX) SendPacket('N', seq, KermitData());
         } else if (state == 'F') {
           FileStep(state, rtype, rseq,
                    rtype != 'F'        ? rdata
@@ -719,7 +720,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         }
         break;
       default:
-        status = kKermitOk;
+        status = KermitStatus::kOk;
         running = false;
         break;
     }
@@ -728,14 +729,14 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
       state = 'A';
       rtype = ' ';
     }
-    if (status == kKermitAltX) {
+    if (status == KermitStatus::kAltX) {
       if (state != startState) CancelWithPartner(seq);
       running = false;
     }
-    if (status == kKermitLineLost) running = false;
+    if (status == KermitStatus::kLineLost) running = false;
   }
-  if (state == 'A') status = kKermitAborted;
-  if (status != kKermitOk) {
+  if (state == 'A') status = KermitStatus::kAborted;
+  if (status != KermitStatus::kOk) {
     if (!transferFileOpen) transferBytes = 0;
     Report(transferFileOpen ? transferFileName : remoteName, status);
   }
@@ -767,7 +768,7 @@ void DrainLine() {
     }
     uint16_t key;
     PollKey(key);
-    if (key == kKermitAltX) return;
+    if (key == kKeyAltX) return;
     quiet++;
   }
 }
@@ -787,19 +788,19 @@ void FinishServer(KermitStatus& status) {
   for (;;) {
     state = 'G';
     int16_t seq = 0;
-    status = kKermitOk;
+    status = KermitStatus::kOk;
     SendStep(state, tries, seq, status, KermitData("F"));
-    if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
+    if (state == 'y' || status == KermitStatus::kAltX || status == KermitStatus::kLineLost ||
         tries >= kKermitMaxTries)
       break;
     // After a window what is still on its way may answer a Finish too, as a damaged or
     // a foreign packet: the line is read quiet before the next try.
     const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
-    if (state == 'A' || (afterWindow && status != kKermitOk)) {
+    if (state == 'A' || (afterWindow && status != KermitStatus::kOk)) {
       KermitPause(500);
       DrainLine();
     }
   }
   // Not acknowledged after every try: not a success.
-  if (state != 'y' && status != kKermitAltX && status != kKermitLineLost) status = kKermitAborted;
+  if (state != 'y' && status != KermitStatus::kAltX && status != KermitStatus::kLineLost) status = KermitStatus::kAborted;
 }

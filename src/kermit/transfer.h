@@ -59,8 +59,8 @@ void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
               const KermitData& data);
 // The sending state of the attribute packet (its type is "A", the abort state's letter).
 constexpr char kSendAttributes = 'T';
-// Sends the open file under remoteName as a transaction of its own. status: 0 sent,
-// 3 aborted, ALT-X.
+// Sends the open file under remoteName as a transaction of its own. status: kOk sent,
+// kAborted, kAltX or kLineLost.
 void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status);
 // Acknowledges the expected packet (with our Send-Init for an "S").
 void AckPacket(char type, int16_t& tries, int16_t& oldTries, int16_t& seq);
@@ -68,8 +68,8 @@ void AckPacket(char type, int16_t& tries, int16_t& oldTries, int16_t& seq);
 void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int16_t seq,
                  int16_t rseq);
 // Asks the server for remoteName and receives what it sends; startState "I" for the first
-// request of a command, "R" for the others. status: 0, 3 aborted, ALT-X, or what ended an
-// "I" exchange (-1 for no answer).
+// request of a command, "R" for the others. status: kOk, kAborted, kAltX, kLineLost, or
+// what ended an "I" exchange (kTimeOut for no answer).
 void ReceiveFromServer(char startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status);
 // The start state of a receive that sends no request: the sender (a peer started on the
@@ -77,7 +77,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
 constexpr char kAwaitSendInit = 'W';
 // Receives what a sender sends of its own accord: ReceiveFromServer from kAwaitSendInit.
 void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status);
-// The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
+// The generic Finish command. status: kOk acknowledged, kAborted not, kAltX or kLineLost.
 void FinishServer(KermitStatus& status);
 
 // Nobody watches the transfer screen (scripted transfers): a pause that only holds a

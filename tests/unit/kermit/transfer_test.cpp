@@ -126,7 +126,7 @@ class TransferTest : public ::testing::Test {
     bool failed = false;
     OpenBufferedRead(transferFile, ShortStr(name), failed);
     EXPECT_FALSE(failed);
-    KermitStatus status = 99;
+    KermitStatus status = KermitStatus(99);
     SendOneFile(transferFile, ShortStr(name), status);
     CloseBufferedRead(transferFile);
     return status;
@@ -153,7 +153,7 @@ TEST_F(TransferTest, ANakForTheNextPacketAcknowledgesEvenAcrossSixtyThreeToZero)
     }
     return {Packet('Y', seq, "")};
   });
-  EXPECT_EQ(Send("WRAP.BIN"), kKermitOk);
+  EXPECT_EQ(Send("WRAP.BIN"), KermitStatus::kOk);
   partner.Stop();
   EXPECT_EQ(got, data);
   int dataPackets = 0;
@@ -166,7 +166,7 @@ TEST_F(TransferTest, AnEmptyFileHasNoDataPacket) {
   partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
     return {Packet('Y', seq, type == 'S' ? kPartnerInit : "")};
   });
-  EXPECT_EQ(Send("EMPTY.BIN"), kKermitOk);
+  EXPECT_EQ(Send("EMPTY.BIN"), KermitStatus::kOk);
   EXPECT_EQ(partner.Log(), (std::vector<std::string>{"S0", "F1", "Z2", "B3"}));
 }
 
@@ -176,7 +176,7 @@ TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
     if (type == 'S') return {Packet('Y', seq, kPartnerInit)};
     return {Packet('E', seq, "Disk full")};
   });
-  EXPECT_EQ(Send("E.BIN"), kKermitAborted);
+  EXPECT_EQ(Send("E.BIN"), KermitStatus::kAborted);
   EXPECT_EQ(ScreenRow(24).substr(0, 9), "Disk full");
   EXPECT_EQ(ScreenRow(23).substr(0, 6), "VIRHE:");
 }
@@ -200,10 +200,10 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
     if (seq == 4) return {Packet('B', 5, "")};
     return {};
   });
-  KermitStatus status = 99;
+  KermitStatus status = KermitStatus(99);
   ReceiveFromServer('I', ShortStr("TWICE.TXT"), ShortStr("*.*"), status);
   partner.Stop();
-  EXPECT_EQ(status, kKermitOk);
+  EXPECT_EQ(status, KermitStatus::kOk);
   EXPECT_EQ(Read("TWICE.TXT"), "abcdef");
   ASSERT_GE(acks.size(), 3u);
   EXPECT_EQ(acks[0], "0:" + ours);
@@ -228,10 +228,10 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
     }
     return {Packet('Z', next, "")};
   });
-  KermitStatus status = 99;
+  KermitStatus status = KermitStatus(99);
   ReceiveFromServer('I', ShortStr("*.TXT"), ShortStr("*.*"), status);
   partner.Stop();
-  EXPECT_EQ(status, kKermitAborted);
+  EXPECT_EQ(status, KermitStatus::kAborted);
   EXPECT_EQ(int16_t(savedState.nameListCount), 104);
   EXPECT_EQ(savedState.nameList[103].str(), "F104.TXT");
   EXPECT_TRUE(fs::exists(dir / "F104.TXT"));
@@ -247,18 +247,18 @@ TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
   for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AppendToNameList(ShortStr(name));
   RewindNameList();
   transferCounts = TransferCounts{3, 0, 0};
-  FinishFile(kKermitOk, true);
-  FinishFile(kKermitAborted, true);  // the notice waits for ESC, which the script gives
+  FinishFile(KermitStatus::kOk, true);
+  FinishFile(KermitStatus::kAborted, true);  // the notice waits for ESC, which the script gives
   EXPECT_NE(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
   EXPECT_EQ(lastKey, kKeyEsc);
-  FinishFile(kKermitOk, true);
+  FinishFile(KermitStatus::kOk, true);
   EXPECT_EQ(int16_t(savedState.nameListCount), 1);
   EXPECT_EQ(savedState.nameList[0].str(), "B.BIN");
   EXPECT_EQ(transferCounts.transferred, 2);
   EXPECT_EQ(transferCounts.failed, 1);
   // ALT-X ends without the notice.
   ClearToEol(1, 25);
-  FinishFile(kKermitAltX, true);
+  FinishFile(KermitStatus::kAltX, true);
   EXPECT_EQ(lastKey, kKeyAltX);
   EXPECT_EQ(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
 }
@@ -278,7 +278,7 @@ TEST_F(TransferTest, APartnerThatStopsBeforeCapasGetsTheClassicPacketsByteForByt
     if (type == 'S') return {Packet('Y', seq, "~* @-#Y3~")};
     return {Packet('Y', seq, "")};
   });
-  EXPECT_EQ(Send("OLD.BIN"), kKermitOk);
+  EXPECT_EQ(Send("OLD.BIN"), KermitStatus::kOk);
   partner.Stop();
   // Each field as the classic encoder fills it: 86 and more plain characters a packet, the
   // last with "#" prefixed and "~" and "&" as they are; a type-3 check would leave two
@@ -325,7 +325,7 @@ TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket)
       rlimit low = {5000, old.rlim_max};
       setrlimit(RLIMIT_FSIZE, &low);
     }
-    KermitStatus status = 99;
+    KermitStatus status = KermitStatus(99);
     ReceiveFromServer('I', ShortStr(c.name), ShortStr("*.*"), status);
     setrlimit(RLIMIT_FSIZE, &old);
     if (transferFileOpen) FinishFile(status, false);
@@ -335,7 +335,7 @@ TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket)
       return !log.empty() && log.back()[0] == 'E';
     });
     partner.Stop();
-    EXPECT_EQ(status, kKermitAborted);
+    EXPECT_EQ(status, KermitStatus::kAborted);
     EXPECT_EQ(errorData, c.reason);
     EXPECT_EQ(ScreenRow(23), "VIRHE:");
     EXPECT_EQ(ScreenRow(24), c.reason);
