@@ -134,25 +134,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kermitParams.eighthBitQuoting = flags & 1;
   kermitFast = !(flags & 32);
   ClearNameList();
-  recordReceivedNames = flags & 2;
-  useRequestedName = (flags & 6) == 4;
-  transferCounts = TransferCounts{};
+  ResetTransferState();
+  transferState.unattended = true;  // as StartScriptedTransfers leaves it
+  transferState.recordReceivedNames = flags & 2;
+  transferState.useRequestedName = (flags & 6) == 4;
   KermitStatus status = KermitStatus::kOk;
   const ShortStr templ = (flags & 8) ? ShortStr("*.TXT") : ShortStr("*.*");
-  ReceiveFromServer((flags & 16) ? 'R' : 'I', ShortStr("[.SUB]REMOTE.DAT;1"), templ, status);
+  const KermitState start = (flags & 16) ? KermitState::kRequest : KermitState::kInitialize;
+  ReceiveFromServer(start, ShortStr("[.SUB]REMOTE.DAT;1"), templ, status);
   Check(scriptPos <= scriptSize, "read past the script");
   Check(savedState.nameListCount >= 0 && savedState.nameListCount <= kRecordedNamesLimit,
         "received names within NameList");
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
-  Check(status == KermitStatus::kOk || status == KermitStatus::kAborted || status == KermitStatus::kAltX ||
-            status == KermitStatus::kTimeOut || status == KermitStatus::kBadCheck || status == KermitStatus::kCarriageReturn ||
-            status == KermitStatus::kLineLost,
-        "a known status");
-  if (transferFileOpen) {
+  {
+    using enum KermitStatus;
+    Check(status == kOk || status == kAborted || status == kAltX || status == kTimeOut ||
+              status == kBadCheck || status == kCarriageReturn || status == kLineLost,
+          "a known status");
+  }
+  if (transferState.fileOpen) {
     bool failed = false;
-    CloseBufferedWrite(transferFile, failed);
-    transferFileOpen = false;
+    CloseBufferedWrite(transferState.file, failed);
+    transferState.fileOpen = false;
   }
   TakeDosError();
   CheckAndEmptySandbox();

@@ -67,7 +67,7 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   const bool asking = givenName.empty();
   ShortStr name = givenName;
   ShortStr templ = savedState.lastSendTarget;
-  transferHeader = ShortStr(kSendHeader);
+  transferState.header = ShortStr(kSendHeader);
   if (asking) {
     name = savedState.lastSendMask;
     FileListScreen(name, ShortStr(kSendTitle), savedState.nameSource);
@@ -91,8 +91,8 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
 
 void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
   const bool asking = givenName.empty();
-  transferHeader = ShortStr(kGetHeader);
-  transferFileOpen = false;
+  transferState.header = ShortStr(kGetHeader);
+  transferState.fileOpen = false;
   ShortStr name = savedState.lastGetName;
   ShortStr templ = savedState.lastGetTarget;
   if (asking) {

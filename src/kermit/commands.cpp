@@ -100,20 +100,20 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
     remoteLine.Append(remoteName.view());
     WriteTextAt(1, 4, uiAttributes.attrBright, remoteLine, 0);
     bool failed = false;
-    OpenBufferedRead(transferFile, local, failed);
+    OpenBufferedRead(transferState.file, local, failed);
     if (failed) {
       AdvanceNameList();
-      transferCounts.failed++;
-      if (fileResultReport) fileResultReport(local, 0, KermitStatus::kAborted);
+      transferState.counts.failed++;
+      ReportFileResult(local, 0, KermitStatus::kAborted);
       continue;
     }
-    transferFileOpen = true;
-    transferFileName = local;
+    transferState.fileOpen = true;
+    transferState.fileName = local;
     KermitStatus status;
-    SendOneFile(transferFile, remoteName, status);
+    SendOneFile(transferState.file, remoteName, status);
     // A file read for sending is closed as such; FinishFile closes what was written.
-    CloseBufferedRead(transferFile);
-    transferFileOpen = false;
+    CloseBufferedRead(transferState.file);
+    transferState.fileOpen = false;
     FinishFile(status, true);
   }
   return any;
@@ -134,7 +134,7 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       if (!name.empty() && !SendMatching(name, templ) && listMode) {
         // A marked name that finds no file any more stays in the list as failed.
         AdvanceNameList();
-        transferCounts.failed++;
+        transferState.counts.failed++;
       }
       bool done;
       NextNameFromFile(name, templ, done);
@@ -149,9 +149,9 @@ void BeginGetFiles(const ShortStr& name) {
   lastKey = 0;
   if (NameListEmpty()) {
     WriteTextAt(1, 3, uiAttributes.attrBright, Join(kGettingFile, name), 0);
-    if (!useRequestedName) recordReceivedNames = true;
+    if (!transferState.useRequestedName) transferState.recordReceivedNames = true;
   } else {
-    recordReceivedNames = false;
+    transferState.recordReceivedNames = false;
   }
 }
 
@@ -162,20 +162,21 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   if (status != KermitStatus::kOk) return;
   const bool listMode = NameListInUse();
   RewindNameList();
-  char state = 'I';  // only the first request of a command starts with the Initialize
+  // Only the first request of a command starts with the Initialize.
+  KermitState start = KermitState::kInitialize;
   do {
     if (listMode) name = NameListAtCursor();
     for (;;) {
       if (!name.empty()) {
         // The server drops a request that comes while it goes back to wait for one: the
         // pause comes between requests, none after the last.
-        if (state == 'R') KermitPause(kBetweenRequestsMs);
-        ReceiveFromServer(state, name, templ, status);
-        state = 'R';
-        if (recordReceivedNames) {
+        if (start == KermitState::kRequest) KermitPause(kBetweenRequestsMs);
+        ReceiveFromServer(start, name, templ, status);
+        start = KermitState::kRequest;
+        if (transferState.recordReceivedNames) {
           // The received files were counted and recorded one by one; the request itself
           // neither removes a name nor counts again.
-          if (status != KermitStatus::kOk) transferCounts.failed++;
+          if (status != KermitStatus::kOk) transferState.counts.failed++;
           FinishFile(status, false);
         } else {
           FinishFile(status, true);
@@ -185,8 +186,7 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       NextNameFromFile(name, templ, done);
       if (done || !GoingOn()) break;
     }
-  } while (NameListCursorInList() && !recordReceivedNames &&
-           GoingOn());
+  } while (NameListCursorInList() && !transferState.recordReceivedNames && GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
@@ -195,25 +195,25 @@ void RunReceiveFiles(const ShortStr& fileType, const ShortStr& templ) {
   StartHostKermit(fileType, status);
   if (status != KermitStatus::kOk) return;
   ReceiveFromSender(templ, status);
-  if (status != KermitStatus::kOk) transferCounts.failed++;
+  if (status != KermitStatus::kOk) transferState.counts.failed++;
   FinishFile(status, false);
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void FinishFile(KermitStatus status, bool listMode) {
-  if (transferFileOpen && status == KermitStatus::kAltX) {
-    interruptedFile = transferFileName;
-    interruptedBytes = transferBytes;
+  if (transferState.fileOpen && status == KermitStatus::kAltX) {
+    interruptedFile = transferState.fileName;
+    interruptedBytes = transferState.bytes;
   }
-  if (transferFileOpen) {
+  if (transferState.fileOpen) {
     bool failed = false;
-    CloseBufferedWrite(transferFile, failed);
-    transferFileOpen = false;
+    CloseBufferedWrite(transferState.file, failed);
+    transferState.fileOpen = false;
   }
   if (status != KermitStatus::kOk) {
     if (listMode) {
       AdvanceNameList();
-      transferCounts.failed++;
+      transferState.counts.failed++;
     }
     if (status == KermitStatus::kAltX) lastKey = kKeyAltX;
     if (status == KermitStatus::kLineLost) {
@@ -235,7 +235,7 @@ void FinishFile(KermitStatus status, bool listMode) {
     }
   } else if (listMode) {
     RemoveFromNameList(NameListCursor());
-    transferCounts.transferred++;
+    transferState.counts.transferred++;
   }
 }
 
@@ -259,7 +259,7 @@ void EndTransfer(const ShortStr& message) {
   }
   // The host's Kermit has its last word before CTRL-Y takes it back to DCL; elsewhere the
   // pause holds the final message for the eye, which a scripted transfer has not.
-  if (savedState.hostType == kHostVax || !unattendedTransfers) KermitPause(kBeforeCtrlYMs);
+  if (savedState.hostType == kHostVax || !transferState.unattended) KermitPause(kBeforeCtrlYMs);
   SerialFlushInput();
   if (savedState.hostType == kHostVax) SerialSendByte(0x19);
 }

@@ -45,13 +45,13 @@ bool DrainUntilQuiet() {
 }  // namespace
 
 void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
-  transferFileOpen = false;
-  transferText = fileType == kFileTypeAscii;
+  transferState.fileOpen = false;
+  transferState.text = fileType == kFileTypeAscii;
   // The mode of the command line (--kermit=) or of ZANTO_KERMIT; fast without either.
   SetKermitMode(platformOptions.kermit.empty() ? "fast" : platformOptions.kermit);
-  transferCounts.toTransfer = int16_t(NameListInUse() ? NameListUsed() : 1);
-  transferCounts.transferred = 0;
-  transferCounts.failed = 0;
+  transferState.counts.toTransfer = int16_t(NameListInUse() ? NameListUsed() : 1);
+  transferState.counts.transferred = 0;
+  transferState.counts.failed = 0;
   const char* parityWord = HostParityWord(savedState.parity);
   status = KermitStatus::kNotStarted;
   KermitInitParams();

@@ -279,7 +279,7 @@ void FillDataField(BufferedFile& f, KermitData& data, bool& failed) {
       if (failed) return;
     }
     EncodeFileRun(b, count, data);
-    transferBytes += uint64_t(count);
+    transferState.bytes += uint64_t(count);
   }
 }
 
@@ -289,7 +289,7 @@ void DecodeDataField(const KermitData& data, BufferedFile& f, bool& failed) {
   bytes.clear();
   DecodeDataBytes(data, conversionTable.map, bytes);
   for (size_t i = 0; i < bytes.size() && !failed; i++) WriteBufferedByte(f, uint8_t(bytes[i]), failed);
-  transferBytes += uint64_t(bytes.size());
+  transferState.bytes += uint64_t(bytes.size());
 }
 
 void ShowKermitError(const ShortStr& message) {

@@ -52,7 +52,8 @@ void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   savedState.cutCharacters = ShortStr(";");
   savedState.conversionMode = uint8_t(s.conversionMode);
   scriptedDisplay = &display;
-  unattendedTransfers = true;
+  ResetTransferState();
+  transferState.unattended = true;
   bellsAnswered = display.bells;
   if (!display.onScriptDry) display.onScriptDry = AnswerNotices;
   frontend = &display;

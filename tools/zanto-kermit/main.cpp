@@ -98,8 +98,8 @@ void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
   std::fflush(stdout);
   (status == KermitStatus::kOk ? reportedOk : reportedFailed)++;
   SayLineLost(status);
-  if (status != KermitStatus::kOk && !transferFailure.empty())
-    std::fprintf(stderr, "zanto-kermit: %s\n", Cp437ToUtf8(transferFailure.view()).c_str());
+  if (status != KermitStatus::kOk && !transferState.failure.empty())
+    std::fprintf(stderr, "zanto-kermit: %s\n", Cp437ToUtf8(transferState.failure.view()).c_str());
 }
 
 // Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
@@ -224,8 +224,8 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  fileResultReport = PrintResult;
-  if (progress) progressReport = PrintProgress;
+  transferState.fileResultReport = PrintResult;
+  if (progress) transferState.progressReport = PrintProgress;
   if (!wait.empty() && !WaitForText(wait)) {
     if (SerialLineLost()) SayLineLost(KermitStatus::kLineLost);
     StopScriptedTransfers();
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
     SayLineLost(finish);
     if (finish != KermitStatus::kOk) status = 1;
   }
-  if (reportedFailed > 0 || transferCounts.failed > 0) status = 1;
+  if (reportedFailed > 0 || transferState.counts.failed > 0) status = 1;
   if (showScreen) PrintScreen();
   StopScriptedTransfers();
   return status;

@@ -112,8 +112,7 @@ class TransferTest : public ::testing::Test {
     StopScriptedTransfers();
     fs::current_path(oldDir);
     fs::remove_all(dir);
-    fileResultReport = nullptr;
-    recordReceivedNames = false;
+    ResetTransferState();
   }
   std::string Read(const std::string& name) {
     std::ifstream f(dir / name, std::ios::binary);
@@ -124,11 +123,11 @@ class TransferTest : public ::testing::Test {
   }
   KermitStatus Send(const std::string& name) {
     bool failed = false;
-    OpenBufferedRead(transferFile, ShortStr(name), failed);
+    OpenBufferedRead(transferState.file, ShortStr(name), failed);
     EXPECT_FALSE(failed);
     KermitStatus status = KermitStatus(99);
-    SendOneFile(transferFile, ShortStr(name), status);
-    CloseBufferedRead(transferFile);
+    SendOneFile(transferState.file, ShortStr(name), status);
+    CloseBufferedRead(transferState.file);
     return status;
   }
 };
@@ -201,7 +200,7 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
     return {};
   });
   KermitStatus status = KermitStatus(99);
-  ReceiveFromServer('I', ShortStr("TWICE.TXT"), ShortStr("*.*"), status);
+  ReceiveFromServer(KermitState::kInitialize, ShortStr("TWICE.TXT"), ShortStr("*.*"), status);
   partner.Stop();
   EXPECT_EQ(status, KermitStatus::kOk);
   EXPECT_EQ(Read("TWICE.TXT"), "abcdef");
@@ -212,7 +211,7 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
 }
 
 TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
-  recordReceivedNames = true;
+  transferState.recordReceivedNames = true;
   ClearNameList();
   int files = 0;
   partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
@@ -229,7 +228,7 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
     return {Packet('Z', next, "")};
   });
   KermitStatus status = KermitStatus(99);
-  ReceiveFromServer('I', ShortStr("*.TXT"), ShortStr("*.*"), status);
+  ReceiveFromServer(KermitState::kInitialize, ShortStr("*.TXT"), ShortStr("*.*"), status);
   partner.Stop();
   EXPECT_EQ(status, KermitStatus::kAborted);
   EXPECT_EQ(int16_t(savedState.nameListCount), 104);
@@ -246,7 +245,7 @@ TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
   ClearNameList();
   for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AppendToNameList(ShortStr(name));
   RewindNameList();
-  transferCounts = TransferCounts{3, 0, 0};
+  transferState.counts = TransferCounts{3, 0, 0};
   FinishFile(KermitStatus::kOk, true);
   FinishFile(KermitStatus::kAborted, true);  // the notice waits for ESC, which the script gives
   EXPECT_NE(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
@@ -254,8 +253,8 @@ TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
   FinishFile(KermitStatus::kOk, true);
   EXPECT_EQ(int16_t(savedState.nameListCount), 1);
   EXPECT_EQ(savedState.nameList[0].str(), "B.BIN");
-  EXPECT_EQ(transferCounts.transferred, 2);
-  EXPECT_EQ(transferCounts.failed, 1);
+  EXPECT_EQ(transferState.counts.transferred, 2);
+  EXPECT_EQ(transferState.counts.failed, 1);
   // ALT-X ends without the notice.
   ClearToEol(1, 25);
   FinishFile(KermitStatus::kAltX, true);
@@ -326,9 +325,9 @@ TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket)
       setrlimit(RLIMIT_FSIZE, &low);
     }
     KermitStatus status = KermitStatus(99);
-    ReceiveFromServer('I', ShortStr(c.name), ShortStr("*.*"), status);
+    ReceiveFromServer(KermitState::kInitialize, ShortStr(c.name), ShortStr("*.*"), status);
     setrlimit(RLIMIT_FSIZE, &old);
-    if (transferFileOpen) FinishFile(status, false);
+    if (transferState.fileOpen) FinishFile(status, false);
     // The partner reads what came before it is stopped.
     WaitUntil([&] {
       const std::vector<std::string> log = partner.Log();
