@@ -76,8 +76,8 @@ TEST_F(StateFileTest, NoScreensWritesTheRecordOnly) {
 
 TEST_F(StateFileTest, WrittenBytesAreAccepted) {
   savedState.lineSpeed = 2400;
-  savedState.nameListCount = 2;
-  savedState.nameList[1] = "B.TXT";
+  ClearNameList();
+  for (const char* name : {"A.TXT", "B.TXT"}) AppendToNameList(ShortStr(name));
   FillRingScreens(2);
   ringPos = kScreenBytes;
   std::vector<uint8_t> bytes = EncodeStateFile(2);
