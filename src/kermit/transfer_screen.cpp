@@ -19,16 +19,16 @@ ShortStr Number3(int n) {
 void ShowTransferStats() {
   ClearScreen();
   DrawTransferCounts();
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
+  WriteTextAt(1, 25, uiAttributes.attrBright, transferState.header, 0);
   MoveCursorTo(1, 7);
 }
 
 void DrawTransferCounts() {
   ShortStr line(" Siirrett\x84vi\x84 :");
-  line.Append(Number3(transferCounts.toTransfer).view());
+  line.Append(Number3(transferState.counts.toTransfer).view());
   line.Append(",   siirrettyj\x84 :");
-  line.Append(Number3(transferCounts.transferred).view());
+  line.Append(Number3(transferState.counts.transferred).view());
   line.Append(",   ei siirtynyt :");
-  line.Append(Number3(transferCounts.failed).view());
+  line.Append(Number3(transferState.counts.failed).view());
   WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
 }
