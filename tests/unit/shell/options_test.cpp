@@ -108,7 +108,7 @@ TEST_F(OptionsTest, WordsBeyondTheFortiethAreIgnored) {
 
 TEST_F(OptionsTest, CommandLinePiecesLoseNothing) {
   std::vector<std::string> args;
-  for (int i = 0; i < 30; ++i) args.push_back("U/" + std::string(20, 'A' + i % 26));
+  for (int i = 0; i < 30; ++i) args.push_back("U/" + std::string(20, char('A' + i % 26)));
   args.push_back("d/7");
   auto pieces = CommandLineText(args);
   EXPECT_GT(pieces.size(), 1u);
