@@ -21,6 +21,8 @@ void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, cons
 
 // The main menu's "V".
 void MenuHostFiles();
+// ALT-H's page of the manager's keys; the cursor is left after its closing line.
+void DrawHostFileHelp();
 
 // --- ALT-M's reading of a mask, on its own for tests ---
 

@@ -11,7 +11,6 @@
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/help_screens.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 
@@ -249,7 +248,7 @@ HostStep ShowHostHelp() {
     ClearScreen();
     DrawHostFileHelp();
     WaitKey(key);
-  } while (key == 0x2300);
+  } while (key == AltLetterKey('H'));
   saved.Restore();
   lastKey = key;
   return HostStep::kDispatch;
