@@ -68,6 +68,14 @@ void LeaveTheLineToTheDriver() {
 // mislead. So a flag written on its own goes into the saved row as well.
 void KeepInStatusSave(uint16_t x, uint16_t count) { ReadScreen(ts.statusSave + x - 1, count, x, 25); }
 
+// What row 25 shows is redrawn at the next look (ShowPrintState, the main loop's check of
+// the host's XOFF) whatever the print request and the XOFF are: the states taken as shown
+// are ones they never have.
+void ForceStatusRedraw() {
+  ts.shownPrintState = 0xFFFF;
+  ts.shownHostXoff = 0xFF;
+}
+
 void ShowHostXoff() {
   ts.shownHostXoff = hostXoff;
   if (ts.shownHostXoff == 1)
@@ -359,8 +367,7 @@ void RedrawTerminal() {
     if (savedState.localMode) WriteTextAt(15, 25, uiAttributes.attrBright, "LOCAL", 0);
   }
   lastKey = 0;
-  ts.shownPrintState = 5;
-  ts.shownHostXoff = hostXoff ? 0 : 1;
+  ForceStatusRedraw();
   ShowPrintState();
   ReadScreen(ts.statusSave, kScreenCols, 1, 25);
   ShowFileFlags();

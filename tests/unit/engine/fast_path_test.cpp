@@ -67,7 +67,7 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0, "replies");
   check(std::memcmp(a.video.cells, b.video.cells, sizeof a.video.cells) == 0, "video cells");
   check(a.video.cursorX == b.video.cursorX && a.video.cursorY == b.video.cursorY, "video cursor");
-  check(a.video.cursorTop == b.video.cursorTop && a.video.cursorBottom == b.video.cursorBottom, "cursor shape");
+  check(a.video.cursorScanTop == b.video.cursorScanTop && a.video.cursorScanBottom == b.video.cursorScanBottom, "cursor shape");
   check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd, "dirty range");
   return d;
 }
