@@ -119,10 +119,10 @@ struct Window {
     Tell();
   }
 
-  void AddPaste(const std::string& text) {
-    if (!text.empty()) {
+  void AddPaste(const std::string& clipboard) {
+    if (!clipboard.empty()) {
       std::lock_guard<std::mutex> hold(shared.lock);
-      shared.pasted += text;
+      shared.pasted += clipboard;
     }
     Tell();
   }
