@@ -331,9 +331,10 @@ void RunFinal(const FinalTable& table, uint8_t final) {
   table.actions[final](final);
 }
 
-// A byte of a control sequence in the state whose finals are in the table.
+// A byte of a control sequence in the state whose finals are in the table. On a cache line
+// of its own, as the interpreter's other hot code (PrintRun says why).
 template <const FinalTable& finals>
-void CollectCsi(uint8_t b) {
+[[gnu::aligned(64)]] void CollectCsi(uint8_t b) {
   if (b >= 0x40) {  // most bytes that get here are finals
     RunFinal(finals, b);
   } else if (IsParameterMarker(b)) {
@@ -401,7 +402,8 @@ uint8_t PrintGlyph(uint8_t glyph) {
 
 }  // namespace
 
-uint8_t Interpret(uint8_t b) {
+// On a cache line of its own (PrintRun says why).
+[[gnu::aligned(64)]] uint8_t Interpret(uint8_t b) {
   uint8_t state = unsaved.seq_state;
   if (state == kGround) {
     if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
