@@ -1,5 +1,9 @@
 #include "hostfiles/host_file_manager.h"
 
+#include "core/help_screens.h"
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "hostfiles/host_file_ops.h"
@@ -9,11 +13,6 @@
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "serial/host_text.h"
-#include "shell/help_screens.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
-#include "terminal/terminal_mode.h"
 
 namespace {
 
@@ -127,7 +126,7 @@ void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, cons
 }
 
 void TypeHostName(ShortStr& name, const ShortStr& hint, const ShortStr& prompt) {
-  savedState.nameListCount = 0;
+  ClearNameList();
   ClearScreen();
   WriteTextAt(1, 2, uiAttributes.attrNormal, hint, 0);
   ShortStr question = prompt;
@@ -139,7 +138,7 @@ void TypeHostName(ShortStr& name, const ShortStr& hint, const ShortStr& prompt) 
   uint16_t key = 0;
   EditField(name, initial, any, key);
   lastKey = key;
-  useRequestedName = false;
+  transferState.useRequestedName = false;
 }
 
 void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
@@ -164,7 +163,7 @@ void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
     CompactNameList();
     name = m.currentName;
   }
-  useRequestedName = true;
+  transferState.useRequestedName = true;
 }
 
 void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t hostType, uint16_t mode) {
@@ -185,16 +184,16 @@ void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t ho
   } while (lastKey == kKeyAltQ);
 }
 
-void MenuHostFiles() {
+bool MenuHostFiles() {
   ShortStr name;
   AskHostName(name, ShortStr("Vaihda hakemisto = RETURN"), 'K', savedState.hostType, kPickedFromList);
-  if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return;
+  if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return false;
   ShortStr command = savedState.hostCommand;
   command.Append(" ");
   command.Append(name.view());
   command.Append("\r");
   SendText(command);
-  TerminalMode(0);
+  return true;
 }
 
 void DosPathToVms(ShortStr& mask, const ShortStr& homeDir, char open, char close) {

@@ -1,16 +1,15 @@
 // The send and receive commands as the user starts them: the names and templates asked
 // for, then the run through them (commands.cpp).
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
+#include "localfiles/name_prompt.h"
+#include "localfiles/name_list.h"
 #include "platform/keys.h"
-#include "terminal/terminal_mode.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 
@@ -41,36 +40,17 @@ ShortStr Join(const char* a, const ShortStr& b) {
   return s;
 }
 
-enum class Direction { kSend, kGet };
-
-void MenuTransfer(Direction direction, bool text) {
-  const ShortStr& pc = savedState.pairPc;
-  const ShortStr& host = savedState.pairHost;
-  if (!text) BuildTransferTable(ShortStr(), ShortStr());
-  else if (direction == Direction::kSend) BuildTransferTable(pc, host);
-  else BuildTransferTable(host, pc);
-  const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
-  if (direction == Direction::kSend) SendFiles(fileType, ShortStr());
-  else GetFiles(fileType, ShortStr());
-  if (lastKey != kKeyAltX) TerminalMode(0);
-}
-
 }  // namespace
-
-void MenuSendBinary() { MenuTransfer(Direction::kSend, false); }
-void MenuSendText() { MenuTransfer(Direction::kSend, true); }
-void MenuGetBinary() { MenuTransfer(Direction::kGet, false); }
-void MenuGetText() { MenuTransfer(Direction::kGet, true); }
 
 void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   const bool asking = givenName.empty();
   ShortStr name = givenName;
   ShortStr templ = savedState.lastSendTarget;
-  transferHeader = ShortStr(kSendHeader);
+  transferState.header = ShortStr(kSendHeader);
   if (asking) {
     name = savedState.lastSendMask;
     FileListScreen(name, ShortStr(kSendTitle), savedState.nameSource);
-    if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
+    if (lastKey == kKeyAltX || (name.empty() && NameListEmpty())) return;
     savedState.lastSendMask = name;
   } else {
     templ = ShortStr("*.*");
@@ -80,7 +60,7 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   if (failed) return;
   if (asking && savedState.nameSource != kNamesFromFile) {
     ClearScreen();
-    if (savedState.nameListCount == 0)
+    if (NameListEmpty())
       WriteTextAt(1, 3, uiAttributes.attrBright, Join(kSendingFile, name), 0);
     if (!AskTemplate(kRemoteName, templ)) return;
     savedState.lastSendTarget = templ;
@@ -88,15 +68,15 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   RunSendFiles(fileType, name, templ);
 }
 
-void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
+void GetFiles(const ShortStr& fileType, const ShortStr& givenName, HostNamePicker pickHostNames) {
   const bool asking = givenName.empty();
-  transferHeader = ShortStr(kGetHeader);
-  transferFileOpen = false;
+  transferState.header = ShortStr(kGetHeader);
+  transferState.fileOpen = false;
   ShortStr name = savedState.lastGetName;
   ShortStr templ = savedState.lastGetTarget;
   if (asking) {
-    AskHostName(name, ShortStr(kGetPrompt), ' ', savedState.hostType, savedState.nameSource);
-    if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
+    pickHostNames(name, ShortStr(kGetPrompt), ' ', savedState.hostType, savedState.nameSource);
+    if (lastKey == kKeyAltX || (name.empty() && NameListEmpty())) return;
     if (!name.empty()) savedState.lastGetName = name;
   } else {
     templ = ShortStr("*.*");

@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "core/help_screens.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/file_pager.h"
 #include "localfiles/name_list.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "platform/printer.h"
-#include "shell/help_screens.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ void CopyMarked(ListScreen& s) {
   if (!copyPending) {
     if (!AnyPresent()) return;
     CompactNameList();
-    savedState.nameListIndex = 1;
+    RewindNameList();
     copyPending = true;
     copySourceDirectory = currentDirectoryText;
     ReadAndDraw(s);
@@ -298,8 +299,8 @@ void CopyMarked(ListScreen& s) {
   if (currentDirectoryText == copySourceDirectory) return;
   ShortStr from = copySourceDirectory;
   if (from.empty() || from[from.size()] != '\\') from.Append('\\');
-  while (savedState.nameListIndex <= NameListUsed() && lastKey != kKeyAltX) {
-    ShortStr name = NameListEntry(savedState.nameListIndex);
+  while (NameListCursorInList() && lastKey != kKeyAltX) {
+    ShortStr name = NameListAtCursor();
     ShortStr source = Concat({from.view(), name.view()});
     ClearToEol(1, 1);
     ClearToEol(1, 3);
@@ -312,7 +313,7 @@ void CopyMarked(ListScreen& s) {
     uint16_t key;
     PollKey(key);
     if (key) lastKey = key;
-    ++savedState.nameListIndex;
+    AdvanceNameList();
   }
   if (lastKey != kKeyAltX) copyPending = false;
   ReadAndDraw(s);
@@ -378,68 +379,10 @@ void MakeNewDirectory(ListScreen& s) {
   ReadAndDraw(s);
 }
 
-bool StopKeyPressed() {
-  uint16_t key;
-  PollKey(key);
-  if ((key & 0xFF) != 0 || (key >> 8) == 0) return false;
-  lastKey = key;
-  return true;
-}
-
 // ALT-T: the file page by page; ALT-P: the file to the printer.
 void ShowOrPrint(ListScreen& s, bool print) {
   if (KindOf(s) != Kind::kFile) return;
-  ShortStr name = CurrentName(s);
-  BufferedFile f;
-  bool failed;
-  OpenBufferedRead(f, name, failed);
-  if (failed) return;
-  if (print) {
-    ClearToEol(1, 25);
-    WriteTextAt(1, 25, ui().attrReverse,
-                Concat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}), 0);
-  } else {
-    FeedString("\x1b[H\x1b[J");
-  }
-  int row = 0;
-  while (!BufferedAtEnd(f)) {
-    if (StopKeyPressed()) break;
-    ShortStr line;
-    ReadBufferedLine(f, line, failed);
-    if (failed) break;
-    if (print) {
-      if (uint16_t error = PrinterWrite(Concat({line.view(), "\r\n"}).view())) {
-        DosCallResult(error, failed);
-        print = false;  // reported once
-        break;
-      }
-      continue;
-    }
-    WriteTextAt(1, uint16_t(++row), ui().attrBright, line, 0);
-    if (BufferedAtEnd(f)) WriteTextAt(1, uint16_t(row + 1), ui().attrReverse, " [End Of File] ", 0);
-    if (row < 24 && !BufferedAtEnd(f)) continue;
-    WriteTextAt(15, 25, ui().attrReverse,
-                Concat({"   ALT-jotakin = loppu.", " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
-                0);
-    uint16_t key;
-    for (;;) {
-      WaitKey(key);
-      uint8_t c = uint8_t(key & 0xFF);
-      if ((c == ' ' || c == '\r' || c == 0) && (key >> 8) != 0) break;
-    }
-    lastKey = key;
-    if ((key & 0xFF) == 0) break;
-    FeedString("\x1b[H\x1b[J");
-    row = 0;
-  }
-  if (print) {
-    // The file is the whole job: it goes to the printer now, and a printer that failed on
-    // it is reported here.
-    PrinterFlush(3000);
-    if (uint16_t error = PrinterWrite("")) DosCallResult(error, failed);
-  }
-  ClearToEol(1, 25);
-  CloseBufferedRead(f);
+  ShowOrPrintFile(CurrentName(s), print);
 }
 
 void ToggleDetails(ListScreen& s) {
@@ -497,14 +440,14 @@ struct AltAction {
 constexpr AltAction kAltActions[] = {
     {AltLetterKey('A'), [](ListScreen& l) {
        if (copyPending) return;
-       savedState.nameListCount = 0;
+       ClearNameList();
        selectAllPending = true;
        ReadAndDraw(l);
      }},
     {AltLetterKey('C'), CopyMarked},
     {AltLetterKey('D'), DeleteEntries},
     {AltLetterKey('I'), [](ListScreen& l) {
-       savedState.nameListCount = 0;
+       ClearNameList();
        copyPending = false;
        ReadAndDraw(l);
      }},
@@ -575,7 +518,7 @@ void DrawLocalFileHelp() { DrawHelpPage(kLocalFileHelp); }
 void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
   ShortStr shownPrompt = mode == kListNameFile ? ShortStr("Valitse tiedosto josta nimet ker\x84t\x84\x84n.") : prompt;
   if (mode == kListAfterTyping || mode == kListNameFile) {
-    savedState.nameListCount = 0;
+    ClearNameList();
     ClearScreen();
     WriteTextAt(1, 2, ui().attrNormal, "Valitse n\x84yt\x94lt\x84 = ALT-Q", 0);
     WriteTextAt(1, 3, ui().attrBright, Concat({shownPrompt.view(), " >"}), 1);
@@ -604,7 +547,7 @@ void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
     haveKey = HandleKey(s, key);
   }
 
-  if (mode == kListNameFile) savedState.nameListCount = 0;
+  if (mode == kListNameFile) ClearNameList();
   if (!s.chosen.empty()) {
     result = s.chosen;
     lastKey = kKeyEnter;

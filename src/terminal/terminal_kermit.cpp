@@ -1,29 +1,31 @@
-// Kermit from terminal mode: ALT-Y finishes the host's server, ALT-V sends a file as text.
+#include "terminal/terminal_kermit.h"
+
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
+#include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
+#include "localfiles/name_list.h"
 #include "platform/keys.h"
-#include "engine/engine.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/upload.h"
 
 void FinishFromTerminal() {
   KermitInitParams();
-  KermitStatus status = KermitStatus(lastKey);
+  KermitStatus status;
   FinishServer(status);
   // Terminal mode takes a key left in lastKey as input for the host: only ALT-X stays.
-  lastKey = status == kKermitAltX ? kKeyAltX : 0;
+  lastKey = status == KermitStatus::kAltX ? kKeyAltX : 0;
 }
 
 void SendFromTerminal(const ShortStr& name) {
   BuildTransferTable(savedState.pairPc, savedState.pairHost);
-  const int16_t listed = savedState.nameListCount;
-  savedState.nameListCount = -1;  // the selection list is neither used nor changed
-  SendFiles(ShortStr(kFileTypeAscii), name);
-  savedState.nameListCount = listed;
+  {
+    const SuspendedNameList suspended;
+    SendFiles(ShortStr(kFileTypeAscii), name);
+  }
   BuildTransferTable(savedState.pairHost, savedState.pairPc);
 }
 

@@ -1,7 +1,7 @@
-#include "shell/help_screens.h"
+#include "core/help_screens.h"
 
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "shell/ui.h"
 
 void DrawHelpPage(std::span<const HelpLine> page, bool leaveCursorAtEnd) {
   for (size_t i = 0; i < page.size(); ++i) {
