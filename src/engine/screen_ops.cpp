@@ -155,7 +155,10 @@ void InsertBlankAtCursor() {
   MarkPending(cell, kScreenCols - col);
 }
 
-const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
+// Where this loop falls among the cache lines moved the speed of plain text by a tenth with
+// changes elsewhere in the engine (the same instructions, measured by bench_engine); on a
+// cache line of its own it keeps one speed.
+[[gnu::aligned(64)]] const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
   const uint16_t attr = uint16_t(work.current_attr << 8);
   while (p < end && text[*p] != kNotText) {
     unsaved.cursor_dirty = 1;

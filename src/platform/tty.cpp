@@ -417,7 +417,7 @@ void Tty::DrawCell(int i) {
 
 // 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor blinks).
 int CursorShape() {
-  int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
+  int top = videoMemory.cursorScanTop, bottom = videoMemory.cursorScanBottom;
   return top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
 }
 
