@@ -115,6 +115,7 @@ uint8_t LineFeedResult() {
 }
 
 // The bytes not listed are ignored: NUL, ENQ (no answerback), XON, XOFF, EM and the rest.
+// clang-format off
 constexpr C0Table kC0 = MakeByteTable<C0Action, 32>({
     {0x07, "BEL", [] { RingBell(); return uint8_t(7); }},
     {0x08, "BS", [] { Backspace(); return uint8_t(8); }},
@@ -130,6 +131,7 @@ constexpr C0Table kC0 = MakeByteTable<C0Action, 32>({
     {0x1B, "ESC", [] { StartEscape(); return uint8_t(0); }},
     {0x1D, "GS", [] { PrintRequest() |= 0x8000; return uint8_t(0); }},  // vector graphics
 }, Ignore, nullptr);
+// clang-format on
 
 // --- final-byte tables ---------------------------------------------------------------------
 
@@ -150,6 +152,7 @@ void EnterState(uint8_t final) { unsaved.seq_state = final; }
 // "?", ">" and "!" among the parameters of a control sequence (anywhere among them).
 constexpr bool IsParameterMarker(uint8_t b) { return b == '?' || b == '>' || b == '!'; }
 
+// clang-format off
 constexpr FinalTable kEscFinals = MakeTable({
     {'[', "CSI", [](uint8_t) { StartControlSequence(); }},
     {'#', "introducer", EnterState},
@@ -174,6 +177,7 @@ constexpr FinalTable kEscFinals = MakeTable({
     {'N', "SS2", [](uint8_t) { work.single_shift = 2; }},
     {'O', "SS3", [](uint8_t) { work.single_shift = 3; }},
 });
+// clang-format on
 
 void SetAnsiMode(unsigned v) {
   switch (P1()) {
@@ -193,6 +197,7 @@ void MediaCopy() {
 
 void SetEraseChar(uint8_t) { work.erase_char = uint8_t(P1()); }
 
+// clang-format off
 constexpr FinalTable kCsiFinals = MakeTable({
     {'A', "CUU", [](uint8_t) { CursorUp(P1()); }},
     {'B', "CUD", [](uint8_t) { CursorDown(P1()); }},
@@ -225,7 +230,9 @@ constexpr FinalTable kCsiFinals = MakeTable({
     {'s', "ERASECHAR", SetEraseChar},  // this terminal's own: the byte erases write
     {'"', "intermediate", EnterState},
 });
+// clang-format on
 
+// clang-format off
 constexpr FinalTable kQuoteFinals = MakeTable({
     {'p', "DECSCL", [](uint8_t) { work.conformance_level = P1() == 61 ? 3 : 1; }},
     {'q', "DECSCA", [](uint8_t) {
@@ -234,6 +241,7 @@ constexpr FinalTable kQuoteFinals = MakeTable({
        if (P1() == 1) work.protect_mode = 1;
      }},
 });
+// clang-format on
 
 void SetDecMode(uint8_t v) {
   switch (P1()) {
@@ -267,6 +275,7 @@ void SetDecMode(uint8_t v) {
   }
 }
 
+// clang-format off
 constexpr FinalTable kPrivateFinals = MakeTable({
     {'h', "DECSET", [](uint8_t) { SetDecMode(1); }},
     {'l', "DECRST", [](uint8_t) { SetDecMode(0); }},
@@ -298,15 +307,19 @@ constexpr FinalTable kPrivateFinals = MakeTable({
        }
      }},
 });
+// clang-format on
 
+// clang-format off
 constexpr FinalTable kSecondaryFinals = MakeTable({
     {'c', "DA2", [](uint8_t) { if (!AtVt100Level()) AppendReply("\x1b[>1;20;0c"); }},
     {'s', "ERASECHAR", SetEraseChar},
 });
+// clang-format on
 
 constexpr FinalTable kSoftResetFinals = MakeTable({}, [](uint8_t) { SoftReset(); }, "DECSTR");
 
 // ESC # final: every final marks the line (MarkLine tells the lower half from the rest).
+// clang-format off
 constexpr FinalTable kLineFinals = MakeTable({
     {'3', "DECDHL", MarkLine},  // top half
     {'4', "DECDHL", MarkLine},  // bottom half
@@ -314,6 +327,7 @@ constexpr FinalTable kLineFinals = MakeTable({
     {'6', "DECDWL", MarkLine},
     {'8', "DECALN", MarkLine},
 }, MarkLine, "MARKLINE");
+// clang-format on
 
 template <int slot>
 void DesignateFinal(uint8_t final) {

@@ -136,9 +136,11 @@ void EraseRange(int start, int end) {
 // In the lower half of a double-height line only the strokes that run down out of the
 // cell continue; everything else would be the top of a glyph that is not there.
 uint8_t LowerHalfGlyph(uint8_t glyph) {
+  // clang-format off
   switch (glyph) {
     case 0xB3: case 0xBF: case 0xDA: case 0xC3: case 0xC5: case 0xB4: case 0xC2: return 0xB3;
   }
+  // clang-format on
   return 0x20;
 }
 

@@ -7,6 +7,7 @@
 // shifted), 0 for none.
 constexpr uint8_t ScanCodeOfPrintable(uint8_t c) {
   if (c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+  // clang-format off
   switch (c) {
     case '1': case '!': return 0x02;
     case '2': case '@': return 0x03;
@@ -40,6 +41,7 @@ constexpr uint8_t ScanCodeOfPrintable(uint8_t c) {
     case ' ': return 0x39;
     default: return 0;
   }
+  // clang-format on
 }
 
 // The ALT form of a letter 'A'..'Z' (scan code of the letter, character 0): the words of

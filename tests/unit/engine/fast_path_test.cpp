@@ -92,6 +92,7 @@ std::string Num(Rng& r, int lo, int hi) { return std::to_string(r.Range(lo, hi))
 // Host output weighted towards text and the sequences full-screen programs send, with the
 // modes, sets and line marks that must turn the shortcuts off, and now and then any byte.
 std::string Piece(Rng& r) {
+  // clang-format off
   switch (r.Range(0, 31)) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
       std::string s;
@@ -125,6 +126,7 @@ std::string Piece(Rng& r) {
     case 30: return std::string(r.Range(0, 1) ? "\x1d" : "") + "\x1b[" + std::string("?").substr(0, size_t(r.Range(0, 1))) + "0145"[r.Range(0, 3)] + "i";
     default: return std::string(size_t(r.Range(1, 30)), char(r.Range(0x21, 0x7E)));
   }
+  // clang-format on
 }
 
 class FastPath : public EngineTest, public ::testing::WithParamInterface<unsigned> {};

@@ -63,6 +63,7 @@ TEST(KeyDecoder, EscPrefixAndMetaBitGiveAlt) {
 }
 
 TEST(KeyDecoder, ControlBytesAndTextBecomeTheirBiosWords) {
+  // clang-format off
   struct Case { std::string bytes; std::vector<uint16_t> keys; } cases[] = {
       {"\r", {kKeyEnter}}, {"\x7f", {kKeyBackspace}}, {"\x08", {kKeyBackspace}},
       {"\t", {kKeyTab}}, {std::string(1, '\0'), {kKeyNul}}, {"\x01", {0x1E01}},
@@ -74,6 +75,7 @@ TEST(KeyDecoder, ControlBytesAndTextBecomeTheirBiosWords) {
       {"\xc3" "a", {0x1E61}},                   // a broken character is dropped
       {"\x1b[99x" "b", {0x3062}},               // an unknown sequence is swallowed whole
   };
+  // clang-format on
   for (auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
 }
 
