@@ -1,5 +1,8 @@
 #include "hostfiles/host_file_manager.h"
 
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "hostfiles/host_file_ops.h"
@@ -9,10 +12,6 @@
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "serial/host_text.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
-#include "terminal/terminal_mode.h"
 
 namespace {
 
@@ -159,16 +158,16 @@ void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t ho
   } while (lastKey == kKeyAltQ);
 }
 
-void MenuHostFiles() {
+bool MenuHostFiles() {
   ShortStr name;
   AskHostName(name, ShortStr("Vaihda hakemisto = RETURN"), 'K', savedState.hostType, kPickedFromList);
-  if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return;
+  if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return false;
   ShortStr command = savedState.hostCommand;
   command.Append(" ");
   command.Append(name.view());
   command.Append("\r");
   SendText(command);
-  TerminalMode(0);
+  return true;
 }
 
 void DosPathToVms(ShortStr& mask, const ShortStr& homeDir, char open, char close) {

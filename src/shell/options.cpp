@@ -8,14 +8,16 @@
 #include <set>
 #include <string_view>
 
+#include "core/line_speed.h"
+#include "core/saved_state.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "localfiles/names.h"
 #include "platform/cp437.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 
 extern char** environ;
+
+ShortStr refusedSpeed;
 
 namespace {
 

@@ -9,7 +9,6 @@
 
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "platform/platform_options.h"
-#include "shell/ui.h"
 
 namespace dosfs {
 
@@ -246,7 +245,6 @@ void InitDosfs() {
     drives[n].root = realpath(dir.c_str(), real) ? std::string(real) : dir;
   }
   currentDrive = 2;
-  lastFileError = [] { return int(TakeDosError()); };
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) {
     std::vector<std::string> names;

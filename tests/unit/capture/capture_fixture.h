@@ -3,10 +3,10 @@
 #pragma once
 #include "../support/pty_terminal.h"
 #include "../support/temp_drive.h"
+#include "core/conversion.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
-#include "shell/conversion.h"
 #include "terminal/capture.h"
 #include "terminal/upload.h"
 

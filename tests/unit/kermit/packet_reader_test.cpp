@@ -5,11 +5,12 @@
 #include <string>
 
 #include "partner_packet.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "platform/headless.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 namespace {
 

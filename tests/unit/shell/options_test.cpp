@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "shell/line_speed.h"
+#include "core/line_speed.h"
+#include "shell/startup.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -1,4 +1,5 @@
-#include "shell/ui.h"
+#include "core/ui.h"
+#include "localfiles/name_prompt.h"
 
 #include "shell_fixture.h"
 

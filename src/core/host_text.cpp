@@ -1,11 +1,12 @@
-#include "serial/host_text.h"
+#include "core/host_text.h"
 
 #include <string>
 
+#include "core/line_notice.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/ui.h"
 
 void SendText(const ShortStr& s) {
   SerialSendBytes(reinterpret_cast<const uint8_t*>(s.view().data()), size_t(s.size()));

@@ -1,9 +1,9 @@
-#include "shell/help_screens.h"
+#include "core/help_screens.h"
 
 #include <cstdint>
 
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "shell/ui.h"
 
 namespace {
 

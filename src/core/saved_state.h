@@ -202,6 +202,6 @@ extern ShortStr alphabetText;
 void StoreLiveWords();
 // Takes the live host words back from a record just accepted (the state file was read).
 void LoadLiveWords();
-// The shell unit's start values: the record zeroed, the settings outside it and the
-// program-wide variables as at load. Used by the main program before StartUp and by tests.
-void InitShellUnit();
+// The start values: the record zeroed, the settings outside it and the program-wide
+// variables as at load (InitShellUnit, shell/startup.h, adds the shell's own).
+void InitSavedState();
