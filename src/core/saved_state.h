@@ -20,6 +20,7 @@
 // A 16- or 32-bit integer kept as little-endian bytes at any offset.
 template <typename T>
 struct LeInt {
+  using value_type = T;
   uint8_t b[sizeof(T)] = {};
   LeInt() = default;
   LeInt(T v) { *this = v; }

@@ -23,6 +23,8 @@ void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, cons
 // with the chosen name. True when that command went to the host, whose answer terminal
 // mode is then to show.
 bool MenuHostFiles();
+// ALT-H's page of the manager's keys; the cursor is left after its closing line.
+void DrawHostFileHelp();
 
 // --- ALT-M's reading of a mask, on its own for tests ---
 

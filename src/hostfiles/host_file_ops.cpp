@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "core/help_screens.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"
@@ -249,7 +248,7 @@ HostStep ShowHostHelp() {
     ClearScreen();
     DrawHostFileHelp();
     WaitKey(key);
-  } while (key == 0x2300);
+  } while (key == AltLetterKey('H'));
   saved.Restore();
   lastKey = key;
   return HostStep::kDispatch;

@@ -43,7 +43,7 @@ bool OneOf(long v, std::initializer_list<long> accepted) {
 template <typename Field>
 void SetNumber(Field& field, std::string_view value, std::initializer_list<long> accepted) {
   long v;
-  if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = decltype(+field)(v);
+  if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = static_cast<typename Field::value_type>(v);
 }
 
 // b: one of the speeds of the list; anything else keeps the speed and is named in a notice.

@@ -48,6 +48,11 @@ void ShowPrintState() {
   ts.shownPrintState = printRequest;
 }
 
+void ForceStatusRedraw() {
+  ts.shownPrintState = 0xFFFF;
+  ts.shownHostXoff = 0xFF;
+}
+
 void ShowHostXoff() {
   ts.shownHostXoff = hostXoff;
   if (ts.shownHostXoff == 1)

@@ -9,6 +9,10 @@ inline constexpr const char* kTerminalBanner = " P\x84\x84te-emulointi.  (APUA =
 // The print request's text at column 1 when it changed; a GS's request for the
 // vector-graphics mode (bit 15) turns that mode on.
 void ShowPrintState();
+// What row 25 shows is redrawn at the next look (ShowPrintState, the main loop's check of
+// the host's XOFF) whatever the print request and the XOFF are: the states taken as shown
+// are ones they never have.
+void ForceStatusRedraw();
 // "SEIS" at column 75 while the host's XOFF holds us.
 void ShowHostXoff();
 // "R" (sending) and "W" or "w" (capturing, as received or as shown) at columns 73 and 74.

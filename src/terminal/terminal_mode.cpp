@@ -119,9 +119,9 @@ void RunCommandKey() {
   ringLive = ringPos;
   ts.linesBack = 0;
   for (;;) {
-    ts.scrollStep = 1;
+    ts.scrollStep = kNoScroll;
     RunTerminalCommand(lastKey);
-    if (ts.scrollStep == 1) break;
+    if (ts.scrollStep == kNoScroll) break;
     // A scrolling key that cannot scroll is used up, or the main loop would run it again.
     if (graphicsMode || !scrollbackEnabled) {
       lastKey = 0;

@@ -37,8 +37,7 @@ void RedrawTerminal() {
     if (savedState.localMode) WriteTextAt(15, 25, uiAttributes.attrBright, "LOCAL", 0);
   }
   lastKey = 0;
-  ts.shownPrintState = 5;
-  ts.shownHostXoff = hostXoff ? 0 : 1;
+  ForceStatusRedraw();
   ShowPrintState();
   ReadScreen(ts.statusSave, kScreenCols, 1, 25);
   ShowFileFlags();

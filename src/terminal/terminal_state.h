@@ -7,14 +7,18 @@
 
 #include "platform/video_memory.h"
 
+// The scrollStep of a command that did not scroll: a step is whole lines (160 bytes each),
+// or 0 for back to the live screen.
+constexpr int16_t kNoScroll = 1;
+
 struct TerminalModeState {
   bool receiveHook = false;     // received bytes take the slow path, HandleHostByte
   bool bannerPending = false;   // the normal terminal's banner stays until the first byte sent
   uint16_t statusSave[kScreenCols] = {};  // row 25 before a command or prompt wrote over it
-  uint16_t shownPrintState = 0;
-  uint8_t shownHostXoff = 0;
+  uint16_t shownPrintState = 0;  // the print request row 25 shows
+  uint8_t shownHostXoff = 0;     // the host's XOFF row 25 shows ("SEIS")
   int16_t linesBack = 0;        // how far the view is behind ringLive, in lines
-  int16_t scrollStep = 1;       // bytes the last command moved the view by; 1 = none
+  int16_t scrollStep = kNoScroll;  // bytes the last command moved the view by
   bool viewingHistory = false;  // the view was moved during the current command
   uint8_t leftSet[4] = {};      // the GL reference the engine hands out with the hold byte
 };

@@ -67,6 +67,7 @@ uint16_t Result(uint16_t error) {
 }
 
 uint16_t FromErrno(int err, bool inPath) {
+  // clang-format off
   switch (err) {
     case 0: return kDosOk;
     case ENOENT: return inPath ? kDosPathNotFound : kDosFileNotFound;
@@ -81,6 +82,7 @@ uint16_t FromErrno(int err, bool inPath) {
     case ENXIO: case ENODEV: case ENOMEDIUM: return kDosNotReady;
     default: return kDosGeneralFailure;
   }
+  // clang-format on
 }
 
 uint16_t CheckDrive(int drive) {
