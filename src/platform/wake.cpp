@@ -16,8 +16,8 @@ std::atomic<uint64_t> progress{0};
 struct WakeSet {
   int events = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   int set = epoll_create1(EPOLL_CLOEXEC);
-  int watched = -1;                // the descriptor in the set besides events
-  bool watching = false;           // and it is to end waits now
+  int watched = -1;       // the descriptor in the set besides events
+  bool watching = false;  // and it is to end waits now
   WakeSet() {
     epoll_event e{};
     e.events = EPOLLIN;

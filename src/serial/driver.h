@@ -152,7 +152,9 @@ ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored);
 // What the last read(2) gave, as for ReadIntoRing.
 ssize_t DropBuffered(std::string& replies);
 // Whether what a read gave means the far end is gone.
-inline bool LineEndedBy(ssize_t n) { return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR); }
+inline bool LineEndedBy(ssize_t n) {
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+}
 // The thread's atomic copies of what the line control means for it.
 void MirrorLineControl();
 // News of the line for SerialLineNews.

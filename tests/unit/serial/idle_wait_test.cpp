@@ -49,7 +49,8 @@ struct IdleWaitTest : ::testing::Test {
     SerialSetLine(9600, 8, 1, 'N');
     InstallOn(line);
     sched_param lowest{};
-    ASSERT_EQ(pthread_setschedparam(serial_driver::driver.reader.native_handle(), SCHED_IDLE, &lowest), 0);
+    const pthread_t reader = serial_driver::driver.reader.native_handle();
+    ASSERT_EQ(pthread_setschedparam(reader, SCHED_IDLE, &lowest), 0);
     ASSERT_TRUE(WaitUntil(SerialLineUp));
   }
   void SetUp() override {
