@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_listing.h"
 #include "localfiles/name_list.h"
@@ -15,8 +17,7 @@
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 namespace {
 

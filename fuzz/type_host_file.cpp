@@ -15,6 +15,8 @@
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "harness.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "hostfiles/host_file_ops.h"
 #include "hostfiles/host_listing.h"
 #include "platform/headless.h"
@@ -22,8 +24,7 @@
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // The packet layer's side that touches the line, the screen and the files.
 #include <chrono>
 
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 void MakeSendInit(ShortStr& data) { MakeSendInitFor(savedState.dataBits, data); }
 

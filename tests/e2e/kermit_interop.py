@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from zantolib import read, vmshost_line, write  # noqa: E402
+from zantolib import read, true_within, vmshost_line, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
@@ -61,13 +61,10 @@ def find_case_insensitive(directory, name):
 def grown_past(directory, name, size, seconds):
     """Waits until the file name (in any case) in directory holds more than size bytes: a
     transfer under way. False when it did not within seconds."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    def grown():
         path = find_case_insensitive(directory, name)
-        if path and os.path.getsize(path) > size:
-            return True
-        time.sleep(0.02)
-    return False
+        return path is not None and os.path.getsize(path) > size
+    return true_within(grown, seconds)
 
 
 def directories(top, *names):

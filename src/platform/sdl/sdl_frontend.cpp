@@ -227,7 +227,8 @@ void Sdl::Present(bool force) {
   if (!open || displayLost) return;
   bool cellsChanged = videoMemory.dirtyEnd > videoMemory.dirtyStart;
   bool cursorChanged = videoMemory.cursorX != sentCursorX || videoMemory.cursorY != sentCursorY ||
-                       videoMemory.cursorTop != sentTop || videoMemory.cursorBottom != sentBottom;
+                       videoMemory.cursorScanTop != sentTop ||
+                       videoMemory.cursorScanBottom != sentBottom;
   if (!cellsChanged && !cursorChanged) return;
   Clock::time_point now = Clock::now();
   if (!force && now - lastPresent < std::chrono::milliseconds(kPresentIntervalMs)) return;
@@ -241,8 +242,8 @@ void Sdl::Present(bool force) {
     }
     shared.cursorX = sentCursorX = videoMemory.cursorX;
     shared.cursorY = sentCursorY = videoMemory.cursorY;
-    shared.cursorTop = sentTop = videoMemory.cursorTop;
-    shared.cursorBottom = sentBottom = videoMemory.cursorBottom;
+    shared.cursorScanTop = sentTop = videoMemory.cursorScanTop;
+    shared.cursorScanBottom = sentBottom = videoMemory.cursorScanBottom;
   }
   videoMemory.dirtyStart = videoMemory.dirtyEnd = 0;
   if (!shared.repaintPending.exchange(true)) shared.Push(kRepaint);
