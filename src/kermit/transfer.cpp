@@ -100,10 +100,20 @@ void SendStep(KermitTransaction& t, const KermitData& data) {
   static KermitData rdata;
   ReceivePacket(rtype, rseq, rdata, t.status);
   // After a window, the answers to packets sent more than once may still come: they are
-  // read past, not taken as a reason to send this one again.
-  while (t.status == KermitStatus::kOk && kermitParams.window > 1 &&
-         (rtype == 'Y' || rtype == 'N') && rseq != t.seq && rseq != NextSeq(t.seq))
-    ReceivePacket(rtype, rseq, rdata, t.status);
+  // read past, not taken as a reason to send this one again. So is the rest of a window
+  // that ALT-X cut short, when it comes ahead of the answer to the Finish: its data
+  // packets read as damaged once the check is back to one character. The server takes
+  // the first Finish that reaches it and leaves; one sent again would find nobody.
+  const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
+  auto oldAnswer = [&] {
+    return t.status == KermitStatus::kOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
+           rseq != t.seq && rseq != NextSeq(t.seq);
+  };
+  auto restOfWindow = [&] {
+    return afterWindow && t.state == kGeneric &&
+           (t.status == KermitStatus::kBadCheck || (t.status == KermitStatus::kOk && rtype == 'D'));
+  };
+  while (oldAnswer() || restOfWindow()) ReceivePacket(rtype, rseq, rdata, t.status);
   if (t.status != KermitStatus::kOk) return;  // the next call sends the same packet again
   switch (rtype) {
     case 'N':
@@ -693,28 +703,30 @@ void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
 
 namespace {
 
-// Empty polls (each up to 1 ms) that make a quiet line, and the most a drain may take.
-constexpr int kQuietPolls = 300;
+// The silence that makes a quiet line, and the most a drain may take.
+constexpr auto kQuietTime = std::chrono::milliseconds(300);
 constexpr auto kLongestDrain = std::chrono::seconds(5);
 
 // What came after a transaction ended (the last packets of one cut short by ALT-X) is
 // thrown away. A window of long packets may still have a great deal on its way, held back
 // by the line while nobody read it: that is read until the line has been quiet a while.
+// The quiet is measured on the clock: a key poll may come back at once (a wake for bytes
+// the ring has not shown yet), and a count of polls would end the drain mid-window.
 void DrainLine() {
+  using Clock = std::chrono::steady_clock;
   SerialFlushInput();
   if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
-  const auto end = std::chrono::steady_clock::now() + kLongestDrain;
-  for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < end &&
-                     !SerialLineLost();) {
+  const auto end = Clock::now() + kLongestDrain;
+  for (auto lastByte = Clock::now(); Clock::now() - lastByte < kQuietTime && Clock::now() < end &&
+                                     !SerialLineLost();) {
     uint8_t b;
     if (SerialTakeByte(b)) {
-      quiet = 0;
+      lastByte = Clock::now();
       continue;
     }
     uint16_t key;
     PollKey(key);
     if (key == kKeyAltX) return;
-    quiet++;
   }
 }
 

@@ -180,6 +180,34 @@ TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
   EXPECT_EQ(ScreenRow(23).substr(0, 6), "VIRHE:");
 }
 
+// ALT-X in a windowed get of long packets: the server had more of the window on its way
+// than the drain before the Finish saw, and it comes ahead of the Finish's acknowledgement
+// (in the CRC of the transfer, the Finish being back to the one-character check). The
+// server acknowledges the first Finish and leaves; it answers none sent after it.
+TEST_F(TransferTest, TheFinishAfterAnInterruptedWindowReadsPastTheRestOfTheWindow) {
+  kermitParams.extended = true;
+  kermitParams.longPackets = true;
+  kermitParams.window = 31;
+  kermitParams.blockCheck = 3;
+  kermitParams.timeOutMs = 1000;  // each Finish sent again after the first one costs this
+  std::string leftovers;
+  for (int seq = 40; seq < 44; seq++) {
+    static uint8_t wire[kKermitMaxWire];
+    const size_t n = BuildPacket('D', seq, KermitData(std::string(3000, char('A' + seq % 26))), wire);
+    leftovers.append(reinterpret_cast<const char*>(wire), n);
+  }
+  bool served = true;
+  partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
+    if (type != 'G' || !served) return {};
+    served = false;
+    return {leftovers, Packet('Y', seq, "")};
+  });
+  KermitStatus status = KermitStatus(99);
+  FinishServer(status);
+  EXPECT_EQ(status, KermitStatus::kOk);
+  EXPECT_EQ(partner.Log(), (std::vector<std::string>{"G0"})) << "one Finish, acknowledged";
+}
+
 TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
   // A partner whose Send-Init stops at QBIN is answered with the classic seven characters.
   const std::string ours = "~* @-#Y";
