@@ -487,6 +487,9 @@ void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTe
   state = 'D';
 }
 
+// How far n lies past the next expected seq, mod 64.
+int Ahead(int16_t n, int16_t seq) { return (n - seq + 64) % 64; }
+
 void FileStep(char& state, char rtype, int16_t rseq, const KermitData& rdata,
               const ShortStr& localTemplate, int16_t& tries, int16_t& oldTries, int16_t& seq) {
   switch (rtype) {
@@ -509,6 +512,15 @@ void FileStep(char& state, char rtype, int16_t rseq, const KermitData& rdata,
         state = 'C';
       }
       break;
+    case 'D': {
+      // A late copy of a data packet from the window that ended with the file (the partner
+      // sent it again before our acknowledgement reached it) is nothing new: it is not
+      // answered, as the partner has had every acknowledgement it needs.
+      const int behind = Ahead(seq, rseq);
+      if (kermitParams.window <= 1 || behind == 0 || behind > kermitParams.window + 1)
+        state = 'A';
+      break;
+    }
     case 'E':
       break;
     default:
@@ -527,14 +539,26 @@ void DateReceivedFile() {
 }
 
 // The data packets of a receiving window: those after a missing one wait in their slots
-// (acknowledged as they come, the missing ones NAKed once) until it comes.
+// (acknowledged as they come) until it comes. A missing packet is NAKed once, and only
+// when a packet more than one past it has come: a line that swaps two packets has lost
+// neither, and a NAK for a packet we acknowledge a moment later may reach the partner
+// after the acknowledgement, which C-Kermit takes for a NAK out of its window and ends
+// the transfer.
 struct ReceiveWindow {
   KermitData slots[64];
   bool held[64] = {};
-  int considered = 0;  // the positions from the next expected on already held or NAKed
+  bool naked[64] = {};
+  int timeOuts = 0;  // in a row, with nothing heard between them
   void Empty() {
     for (bool& h : held) h = false;
-    considered = 0;
+    for (bool& n : naked) n = false;
+    timeOuts = 0;
+  }
+  // A NAK for n, unless it has come or has had its NAK.
+  void NakMissing(int16_t n) {
+    if (held[n] || naked[n]) return;
+    naked[n] = true;
+    SendPacket('N', n, KermitData());
   }
 };
 ReceiveWindow receiveWindow;
@@ -553,29 +577,24 @@ void WindowData(char& state, int16_t rseq, const KermitData& rdata, int16_t& tri
                 int16_t& oldTries, int16_t& seq) {
   ReceiveWindow& w = receiveWindow;
   const int window = kermitParams.window;
-  const int ahead = (rseq - seq + 64) % 64;
+  const int ahead = Ahead(rseq, seq);
   if (ahead == 0) {
+    w.naked[seq] = false;
     AckPacket('D', tries, oldTries, seq);
     WriteData(state, rdata);
-    int moved = 1;
     while (state != 'A' && w.held[seq]) {
       w.held[seq] = false;
+      w.naked[seq] = false;
       WriteData(state, w.slots[seq]);
       seq = NextSeq(seq);
-      moved++;
     }
-    w.considered = w.considered > moved ? w.considered - moved : 0;
   } else if (ahead < window) {
     if (!w.held[rseq]) {
       w.slots[rseq] = rdata;
       w.held[rseq] = true;
     }
     SendPacket('Y', rseq, KermitData());
-    for (int k = w.considered; k < ahead; k++) {
-      const int16_t missing = int16_t((seq + k) % 64);
-      if (!w.held[missing]) SendPacket('N', missing, KermitData());
-    }
-    if (w.considered < ahead + 1) w.considered = ahead + 1;
+    for (int k = 0; k + 1 < ahead; k++) w.NakMissing(int16_t((seq + k) % 64));
     tries = 0;
   } else if (ahead >= 64 - window) {
     // Already written: our acknowledgement was lost.
@@ -588,6 +607,20 @@ void WindowData(char& state, int16_t rseq, const KermitData& rdata, int16_t& tri
     tries = 0;
   }
   // Anything else is far outside the window: not ours to answer.
+}
+
+// A window that got no good packet (status): seq is the next expected, rseq the number of
+// a damaged packet (-1: not to be trusted). Only a damaged packet whose number can be
+// trusted, and that is still missing, is NAKed; any other loss shows as a gap once later
+// packets come. A silence is first left to the sender, which sends its oldest packet
+// again on its own time-out: a NAK for the same packet at the same moment would cross it
+// and, behind the acknowledgement, reach the sender as one out of its window. A silence
+// that lasts a second time-out gets the NAK for the next expected.
+void WindowMissed(KermitStatus status, int16_t rseq, int16_t seq) {
+  ReceiveWindow& w = receiveWindow;
+  if (status == kKermitBadCheck && rseq >= 0 && Ahead(rseq, seq) < kermitParams.window)
+    w.NakMissing(rseq);
+  if (status == kKermitTimeOut && w.timeOuts >= 2) SendPacket('N', seq, KermitData());
 }
 
 void DataStep(char& state, char rtype, int16_t rseq, const KermitData& rdata, int16_t& tries,
@@ -705,11 +738,17 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         }
         break;
       case 'F':
-      case 'D':
+      case 'D': {
         ReceivePacket(rtype, rseq, rdata, status);
+        const bool windowed = state == 'D' && kermitParams.window > 1;
+        int& timeOuts = receiveWindow.timeOuts;
+        if (windowed) timeOuts = status == kKermitTimeOut ? timeOuts + 1 : 0;
         if (status != kKermitOk) {
           // ALT-X leaves at once, with nothing more sent.
-          if (status != kKermitAltX) SendPacket('N', seq, KermitData());
+          if (windowed)
+            WindowMissed(status, rseq, seq);
+          else if (status != kKermitAltX)
+            SendPacket('N', seq, KermitData());
         } else if (state == 'F') {
           FileStep(state, rtype, rseq,
                    rtype != 'F'        ? rdata
@@ -720,6 +759,7 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
           DataStep(state, rtype, rseq, rdata, tries, oldTries, seq);
         }
         break;
+      }
       default:
         status = kKermitOk;
         running = false;
