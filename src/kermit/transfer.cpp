@@ -597,13 +597,17 @@ void WindowData(char& state, int16_t rseq, const KermitData& rdata, int16_t& tri
     for (int k = 0; k + 1 < ahead; k++) w.NakMissing(int16_t((seq + k) % 64));
     tries = 0;
   } else if (ahead >= 64 - window) {
-    // Already written: our acknowledgement was lost.
+    // Already written: our acknowledgement was lost. The sender's window starts at this
+    // packet; the acknowledgements it lacks of the later ones in it go again too, or each
+    // would cost a time-out of its own.
     if (oldTries > kKermitMaxTries) {
       state = 'A';
       return;
     }
     oldTries++;
     SendPacket('Y', rseq, KermitData());
+    for (int16_t n = NextSeq(rseq); Ahead(n, rseq) < window; n = NextSeq(n))
+      if (Ahead(n, seq) >= 64 - window || w.held[n]) SendPacket('Y', n, KermitData());
     tries = 0;
   }
   // Anything else is far outside the window: not ours to answer.

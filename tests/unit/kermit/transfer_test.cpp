@@ -361,12 +361,14 @@ namespace {
 // window has room, sends a packet again when it is NAKed, and gives the transfer up with
 // "NAK out of window" when a NAK comes for one of the packets just below its window,
 // already acknowledged. The line between can swap two of its data packets, damage or drop
-// one, and holds back each NAK of ours behind our next packet (or until it falls quiet).
+// one, lose an acknowledgement of ours, and holds back each NAK of ours behind our next
+// packet (or until it falls quiet).
 struct WindowedSender {
   enum Fault { kPass, kSwap, kDamage, kDrop };
   static constexpr int kWindow = 8, kFirst = 2;  // D packets from seq 2
   std::vector<std::string> fields;
   std::function<Fault(int index, int attempt)> fault = [](int, int) { return kPass; };
+  std::vector<int> lostAcks;  // the data packets whose first acknowledgement the line loses
   bool copyAfterEnd = false;  // a copy of the last data packet follows our ACK of Z
   int resendAfterQuietMs = 0;  // its own time-out for the oldest packet (0: none)
 
@@ -374,7 +376,7 @@ struct WindowedSender {
   std::vector<int> attempts;
   std::vector<bool> acked;
   std::string heldNak;
-  std::vector<int> naks;  // the indexes of the data packets our NAKs asked for
+  std::vector<int> naks;  // the data packets our NAKs asked for
   bool gaveUp = false;
   std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
 
@@ -390,6 +392,11 @@ struct WindowedSender {
     std::string all;
     for (const std::string& f : fields) all += f;
     return all;
+  }
+  int Resent() const {
+    int sent = 0;
+    for (int a : attempts) sent += a;
+    return sent - int(fields.size());
   }
   // Data packet index goes (again) onto out, through the line.
   void SendData(int index, std::vector<std::string>& out, std::string& swapped) {
@@ -429,6 +436,11 @@ struct WindowedSender {
       }
     }
   }
+  void ReleaseNak(std::vector<std::string>& out) {
+    if (heldNak.empty()) return;
+    const std::string nak = std::exchange(heldNak, std::string());
+    Answer('N', uint8_t(nak[2]) - 32, out);
+  }
   std::vector<std::string> operator()(char type, int seq, const std::string&) {
     lastHeard = std::chrono::steady_clock::now();
     std::vector<std::string> out;
@@ -446,6 +458,11 @@ struct WindowedSender {
       return out;
     }
     if (type != 'Y') return out;
+    for (auto lost = lostAcks.begin(); lost != lostAcks.end(); ++lost)
+      if (Seq(*lost) == seq && *lost < next) {
+        lostAcks.erase(lost);
+        return out;
+      }
     if (seq == 0) return {Packet('F', 1, "WIN.TXT")};
     if (seq == 1) Fill(out);
     else if (bottom == int(fields.size()) && seq == Seq(bottom)) {
@@ -456,11 +473,6 @@ struct WindowedSender {
     }
     ReleaseNak(out);
     return out;
-  }
-  void ReleaseNak(std::vector<std::string>& out) {
-    if (heldNak.empty()) return;
-    const std::string nak = std::exchange(heldNak, std::string());
-    Answer('N', uint8_t(nak[2]) - 32, out);
   }
   std::vector<std::string> Quiet() {
     std::vector<std::string> out;
@@ -479,40 +491,50 @@ struct WindowedSender {
   static constexpr const char* kInit = "~! @-#Y1~$(";
 };
 
-// A line that swaps, damages or drops data packets costs the windowed receive nothing but
-// the packets it lost: no NAK goes for a packet that is only late, and none reaches the
-// sender after the packet's acknowledgement, which would make it give the transfer up.
+// A line that swaps, damages or drops data packets, or loses acknowledgements, costs the
+// windowed receive no more than the packets it lost: no NAK goes for a packet that is
+// only late, none reaches the sender after the packet's acknowledgement (which would
+// make it give the transfer up), and one packet sent again brings every acknowledgement
+// the sender lacks.
 TEST_F(TransferTest, AWindowAsksOnlyForWhatTheLineLost) {
   using S = WindowedSender;
+  auto once = [](int index, S::Fault f) {
+    return [=](int i, int attempt) { return i == index && attempt == 0 ? f : S::kPass; };
+  };
   struct Case {
     const char* what;
-    std::function<S::Fault(int index, int attempt)> fault;
-    bool copyAfterEnd;
-    int resendAfterQuietMs;
-    std::vector<int> naks;  // what our NAKs ask for, in order
+    std::function<void(S&)> line;
+    std::vector<int> naks;  // the data packets our NAKs ask for, in order
+    int resent;             // data packets the sender sends again
   } cases[] = {
-      {"two data packets swapped", [](int i, int) { return i == 1 ? S::kSwap : S::kPass; },
-       false, 0, {}},
+      {"two data packets swapped", [&](S& s) { s.fault = once(1, S::kSwap); }, {}, 0},
       {"a damaged packet that overtook the one before it",
-       [](int i, int a) { return a > 0 ? S::kPass : i == 3 ? S::kSwap : i == 4 ? S::kDamage : S::kPass; },
-       false, 0, {4}},
-      {"a packet lost", [](int i, int a) { return i == 5 && a == 0 ? S::kDrop : S::kPass; },
-       false, 0, {5}},
-      {"a copy of the last data packet after the end of file", [](int, int) { return S::kPass; },
-       true, 0, {}},
-      // The last packet lost: the sender's own time-out sends it again before our second.
+       [](S& s) {
+         s.fault = [](int i, int a) { return a > 0 ? S::kPass : i == 3 ? S::kSwap : i == 4 ? S::kDamage : S::kPass; };
+       },
+       {4}, 1},
+      {"a packet lost", [&](S& s) { s.fault = once(5, S::kDrop); }, {5}, 1},
+      {"a copy of the last data packet after the end of file", [](S& s) { s.copyAfterEnd = true; }, {}, 0},
+      // The sender's own time-out (before our second) sends the oldest again.
       {"the last packet lost, sent again by the sender",
-       [](int i, int a) { return i == 11 && a == 0 ? S::kDrop : S::kPass; }, false, 1500, {}},
+       [&](S& s) {
+         s.fault = once(11, S::kDrop);
+         s.resendAfterQuietMs = 1500;
+       },
+       {}, 1},
+      {"acknowledgements of the last window lost",
+       [](S& s) {
+         s.lostAcks = {6, 8, 9, 11};
+         s.resendAfterQuietMs = 300;
+       },
+       {}, 1},
       // A sender without a time-out of its own is asked for it after the second of ours.
-      {"the last packet lost, asked for",
-       [](int i, int a) { return i == 11 && a == 0 ? S::kDrop : S::kPass; }, false, 0, {11}},
+      {"the last packet lost, asked for", [&](S& s) { s.fault = once(11, S::kDrop); }, {11}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     S sender(12);
-    sender.fault = c.fault;
-    sender.copyAfterEnd = c.copyAfterEnd;
-    sender.resendAfterQuietMs = c.resendAfterQuietMs;
+    c.line(sender);
     fs::remove(dir / "WIN.TXT");
     partner.stop = false;
     partner.log.clear();
@@ -524,6 +546,7 @@ TEST_F(TransferTest, AWindowAsksOnlyForWhatTheLineLost) {
     EXPECT_EQ(status, kKermitOk);
     EXPECT_FALSE(sender.gaveUp) << "a NAK came for a packet already acknowledged";
     EXPECT_EQ(sender.naks, c.naks);
+    EXPECT_EQ(sender.Resent(), c.resent);
     EXPECT_EQ(Read("WIN.TXT"), sender.Data());
   }
 }
