@@ -746,12 +746,11 @@ void ReceiveFromServer(char startState, const ShortStr& remoteName,
         ReceivePacket(rtype, rseq, rdata, status);
         const bool windowed = state == 'D' && kermitParams.window > 1;
         int& timeOuts = receiveWindow.timeOuts;
-        if (windowed) timeOuts = status == kKermitTimeOut ? timeOuts + 1 : 0;
+        timeOuts = windowed && status == kKermitTimeOut ? timeOuts + 1 : 0;
         if (status != kKermitOk) {
-          // ALT-X leaves at once, with nothing more sent.
           if (windowed)
             WindowMissed(status, rseq, seq);
-          else if (status != kKermitAltX)
+          else if (status != kKermitAltX)  // ALT-X leaves at once, with nothing more sent
             SendPacket('N', seq, KermitData());
         } else if (state == 'F') {
           FileStep(state, rtype, rseq,
