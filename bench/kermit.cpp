@@ -189,17 +189,17 @@ double OurTransfer(const std::string& line, bool send, const char* name, const s
   auto start = std::chrono::steady_clock::now();
   if (send) {
     bool failed = false;
-    OpenBufferedRead(transferFile, ShortStr(name), failed);
-    transferFileOpen = !failed;
-    SendOneFile(transferFile, ShortStr(name), status);
+    OpenBufferedRead(transferState.file, ShortStr(name), failed);
+    transferState.fileOpen = !failed;
+    SendOneFile(transferState.file, ShortStr(name), status);
   } else {
-    ReceiveFromServer('I', ShortStr(name), ShortStr("*.*"), status);
+    ReceiveFromServer(KermitState::kInitialize, ShortStr(name), ShortStr("*.*"), status);
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   FinishFile(status, false);
   EndTransfer(ShortStr());
   StopScriptedTransfers();
-  return status == kKermitOk ? seconds : 0;
+  return status == KermitStatus::kOk ? seconds : 0;
 }
 
 std::string SlowLine(const std::string& dir) {

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   selectAllPending = flags & 2;
   copyPending = flags & 4;
   savedState.hostMask = "*.*;*";
-  savedState.nameListCount = 0;
+  ClearNameList();
   lastKey = 0;
   pending = data + 1;
   pendingSize = size - 1;

@@ -21,14 +21,14 @@ size_t inputSize, inputPos;
 
 // The line: the fuzzer's bytes, then silence (a time-out).
 void FromInput(uint8_t stopByte, uint8_t& b, KermitStatus& status) {
-  status = kKermitOk;
+  status = KermitStatus::kOk;
   b = 0;
   if (inputPos >= inputSize) {
-    status = kKermitTimeOut;
+    status = KermitStatus::kTimeOut;
     return;
   }
   b = input[inputPos++];
-  if (b == stopByte) status = kKermitCarriageReturn;
+  if (b == stopByte) status = KermitStatus::kCarriageReturn;
 }
 
 constexpr Invariants Check{"packet layer"};
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t before = inputPos;
     ReceivePacketFrom(FromInput, type, seq, field, status);
     Check(inputPos <= inputSize, "read past the input");
-    Check(inputPos > before || status == kKermitTimeOut, "made no progress");
-    if (status != kKermitOk) {
+    Check(inputPos > before || status == KermitStatus::kTimeOut, "made no progress");
+    if (status != KermitStatus::kOk) {
       Check(type == ' ', "a failed packet has no type");
       continue;
     }

@@ -20,6 +20,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
@@ -132,26 +133,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kermitParams = KermitParams{};
   kermitParams.eighthBitQuoting = flags & 1;
   kermitFast = !(flags & 32);
-  savedState.nameListCount = 0;
-  recordReceivedNames = flags & 2;
-  useRequestedName = (flags & 6) == 4;
-  transferCounts = TransferCounts{};
-  KermitStatus status = kKermitOk;
+  ClearNameList();
+  ResetTransferState();
+  transferState.unattended = true;  // as StartScriptedTransfers leaves it
+  transferState.recordReceivedNames = flags & 2;
+  transferState.useRequestedName = (flags & 6) == 4;
+  KermitStatus status = KermitStatus::kOk;
   const ShortStr templ = (flags & 8) ? ShortStr("*.TXT") : ShortStr("*.*");
-  ReceiveFromServer((flags & 16) ? 'R' : 'I', ShortStr("[.SUB]REMOTE.DAT;1"), templ, status);
+  const KermitState start = (flags & 16) ? KermitState::kRequest : KermitState::kInitialize;
+  ReceiveFromServer(start, ShortStr("[.SUB]REMOTE.DAT;1"), templ, status);
   Check(scriptPos <= scriptSize, "read past the script");
   Check(savedState.nameListCount >= 0 && savedState.nameListCount <= kRecordedNamesLimit,
         "received names within NameList");
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
-  Check(status == kKermitOk || status == kKermitAborted || status == kKermitAltX ||
-            status == kKermitTimeOut || status == kKermitBadCheck || status == kKermitCarriageReturn ||
-            status == kKermitLineLost,
-        "a known status");
-  if (transferFileOpen) {
+  {
+    using enum KermitStatus;
+    Check(status == kOk || status == kAborted || status == kAltX || status == kTimeOut ||
+              status == kBadCheck || status == kCarriageReturn || status == kLineLost,
+          "a known status");
+  }
+  if (transferState.fileOpen) {
     bool failed = false;
-    CloseBufferedWrite(transferFile, failed);
-    transferFileOpen = false;
+    CloseBufferedWrite(transferState.file, failed);
+    transferState.fileOpen = false;
   }
   TakeDosError();
   CheckAndEmptySandbox();

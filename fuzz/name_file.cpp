@@ -16,6 +16,7 @@
 #include "harness.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/name_list.h"
 #include "platform/platform_options.h"
 #include "shell/saved_state.h"
 
@@ -55,12 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int descriptors = OpenDescriptors();
   savedState.nameSource = 2;
-  savedState.nameListCount = 7;
+  ClearNameList();
+  for (int i = 0; i < 7; i++) AppendToNameList(ShortStr("OLD.TXT"));
   ShortStr name, templ;
   bool failed = true;
   OpenNameFile(ShortStr("NAMES.LST"), name, templ, failed);
   Check(!failed, "the file opens");
-  Check(savedState.nameListCount == 0, "the file replaces NameList");
+  Check(NameListEmpty(), "the file replaces NameList");
   size_t taken = 0;
   for (bool done = name.empty(); !done;) {
     Check(OneWord(name) && OneWord(templ), "name and template are single words");

@@ -101,7 +101,7 @@ void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, cons
 }
 
 void TypeHostName(ShortStr& name, const ShortStr& hint, const ShortStr& prompt) {
-  savedState.nameListCount = 0;
+  ClearNameList();
   ClearScreen();
   WriteTextAt(1, 2, uiAttributes.attrNormal, hint, 0);
   ShortStr question = prompt;
@@ -113,7 +113,7 @@ void TypeHostName(ShortStr& name, const ShortStr& hint, const ShortStr& prompt) 
   uint16_t key = 0;
   EditField(name, initial, any, key);
   lastKey = key;
-  useRequestedName = false;
+  transferState.useRequestedName = false;
 }
 
 void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
@@ -138,7 +138,7 @@ void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
     CompactNameList();
     name = m.currentName;
   }
-  useRequestedName = true;
+  transferState.useRequestedName = true;
 }
 
 void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t hostType, uint16_t mode) {

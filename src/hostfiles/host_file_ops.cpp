@@ -52,12 +52,12 @@ HostStep MarkAllFiles() {
   lastKey = 0;
   if (copyPending) return HostStep::kDispatch;
   selectAllPending = true;
-  savedState.nameListCount = 0;
+  ClearNameList();
   return HostStep::kList;
 }
 
 HostStep RemoveAllMarks() {
-  savedState.nameListCount = 0;
+  ClearNameList();
   lastKey = 0;
   copyPending = false;
   return HostStep::kList;
@@ -81,22 +81,22 @@ HostStep CopyHostFiles() {
   if (!copyPending) {
     if (!AnyPresent()) return HostStep::kDispatch;
     CompactNameList();
-    savedState.nameListIndex = 1;
+    RewindNameList();
     copyPending = true;
     copySourceDirectory = currentDirectoryText;
     WriteTextAt(1, 5, uiAttributes.attrBright, Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
     return HostStep::kDispatch;
   }
   if (currentDirectoryText == copySourceDirectory) return HostStep::kDispatch;
-  while (savedState.nameListIndex <= NameListUsed() && !Aborted()) {
-    const ShortStr name = NameListEntry(savedState.nameListIndex);
+  while (NameListCursorInList() && !Aborted()) {
+    const ShortStr name = NameListAtCursor();
     ClearToEol(1, 1);
     ClearToEol(1, 3);
     WriteTextAt(1, 3, uiAttributes.attrBright, Concat({copySourceDirectory.view(), name.view(), " "}), 0);
     RunHostCommand(Command({"COPY/NoConfirm ", copySourceDirectory.view(), name.view(), " *.*"}));
     if (Aborted()) break;
     PollKey(lastKey);
-    ++savedState.nameListIndex;
+    AdvanceNameList();
   }
   if (Aborted()) return HostStep::kDispatch;
   copyPending = false;
@@ -142,7 +142,7 @@ HostStep DeleteHostFiles() {
       deleted = true;
     }
   } while (index <= NameListUsed());
-  savedState.nameListIndex = index;
+  SetNameListCursor(index);
   if (Aborted()) return HostStep::kDispatch;
   lastKey = 0;
   if (deleted) return HostStep::kList;

@@ -6,6 +6,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
+#include "localfiles/name_list.h"
 #include "platform/keys.h"
 #include "terminal/terminal_mode.h"
 #include "shell/conversion.h"
@@ -66,11 +67,11 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   const bool asking = givenName.empty();
   ShortStr name = givenName;
   ShortStr templ = savedState.lastSendTarget;
-  transferHeader = ShortStr(kSendHeader);
+  transferState.header = ShortStr(kSendHeader);
   if (asking) {
     name = savedState.lastSendMask;
     FileListScreen(name, ShortStr(kSendTitle), savedState.nameSource);
-    if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
+    if (lastKey == kKeyAltX || (name.empty() && NameListEmpty())) return;
     savedState.lastSendMask = name;
   } else {
     templ = ShortStr("*.*");
@@ -80,7 +81,7 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   if (failed) return;
   if (asking && savedState.nameSource != kNamesFromFile) {
     ClearScreen();
-    if (savedState.nameListCount == 0)
+    if (NameListEmpty())
       WriteTextAt(1, 3, uiAttributes.attrBright, Join(kSendingFile, name), 0);
     if (!AskTemplate(kRemoteName, templ)) return;
     savedState.lastSendTarget = templ;
@@ -90,13 +91,13 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
 
 void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
   const bool asking = givenName.empty();
-  transferHeader = ShortStr(kGetHeader);
-  transferFileOpen = false;
+  transferState.header = ShortStr(kGetHeader);
+  transferState.fileOpen = false;
   ShortStr name = savedState.lastGetName;
   ShortStr templ = savedState.lastGetTarget;
   if (asking) {
     AskHostName(name, ShortStr(kGetPrompt), ' ', savedState.hostType, savedState.nameSource);
-    if (lastKey == kKeyAltX || (name.empty() && savedState.nameListCount == 0)) return;
+    if (lastKey == kKeyAltX || (name.empty() && NameListEmpty())) return;
     if (!name.empty()) savedState.lastGetName = name;
   } else {
     templ = ShortStr("*.*");

@@ -5,6 +5,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
@@ -99,29 +100,23 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
     remoteLine.Append(remoteName.view());
     WriteTextAt(1, 4, uiAttributes.attrBright, remoteLine, 0);
     bool failed = false;
-    OpenBufferedRead(transferFile, local, failed);
+    OpenBufferedRead(transferState.file, local, failed);
     if (failed) {
-      savedState.nameListIndex = uint16_t(savedState.nameListIndex + 1);
-      transferCounts.failed++;
-      if (fileResultReport) fileResultReport(local, 0, kKermitAborted);
+      AdvanceNameList();
+      transferState.counts.failed++;
+      ReportFileResult(local, 0, KermitStatus::kAborted);
       continue;
     }
-    transferFileOpen = true;
-    transferFileName = local;
+    transferState.fileOpen = true;
+    transferState.fileName = local;
     KermitStatus status;
-    SendOneFile(transferFile, remoteName, status);
+    SendOneFile(transferState.file, remoteName, status);
     // A file read for sending is closed as such; FinishFile closes what was written.
-    CloseBufferedRead(transferFile);
-    transferFileOpen = false;
+    CloseBufferedRead(transferState.file);
+    transferState.fileOpen = false;
     FinishFile(status, true);
   }
   return any;
-}
-
-void RemoveNameListEntry(int index) {
-  int16_t count = savedState.nameListCount;
-  for (int i = index; i < count; i++) savedState.nameList[i - 1] = savedState.nameList[i];
-  if (count > 0) savedState.nameListCount = int16_t(count - 1);
 }
 
 }  // namespace
@@ -130,33 +125,33 @@ void RunSendFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
   BeginCommand();
   StartHostKermit(fileType, status);
-  if (status != 0) return;
-  const bool listMode = savedState.nameListCount > 0;
-  savedState.nameListIndex = 1;
+  if (status != KermitStatus::kOk) return;
+  const bool listMode = NameListInUse();
+  RewindNameList();
   do {
-    if (listMode) name = savedState.nameList[savedState.nameListIndex - 1];
+    if (listMode) name = NameListAtCursor();
     for (;;) {
       if (!name.empty() && !SendMatching(name, templ) && listMode) {
         // A marked name that finds no file any more stays in the list as failed.
-        savedState.nameListIndex = uint16_t(savedState.nameListIndex + 1);
-        transferCounts.failed++;
+        AdvanceNameList();
+        transferState.counts.failed++;
       }
       bool done;
       NextNameFromFile(name, templ, done);
       if (done || !GoingOn()) break;
     }
-  } while (savedState.nameListIndex <= savedState.nameListCount && GoingOn());
+  } while (NameListCursorInList() && GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void BeginGetFiles(const ShortStr& name) {
   ClearScreen();
   lastKey = 0;
-  if (savedState.nameListCount == 0) {
+  if (NameListEmpty()) {
     WriteTextAt(1, 3, uiAttributes.attrBright, Join(kGettingFile, name), 0);
-    if (!useRequestedName) recordReceivedNames = true;
+    if (!transferState.useRequestedName) transferState.recordReceivedNames = true;
   } else {
-    recordReceivedNames = false;
+    transferState.recordReceivedNames = false;
   }
 }
 
@@ -164,23 +159,24 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
   KermitStatus status;
   BeginCommand();
   StartHostKermit(fileType, status);
-  if (status != 0) return;
-  const bool listMode = savedState.nameListCount > 0;
-  savedState.nameListIndex = 1;
-  char state = 'I';  // only the first request of a command starts with the Initialize
+  if (status != KermitStatus::kOk) return;
+  const bool listMode = NameListInUse();
+  RewindNameList();
+  // Only the first request of a command starts with the Initialize.
+  KermitState start = KermitState::kInitialize;
   do {
-    if (listMode) name = savedState.nameList[savedState.nameListIndex - 1];
+    if (listMode) name = NameListAtCursor();
     for (;;) {
       if (!name.empty()) {
         // The server drops a request that comes while it goes back to wait for one: the
         // pause comes between requests, none after the last.
-        if (state == 'R') KermitPause(kBetweenRequestsMs);
-        ReceiveFromServer(state, name, templ, status);
-        state = 'R';
-        if (recordReceivedNames) {
+        if (start == KermitState::kRequest) KermitPause(kBetweenRequestsMs);
+        ReceiveFromServer(start, name, templ, status);
+        start = KermitState::kRequest;
+        if (transferState.recordReceivedNames) {
           // The received files were counted and recorded one by one; the request itself
           // neither removes a name nor counts again.
-          if (status != 0) transferCounts.failed++;
+          if (status != KermitStatus::kOk) transferState.counts.failed++;
           FinishFile(status, false);
         } else {
           FinishFile(status, true);
@@ -190,38 +186,37 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
       NextNameFromFile(name, templ, done);
       if (done || !GoingOn()) break;
     }
-  } while (savedState.nameListIndex <= savedState.nameListCount && !recordReceivedNames &&
-           GoingOn());
+  } while (NameListCursorInList() && !transferState.recordReceivedNames && GoingOn());
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void RunReceiveFiles(const ShortStr& fileType, const ShortStr& templ) {
   KermitStatus status;
   StartHostKermit(fileType, status);
-  if (status != 0) return;
+  if (status != KermitStatus::kOk) return;
   ReceiveFromSender(templ, status);
-  if (status != 0) transferCounts.failed++;
+  if (status != KermitStatus::kOk) transferState.counts.failed++;
   FinishFile(status, false);
   EndTransfer(ShortStr(kFinalMessage));
 }
 
 void FinishFile(KermitStatus status, bool listMode) {
-  if (transferFileOpen && status == kKermitAltX) {
-    interruptedFile = transferFileName;
-    interruptedBytes = transferBytes;
+  if (transferState.fileOpen && status == KermitStatus::kAltX) {
+    interruptedFile = transferState.fileName;
+    interruptedBytes = transferState.bytes;
   }
-  if (transferFileOpen) {
+  if (transferState.fileOpen) {
     bool failed = false;
-    CloseBufferedWrite(transferFile, failed);
-    transferFileOpen = false;
+    CloseBufferedWrite(transferState.file, failed);
+    transferState.fileOpen = false;
   }
-  if (status != 0) {
+  if (status != KermitStatus::kOk) {
     if (listMode) {
-      savedState.nameListIndex = uint16_t(savedState.nameListIndex + 1);
-      transferCounts.failed++;
+      AdvanceNameList();
+      transferState.counts.failed++;
     }
-    if (status == kKermitAltX) lastKey = kKeyAltX;
-    if (status == kKermitLineLost) {
+    if (status == KermitStatus::kAltX) lastKey = kKeyAltX;
+    if (status == KermitStatus::kLineLost) {
       // Said where the transfer screen shows errors, above the failure notice.
       lineLost = true;
       ClearToEol(1, 23);
@@ -239,17 +234,18 @@ void FinishFile(KermitStatus status, bool listMode) {
       ClearToEol(1, 10);
     }
   } else if (listMode) {
-    RemoveNameListEntry(savedState.nameListIndex);
-    transferCounts.transferred++;
+    RemoveFromNameList(NameListCursor());
+    transferState.counts.transferred++;
   }
 }
 
 void EndTransfer(const ShortStr& message) {
   // A server on a line that is gone cannot be finished.
   if (savedState.hostType == kHostVax && !lineLost) {
-    KermitStatus status = KermitStatus(lastKey);
+    KermitStatus status;
     FinishServer(status);
-    lastKey = uint16_t(status);
+    // Only ALT-X stays; the notice of a Finish that failed waits for a key of its own.
+    lastKey = status == KermitStatus::kAltX ? kKeyAltX : 0;
     FinishFile(status, false);
   }
   // The counters as the command leaves them: they were drawn last as each file began.
@@ -263,7 +259,7 @@ void EndTransfer(const ShortStr& message) {
   }
   // The host's Kermit has its last word before CTRL-Y takes it back to DCL; elsewhere the
   // pause holds the final message for the eye, which a scripted transfer has not.
-  if (savedState.hostType == kHostVax || !unattendedTransfers) KermitPause(kBeforeCtrlYMs);
+  if (savedState.hostType == kHostVax || !transferState.unattended) KermitPause(kBeforeCtrlYMs);
   SerialFlushInput();
   if (savedState.hostType == kHostVax) SerialSendByte(0x19);
 }

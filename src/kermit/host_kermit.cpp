@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
+#include "localfiles/name_list.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/host_text.h"
@@ -44,16 +45,15 @@ bool DrainUntilQuiet() {
 }  // namespace
 
 void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
-  transferFileOpen = false;
-  transferText = fileType == kFileTypeAscii;
+  transferState.fileOpen = false;
+  transferState.text = fileType == kFileTypeAscii;
   // The mode of the command line (--kermit=) or of ZANTO_KERMIT; fast without either.
   SetKermitMode(platformOptions.kermit.empty() ? "fast" : platformOptions.kermit);
-  const int16_t listed = savedState.nameListCount;
-  transferCounts.toTransfer = listed > 0 ? listed : 1;
-  transferCounts.transferred = 0;
-  transferCounts.failed = 0;
+  transferState.counts.toTransfer = int16_t(NameListInUse() ? NameListUsed() : 1);
+  transferState.counts.transferred = 0;
+  transferState.counts.failed = 0;
   const char* parityWord = HostParityWord(savedState.parity);
-  status = 1;
+  status = KermitStatus::kNotStarted;
   KermitInitParams();
   ResetRendition();
   SerialFlushInput();
@@ -88,11 +88,11 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
     // The server's greeting may go on after the line awaited; on a slow line the rest
     // would reach the first packet's receive as text. It is read to its end first.
     if (!DrainUntilQuiet()) return;
-    status = 0;
+    status = KermitStatus::kOk;
   } else if (savedState.hostType == kHostOther) {
     WriteTextAt(1, 25, uiAttributes.attrBright, ShortStr("        KERMIT SERVER ???"), 0);
-    status = 0;
+    status = KermitStatus::kOk;
   } else {
-    status = 0;
+    status = KermitStatus::kOk;
   }
 }

@@ -9,5 +9,5 @@ constexpr uint8_t kHostOther = 1;  // "muut": the user has started a Kermit serv
 
 // The word the host's SET PARITY gets for a parity letter.
 const char* HostParityWord(uint8_t parity);
-// status: 0 go on with the transfer; 1 ALT-X during the start-up.
+// status: kOk, go on with the transfer; kNotStarted after ALT-X during the start-up.
 void StartHostKermit(const ShortStr& fileType, KermitStatus& status);

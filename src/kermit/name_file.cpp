@@ -3,6 +3,7 @@
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
@@ -72,7 +73,7 @@ void OpenNameFile(const ShortStr& fileName, ShortStr& name, ShortStr& templ, boo
   if (failed) return;
   nameFile.open = true;
   nameFile.handle = handle;
-  savedState.nameListCount = 0;
+  ClearNameList();
   bool done;
   NextNameFromFile(name, templ, done);
   // A list that is empty from its first line transfers nothing, not the list itself.

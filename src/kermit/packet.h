@@ -17,15 +17,18 @@
 
 struct BufferedFile;
 
-// The result word of the receive operations and of the transfers.
-using KermitStatus = int16_t;
-constexpr KermitStatus kKermitOk = 0;
-constexpr KermitStatus kKermitCarriageReturn = 1;  // a CR (or a NUL terminator) inside a packet
-constexpr KermitStatus kKermitTimeOut = -1;
-constexpr KermitStatus kKermitBadCheck = -2;       // also a length that leaves no room for the fields
-constexpr KermitStatus kKermitLineLost = -3;       // the line is down: nothing more can come
-constexpr KermitStatus kKermitAborted = 3;
-constexpr KermitStatus kKermitAltX = 0x2D00;       // the key word of ALT-X
+// The result word of the receive operations and of the transfers (16 bits, with the values
+// the program has always given them).
+enum class KermitStatus : int16_t {
+  kOk = 0,
+  kCarriageReturn = 1,  // the stop byte came: a CR (or a NUL terminator) inside a packet
+  kNotStarted = 1,      // StartHostKermit: ALT-X stopped the host's start-up
+  kTimeOut = -1,
+  kBadCheck = -2,       // also a length that leaves no room for the fields
+  kLineLost = -3,       // the line is down: nothing more can come
+  kAborted = 3,
+  kAltX = 0x2D00,       // ALT-X (the value of its key word)
+};
 
 // The longest normal packet (MAXL): LEN must stay a printable character.
 constexpr int kKermitMaxPacket = 94;
@@ -200,8 +203,8 @@ int DecodeDataBytes(const KermitData& data, const uint8_t* table, std::string& o
 // --- Over the line ---
 
 // Takes one byte from the receive ring, polling the keyboard while the ring is empty.
-// status: 0, 1 when b is stopByte, -1 after the time-out (kKermitPollLimit empty polls, or
-// timeOutMs on the clock), ALT-X, or kKermitLineLost at once when the line is down and
+// status: kOk, kCarriageReturn when b is stopByte, kTimeOut after kKermitPollLimit empty
+// polls (or timeOutMs on the clock), kAltX, or kLineLost at once when the line is down and
 // everything it brought has been taken.
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask);
 // Where ReceivePacketFrom takes its bytes: KermitGetByte on the line (mask FFh); a fuzzer

@@ -5,6 +5,7 @@
 #include "kermit/packet.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
+#include "platform/keys.h"
 #include "serial/serial.h"
 #include "shell/conversion.h"
 #include "shell/saved_state.h"
@@ -33,8 +34,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
     bytesSinceKeyPoll = 0;
     uint16_t key;
     PollKey(key);
-    if (key == kKermitAltX) {
-      status = kKermitAltX;
+    if (key == kKeyAltX) {
+      status = KermitStatus::kAltX;
       return;
     }
   }
@@ -44,30 +45,30 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
   for (;;) {
-    status = kKermitOk;
+    status = KermitStatus::kOk;
     uint8_t byte;
     if (SerialTakeByte(byte)) {
       b = byte & mask;
-      if (b == stopByte) status = kKermitCarriageReturn;
+      if (b == stopByte) status = KermitStatus::kCarriageReturn;
       return;
     }
     // An empty poll waits up to 1 ms for a key or a byte, which makes the count a time.
     uint16_t key;
     PollKey(key);
     bytesSinceKeyPoll = 0;
-    if (key == kKermitAltX) {
-      status = kKermitAltX;
+    if (key == kKeyAltX) {
+      status = KermitStatus::kAltX;
       return;
     }
     ++emptyPolls;
     const bool over = (clockMs > 0 || emptyPolls > kKermitPollLimit) && Clock::now() >= deadline;
     if (over) {
-      status = kKermitTimeOut;
+      status = KermitStatus::kTimeOut;
       return;
     }
     // A line that is down brings nothing more: no time-out is worth waiting for.
     if (SerialLineLost()) {
-      status = kKermitLineLost;
+      status = KermitStatus::kLineLost;
       return;
     }
   }
@@ -93,13 +94,13 @@ struct PacketReader {
   bool headerChecked = false;
   bool Take(uint8_t stopByte) {
     source(stopByte, b, status);
-    return status == kKermitOk && b != kermitParams.mark;
+    return status == KermitStatus::kOk && b != kermitParams.mark;
   }
 };
 
 // The packet is damaged: it is read no further.
 bool Damaged(PacketReader& r) {
-  r.status = kKermitBadCheck;
+  r.status = KermitStatus::kBadCheck;
   return true;
 }
 
@@ -156,7 +157,7 @@ bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) 
   if (!r.Take(0)) return false;  // the terminator: any byte but NUL
   sum.Chars(checkLength, want);
   for (int i = 0; i < checkLength; i++)
-    if (check[i] != want[i]) r.status = kKermitBadCheck;
+    if (check[i] != want[i]) r.status = KermitStatus::kBadCheck;
   return true;
 }
 
@@ -167,18 +168,18 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, Kermit
   PacketReader r{source, status};
   type = ' ';
   data.clear();
-  status = kKermitOk;
+  status = KermitStatus::kOk;
   // What comes before the MARK is no packet: the echo of a line that still echoes, or a
   // peer's greeting as it starts. Its CRs end nothing; only the time-out does.
   do {
     r.source(13, r.b, status);
-    if (status == kKermitCarriageReturn) status = kKermitOk;
-  } while (status == kKermitOk && r.b != kermitParams.mark);
-  while (status == kKermitOk && !ReadAfterMark(r, type, seq, data) && status == kKermitOk)
+    if (status == KermitStatus::kCarriageReturn) status = KermitStatus::kOk;
+  } while (status == KermitStatus::kOk && r.b != kermitParams.mark);
+  while (status == KermitStatus::kOk && !ReadAfterMark(r, type, seq, data) && status == KermitStatus::kOk)
     WriteAtCursor(" UUSIKSI! ");
-  if (status != kKermitOk) {
+  if (status != KermitStatus::kOk) {
     type = ' ';
-    if (status != kKermitBadCheck || !r.headerChecked) seq = -1;
+    if (status != KermitStatus::kBadCheck || !r.headerChecked) seq = -1;
     WriteAtCursor(" VIRHE! ");
   }
 }
@@ -207,7 +208,7 @@ void ReceivePacket(char& type, int16_t& seq, KermitData& data, KermitStatus& sta
   // it is no answer.
   do {
     ReceivePacketFrom(LineByte, type, seq, data, status);
-  } while (status == kKermitOk && IsOurEcho(type, seq, data));
+  } while (status == KermitStatus::kOk && IsOurEcho(type, seq, data));
   if (listen) SerialListen(false);
 }
 
@@ -283,7 +284,7 @@ void FillDataField(BufferedFile& f, KermitData& data, bool& failed) {
       if (failed) return;
     }
     EncodeFileRun(b, count, data);
-    transferBytes += uint64_t(count);
+    transferState.bytes += uint64_t(count);
   }
 }
 
@@ -293,7 +294,7 @@ void DecodeDataField(const KermitData& data, BufferedFile& f, bool& failed) {
   bytes.clear();
   DecodeDataBytes(data, conversionTable.map, bytes);
   for (size_t i = 0; i < bytes.size() && !failed; i++) WriteBufferedByte(f, uint8_t(bytes[i]), failed);
-  transferBytes += uint64_t(bytes.size());
+  transferState.bytes += uint64_t(bytes.size());
 }
 
 void ShowKermitError(const ShortStr& message) {

@@ -7,9 +7,6 @@
 #include "kermit/transfer.h"
 #include "shell/ui.h"
 
-int64_t transferFileSize = -1;
-void (*progressReport)(const ShortStr& text, bool done) = nullptr;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -62,22 +59,22 @@ void TransferProgressText(uint64_t bytes, int64_t size, double seconds, ShortStr
 }
 
 void BeginTransferProgress(int64_t size) {
-  transferFileSize = size;
+  transferState.fileSize = size;
   fileStart = Clock::now();
   lastShown = fileStart;
 }
 
-void SetTransferSize(int64_t size) { transferFileSize = size; }
+void SetTransferSize(int64_t size) { transferState.fileSize = size; }
 
 void ShowTransferProgress(bool done) {
   const Clock::time_point now = Clock::now();
   if (!done && now - lastShown < kUpdateEvery) return;
   lastShown = now;
   ShortStr text;
-  TransferProgressText(transferBytes, transferFileSize,
+  TransferProgressText(transferState.bytes, transferState.fileSize,
                        std::chrono::duration<double>(now - fileStart).count(), text);
   ShortStr row = text;
   while (row.size() < 80) row.Append(' ');
   WriteTextAt(1, kProgressRow, uiAttributes.attrNormal, row, 0);
-  if (progressReport) progressReport(text, done);
+  if (transferState.progressReport) transferState.progressReport(text, done);
 }

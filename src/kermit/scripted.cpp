@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/name_list.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
@@ -47,11 +48,12 @@ void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   savedState.hostType = s.hostType;
   savedState.serialPort = 1;
   savedState.nameSource = 1;
-  savedState.nameListCount = 0;
+  ClearNameList();
   savedState.cutCharacters = ShortStr(";");
   savedState.conversionMode = uint8_t(s.conversionMode);
   scriptedDisplay = &display;
-  unattendedTransfers = true;
+  ResetTransferState();
+  transferState.unattended = true;
   bellsAnswered = display.bells;
   if (!display.onScriptDry) display.onScriptDry = AnswerNotices;
   frontend = &display;

@@ -3,6 +3,7 @@
 #include "kermit/transfer.h"
 #include "platform/keys.h"
 #include "engine/engine.h"
+#include "localfiles/name_list.h"
 #include "shell/conversion.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
@@ -12,18 +13,18 @@
 
 void FinishFromTerminal() {
   KermitInitParams();
-  KermitStatus status = KermitStatus(lastKey);
+  KermitStatus status;
   FinishServer(status);
   // Terminal mode takes a key left in lastKey as input for the host: only ALT-X stays.
-  lastKey = status == kKermitAltX ? kKeyAltX : 0;
+  lastKey = status == KermitStatus::kAltX ? kKeyAltX : 0;
 }
 
 void SendFromTerminal(const ShortStr& name) {
   BuildTransferTable(savedState.pairPc, savedState.pairHost);
-  const int16_t listed = savedState.nameListCount;
-  savedState.nameListCount = -1;  // the selection list is neither used nor changed
-  SendFiles(ShortStr(kFileTypeAscii), name);
-  savedState.nameListCount = listed;
+  {
+    const SuspendedNameList suspended;
+    SendFiles(ShortStr(kFileTypeAscii), name);
+  }
   BuildTransferTable(savedState.pairHost, savedState.pairPc);
 }
 

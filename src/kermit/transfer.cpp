@@ -9,24 +9,24 @@
 #include "kermit/progress.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/frontend.h"
+#include "platform/keys.h"
 #include "serial/serial.h"
 #include "shell/saved_state.h"
 #include "shell/ui.h"
 
-TransferCounts transferCounts;
-ShortStr transferHeader;
-bool transferFileOpen = false;
-BufferedFile transferFile;
-bool useRequestedName = false;
-bool recordReceivedNames = false;
-ShortStr transferFileName;
-uint64_t transferBytes = 0;
-bool transferText = false;
-ShortStr transferFailure;
-bool unattendedTransfers = false;
-void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus status) = nullptr;
+TransferState transferState;
+
+void ResetTransferState() { transferState = TransferState{}; }
+
+void ReportFileResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
+  if (transferState.fileResultReport) transferState.fileResultReport(name, bytes, status);
+}
+
+// The states read as the protocol's letters do.
+using enum KermitState;
 
 namespace {
 
@@ -39,22 +39,18 @@ ShortStr Number3(int n) {
 }
 
 // Where the sending side goes once its packet is acknowledged.
-char NextSendState(char state) {
+KermitState NextSendState(KermitState state) {
   switch (state) {
-    case 'S': return 'F';
-    case 'F': return kermitParams.attributes ? kSendAttributes : 'D';
-    case kSendAttributes: return 'D';
-    case 'D': return 'Z';
-    case 'Z': return 'B';
-    case 'B': return 'C';
-    case 'I': return 'R';
-    case 'G': return 'y';
+    case kSendInit: return kFileHeader;
+    case kFileHeader: return kermitParams.attributes ? kAttributes : kData;
+    case kAttributes: return kData;
+    case kData: return kEndOfFile;
+    case kEndOfFile: return kBreak;
+    case kBreak: return kComplete;
+    case kInitialize: return kRequest;
+    case kGeneric: return kGenericDone;
     default: return state;
   }
-}
-
-void Report(const ShortStr& name, KermitStatus status) {
-  if (fileResultReport) fileResultReport(name, transferBytes, status);
 }
 
 // ALT-X leaves the partner in the middle of a transaction; an error packet tells it to
@@ -88,11 +84,8 @@ void OurSendInitIf(bool wanted, KermitData& data) {
   }
 }
 
-// What the last acknowledgement of SendStep carried (a refusal of our attributes).
-KermitData answerData;
-
 // The packet type of a sending state.
-char PacketTypeOf(char state) { return state == kSendAttributes ? 'A' : state; }
+char PacketTypeOf(KermitState state) { return state == kAttributes ? 'A' : char(state); }
 
 }  // namespace
 
@@ -104,116 +97,101 @@ void KermitPause(int ms) {
 void ShowTransferStats() {
   ClearScreen();
   DrawTransferCounts();
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferHeader, 0);
+  WriteTextAt(1, 25, uiAttributes.attrBright, transferState.header, 0);
   MoveCursorTo(1, 7);
 }
 
 void DrawTransferCounts() {
   ShortStr line(" Siirrett\x84vi\x84 :");
-  line.Append(Number3(transferCounts.toTransfer).view());
+  line.Append(Number3(transferState.counts.toTransfer).view());
   line.Append(",   siirrettyj\x84 :");
-  line.Append(Number3(transferCounts.transferred).view());
+  line.Append(Number3(transferState.counts.transferred).view());
   line.Append(",   ei siirtynyt :");
-  line.Append(Number3(transferCounts.failed).view());
+  line.Append(Number3(transferState.counts.failed).view());
   WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
 }
 
-void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
-              const KermitData& data) {
-  if (tries >= kKermitMaxTries) {
-    state = 'A';
+void SendStep(KermitTransaction& t, const KermitData& data) {
+  if (t.tries >= kKermitMaxTries) {
+    t.state = kAbort;
     return;
   }
-  tries++;
-  SendPacket(PacketTypeOf(state), seq, data);
+  t.tries++;
+  SendPacket(PacketTypeOf(t.state), t.seq, data);
   char rtype;
   int16_t rseq = 0;
   static KermitData rdata;
-  ReceivePacket(rtype, rseq, rdata, status);
+  ReceivePacket(rtype, rseq, rdata, t.status);
   // After a window, the answers to packets sent more than once may still come: they are
   // read past, not taken as a reason to send this one again.
-  while (status == kKermitOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
-         rseq != seq && rseq != NextSeq(seq))
-    ReceivePacket(rtype, rseq, rdata, status);
-  if (status != kKermitOk) return;  // the next call sends the same packet again
+  while (t.status == KermitStatus::kOk && kermitParams.window > 1 &&
+         (rtype == 'Y' || rtype == 'N') && rseq != t.seq && rseq != NextSeq(t.seq))
+    ReceivePacket(rtype, rseq, rdata, t.status);
+  if (t.status != KermitStatus::kOk) return;  // the next call sends the same packet again
   switch (rtype) {
     case 'N':
       // A NAK for the next packet means ours arrived.
-      if (state != 'S' && rseq == NextSeq(seq)) {
+      if (t.state != kSendInit && rseq == NextSeq(t.seq)) {
         rtype = 'Y';
-        rseq = seq;
+        rseq = t.seq;
       }
       break;
     case 'Y':
-      if (state == 'S' || state == 'I') {
+      if (t.state == kSendInit || t.state == kInitialize) {
         ParseSendInit(rdata.Short());
         SettleSendParams();
         // The agreed check starts with the file header; a server's Initialize agrees
         // only what its own Send-Init will agree again.
-        if (state == 'S' && rseq == seq) StartAgreedBlockCheck();
+        if (t.state == kSendInit && rseq == t.seq) StartAgreedBlockCheck();
       }
-      answerData = rdata;
+      t.answer = rdata;
       break;
     case 'E':
       ShowKermitError(rdata.Short());
-      state = 'A';
+      t.state = kAbort;
       break;
     case 'S':
       // The partner started a Send-Init of its own: ours again, from sequence 0.
-      state = 'S';
-      seq = 0;
+      t.state = kSendInit;
+      t.seq = 0;
       break;
     default:
-      state = 'A';
+      t.state = kAbort;
       break;
   }
-  if (rtype == 'Y' && rseq == seq) {
-    tries = 0;
-    seq = NextSeq(seq);
-    const char next = NextSendState(state);
-    if (state == 'I') seq = 0;
-    state = next;
+  if (rtype == 'Y' && rseq == t.seq) {
+    t.tries = 0;
+    t.seq = NextSeq(t.seq);
+    const KermitState next = NextSendState(t.state);
+    if (t.state == kInitialize) t.seq = 0;
+    t.state = next;
   }
 }
 
 namespace {
-void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status);
-}
-
-void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status) {
-  transferBytes = 0;
-  BeginTransferProgress(int64_t(file.size));
-  SendTransaction(file, remoteName, status);
-  if (status == kKermitOk) ShowTransferProgress(true);
-  Report(transferFileName, status);
-}
-
-namespace {
-
-// One packet of a sending window: its data, how often it went, whether it is acknowledged.
-struct WindowSlot {
-  KermitData data;
-  int16_t tries = 0;
-  bool acknowledged = false;
-};
-WindowSlot windowSlots[64];
 
 // The data packets of a file with a window of more than one packet: new packets go while
 // the window has room; an acknowledgement marks its packet and the window slides past the
 // oldest acknowledged ones; a NAK or the time-out sends the one packet again (a NAK beyond
-// the window, or the time-out, the oldest). Ends in state "Z" (seq after the last packet)
-// once every packet is acknowledged, "A" on too many tries or a read error.
-void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& status,
-                bool& readFailed) {
+// the window, or the time-out, the oldest). Ends in kEndOfFile (seq after the last packet)
+// once every packet is acknowledged, kAbort on too many tries or a read error.
+void SendWindow(KermitTransaction& t, BufferedFile& file, bool& readFailed) {
+  // One packet of the window: its data, how often it went, whether it is acknowledged.
+  struct Slot {
+    KermitData data;
+    int16_t tries = 0;
+    bool acknowledged = false;
+  };
+  static Slot slots[64];  // by sequence number; each is set as its packet is made
   const int window = kermitParams.window;
-  int16_t bottom = seq, next = seq;
+  int16_t bottom = t.seq, next = t.seq;
   int16_t nudged = -1;  // the oldest packet last sent again for a full window
   bool fileDone = false;
   auto inFlight = [&] { return (next - bottom + 64) % 64; };
   auto sendAgain = [&](int16_t n) {
-    WindowSlot& slot = windowSlots[n];
+    Slot& slot = slots[n];
     if (slot.tries >= kKermitMaxTries) {
-      state = 'A';
+      t.state = kAbort;
       return;
     }
     slot.tries++;
@@ -222,10 +200,10 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
   static KermitData rdata;
   for (;;) {
     while (!fileDone && inFlight() < window) {
-      WindowSlot& slot = windowSlots[next];
+      Slot& slot = slots[next];
       FillDataField(file, slot.data, readFailed);
       if (readFailed) {
-        state = 'A';
+        t.state = kAbort;
         return;
       }
       if (slot.data.empty()) {
@@ -239,27 +217,27 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
     }
     ShowTransferProgress(false);
     if (inFlight() == 0) {
-      seq = next;
-      state = 'Z';
+      t.seq = next;
+      t.state = kEndOfFile;
       return;
     }
     char rtype;
     int16_t rseq = 0;
-    ReceivePacket(rtype, rseq, rdata, status);
-    if (status == kKermitAltX || status == kKermitLineLost) {
-      seq = bottom;
+    ReceivePacket(rtype, rseq, rdata, t.status);
+    if (t.status == KermitStatus::kAltX || t.status == KermitStatus::kLineLost) {
+      t.seq = bottom;
       return;
     }
-    if (status != kKermitOk) {
+    if (t.status != KermitStatus::kOk) {
       // A damaged answer is left to the partner's NAK; silence sends the oldest again.
-      if (status == kKermitTimeOut) sendAgain(bottom);
-      status = kKermitOk;
+      if (t.status == KermitStatus::kTimeOut) sendAgain(bottom);
+      t.status = KermitStatus::kOk;
     } else {
       const bool inWindow = (rseq - bottom + 64) % 64 < inFlight();
       switch (rtype) {
         case 'Y':
-          if (inWindow) windowSlots[rseq].acknowledged = true;
-          while (inFlight() > 0 && windowSlots[bottom].acknowledged) bottom = NextSeq(bottom);
+          if (inWindow) slots[rseq].acknowledged = true;
+          while (inFlight() > 0 && slots[bottom].acknowledged) bottom = NextSeq(bottom);
           // A window that can take nothing more (it is full, or the file is all sent)
           // whose oldest packet waits while later ones are acknowledged: its
           // acknowledgement, or the packet, was lost. It goes again at once, not after
@@ -280,15 +258,15 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
           break;
         case 'E':
           ShowKermitError(rdata.Short());
-          state = 'A';
+          t.state = kAbort;
           break;
         default:
-          state = 'A';
+          t.state = kAbort;
           break;
       }
     }
-    if (state == 'A') {
-      seq = bottom;
+    if (t.state == kAbort) {
+      t.seq = bottom;
       return;
     }
   }
@@ -298,103 +276,110 @@ void SendWindow(BufferedFile& file, char& state, int16_t& seq, KermitStatus& sta
 void FileAttributesOf(BufferedFile& file, KermitData& data) {
   uint32_t packed = 0;
   const bool dated = DosGetFileTime(file.handle, packed) == kDosOk;
-  MakeAttributes(file.size, dated ? UnpackDosTime(packed) : -1, transferText, data);
+  MakeAttributes(file.size, dated ? UnpackDosTime(packed) : -1, transferState.text, data);
 }
 
-void SendTransaction(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status) {
+void SendTransaction(KermitTransaction& t, BufferedFile& file, const ShortStr& remoteName) {
   SerialFlushInput();
   BeginTransaction();
   BeginFillData();
-  char state = 'S';
-  int16_t seq = 0, tries = 0;
   static KermitData buffer;
   KermitData header, attributes;
   ShortStr sendInit;
   bool readFailed = false;
-  bool refused = false;  // the partner refused the file on its attributes
-  status = kKermitOk;
   for (;;) {
-    const char before = state;
-    switch (state) {
-      case 'S':
+    const KermitState before = t.state;
+    switch (t.state) {
+      case kSendInit:
         MakeSendInit(sendInit);
-        SendStep(state, tries, seq, status, KermitData(sendInit));
+        SendStep(t, KermitData(sendInit));
         break;
-      case 'F':
+      case kFileHeader:
         // Encoded only now: the partner's quote is known once the Send-Init is acknowledged.
         header = EncodedName(remoteName);
-        SendStep(state, tries, seq, status, header);
+        SendStep(t, header);
         break;
-      case kSendAttributes:
+      case kAttributes:
         FileAttributesOf(file, attributes);
-        SendStep(state, tries, seq, status, attributes);
-        if (state == 'D' && answerData.size() > 0 && answerData[1] == 'N') {
+        SendStep(t, attributes);
+        if (t.state == kData && t.answer.size() > 0 && t.answer[1] == 'N') {
           // Refused: no data, and an end of file that tells the partner to discard it.
-          refused = true;
-          state = 'Z';
+          t.refused = true;
+          t.state = kEndOfFile;
         }
         break;
-      case 'D':
+      case kData:
         if (kermitParams.window > 1) {
-          SendWindow(file, state, seq, status, readFailed);
-          tries = 0;
+          SendWindow(t, file, readFailed);
+          t.tries = 0;
         } else {
-          SendStep(state, tries, seq, status, buffer);
+          SendStep(t, buffer);
           ShowTransferProgress(false);
-          if (status == kKermitOk && state == 'Z') {
+          if (t.status == KermitStatus::kOk && t.state == kEndOfFile) {
             FillDataField(file, buffer, readFailed);
-            if (!buffer.empty()) state = 'D';
+            if (!buffer.empty()) t.state = kData;
           }
         }
         break;
-      case 'Z':
-        SendStep(state, tries, seq, status, KermitData(refused ? "D" : ""));
+      case kEndOfFile:
+        SendStep(t, KermitData(t.refused ? "D" : ""));
         break;
-      case 'B':
-        SendStep(state, tries, seq, status, KermitData());
+      case kBreak:
+        SendStep(t, KermitData());
         break;
-      case 'A':
-        status = kKermitAborted;
+      case kAbort:
+        t.status = KermitStatus::kAborted;
         return;
       default:
-        if (refused) status = kKermitAborted;
+        if (t.refused) t.status = KermitStatus::kAborted;
         return;
     }
     // Into the data packets one at a time: the first is filled here.
-    if (state == 'D' && before != 'D' && kermitParams.window <= 1 && status == kKermitOk) {
+    if (t.state == kData && before != kData && kermitParams.window <= 1 &&
+        t.status == KermitStatus::kOk) {
       FillDataField(file, buffer, readFailed);
-      if (buffer.empty()) state = 'Z';
+      if (buffer.empty()) t.state = kEndOfFile;
     }
     // A file that cannot be read to its end must not be reported as sent.
-    if (readFailed) state = 'A';
-    if (status == kKermitAltX) {
-      CancelWithPartner(seq);
+    if (readFailed) t.state = kAbort;
+    if (t.status == KermitStatus::kAltX) {
+      CancelWithPartner(t.seq);
       return;
     }
-    if (status == kKermitLineLost) return;
+    if (t.status == KermitStatus::kLineLost) return;
   }
 }
+
 }  // namespace
 
-void AckPacket(char type, int16_t& tries, int16_t& oldTries, int16_t& seq) {
-  KermitData data;
-  OurSendInitIf(type == 'S', data);
-  SendPacket('Y', seq, data);
-  // The agreed check starts with the packet after this acknowledgement.
-  if (type == 'S') StartAgreedBlockCheck();
-  oldTries = tries;
-  tries = 0;
-  seq = NextSeq(seq);
+void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status) {
+  transferState.bytes = 0;
+  BeginTransferProgress(int64_t(file.size));
+  KermitTransaction t(kSendInit);
+  SendTransaction(t, file, remoteName);
+  status = t.status;
+  if (status == KermitStatus::kOk) ShowTransferProgress(true);
+  ReportFileResult(transferState.fileName, transferState.bytes, status);
 }
 
-void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int16_t seq,
-                 int16_t rseq) {
-  if (oldTries > kKermitMaxTries) {
-    state = 'A';
+void AckPacket(KermitTransaction& t, char type) {
+  KermitData data;
+  OurSendInitIf(type == 'S', data);
+  SendPacket('Y', t.seq, data);
+  // The agreed check starts with the packet after this acknowledgement.
+  if (type == 'S') StartAgreedBlockCheck();
+  t.oldTries = t.tries;
+  t.tries = 0;
+  t.seq = NextSeq(t.seq);
+}
+
+void AckPrevious(KermitTransaction& t, char type, int16_t rseq) {
+  if (t.oldTries > kKermitMaxTries) {
+    t.state = kAbort;
     return;
   }
-  oldTries++;
-  if (rseq == (seq + 63) % 64) {
+  t.oldTries++;
+  if (rseq == (t.seq + 63) % 64) {
     KermitData data;
     OurSendInitIf(type == 'S', data);
     // The partner that repeats its Send-Init reads the answer with the first check.
@@ -402,9 +387,9 @@ void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int1
     if (type == 'S') kermitParams.blockCheck = 1;
     SendPacket('Y', rseq, data);
     kermitParams.blockCheck = check;
-    tries = 0;
+    t.tries = 0;
   } else {
-    state = 'A';
+    t.state = kAbort;
   }
 }
 
@@ -435,9 +420,6 @@ void ReceivedFileName(const ShortStr& headerName, const ShortStr& localTemplate,
 
 namespace {
 
-// The date the partner's attribute packet gave the file being received (-1: none).
-int64_t receivedDate = -1;
-
 // A short text of the DOS error behind a failed file operation.
 std::string DosErrorText(uint16_t error) {
   switch (error) {
@@ -450,18 +432,17 @@ std::string DosErrorText(uint16_t error) {
   }
 }
 
-void FailLocally(char& state, const ShortStr& localName, const char* what) {
-  state = 'A';
+void FailLocally(KermitTransaction& t, const ShortStr& localName, const char* what) {
+  t.state = kAbort;
   std::string text = localName.str() + ": " + what;
   if (lastIOError != 0)
     text += ", " + DosErrorText(lastIOError) + " (IO-virhe " + std::to_string(lastIOError) + ")";
-  transferFailure = ShortStr(text);
-  ShowKermitError(transferFailure);
+  transferState.failure = ShortStr(text);
+  ShowKermitError(transferState.failure);
 }
 
 // The file header of the next file: the local file is made and acknowledged.
-void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTemplate,
-                int16_t& tries, int16_t& oldTries, int16_t& seq) {
+void FileHeader(KermitTransaction& t, const ShortStr& headerName, const ShortStr& localTemplate) {
   ShowTransferStats();
   WriteTextAt(1, 6, uiAttributes.attrBright, headerName, 0);
   ShortStr localName;
@@ -469,320 +450,299 @@ void FileHeader(char& state, const ShortStr& headerName, const ShortStr& localTe
   WriteTextAt(40, 6, uiAttributes.attrBright, localName, 0);
   bool failed = false;
   lastIOError = 0;
-  OpenBufferedWrite(transferFile, localName, failed);
+  OpenBufferedWrite(transferState.file, localName, failed);
   if (failed) {
-    FailLocally(state, localName, "ei voitu luoda");
+    FailLocally(t, localName, "ei voitu luoda");
     return;
   }
-  transferFileOpen = true;
-  transferFileName = localName;
-  transferBytes = 0;
-  receivedDate = -1;
+  transferState.fileOpen = true;
+  transferState.fileName = localName;
+  transferState.bytes = 0;
+  t.receivedDate = -1;
   BeginTransferProgress(-1);
-  if (recordReceivedNames) {
-    const int16_t count = savedState.nameListCount;
-    if (count >= 0 && count < kNameListSize) savedState.nameList[count] = localName;
-  }
-  AckPacket('F', tries, oldTries, seq);
-  state = 'D';
+  if (transferState.recordReceivedNames) StageNextName(localName);
+  AckPacket(t, 'F');
+  t.state = kData;
 }
 
 // How far n lies past the next expected seq, mod 64.
 int Ahead(int16_t n, int16_t seq) { return (n - seq + 64) % 64; }
 
-void FileStep(char& state, char rtype, int16_t rseq, const KermitData& rdata,
-              const ShortStr& localTemplate, int16_t& tries, int16_t& oldTries, int16_t& seq) {
+void FileStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& rdata,
+              const ShortStr& localTemplate) {
   switch (rtype) {
     case 'S':
     case 'Z':
-      AckPrevious(state, rtype, oldTries, tries, seq, rseq);
+      AckPrevious(t, rtype, rseq);
       break;
     case 'F':
-      if (rseq != seq) {
-        state = 'A';
+      if (rseq != t.seq) {
+        t.state = kAbort;
       } else {
-        FileHeader(state, rdata.Short(), localTemplate, tries, oldTries, seq);
+        FileHeader(t, rdata.Short(), localTemplate);
       }
       break;
     case 'B':
-      if (rseq != seq) {
-        state = 'A';
+      if (rseq != t.seq) {
+        t.state = kAbort;
       } else {
-        SendPacket('Y', seq, KermitData());
-        state = 'C';
+        SendPacket('Y', t.seq, KermitData());
+        t.state = kComplete;
       }
       break;
     case 'D': {
       // A late copy of a data packet from the window that ended with the file (the partner
       // sent it again before our acknowledgement reached it) is nothing new: it is not
       // answered, as the partner has had every acknowledgement it needs.
-      const int behind = Ahead(seq, rseq);
+      const int behind = Ahead(t.seq, rseq);
       if (kermitParams.window <= 1 || behind == 0 || behind > kermitParams.window + 1)
-        state = 'A';
+        t.state = kAbort;
       break;
     }
     case 'E':
       break;
     default:
-      state = 'A';
+      t.state = kAbort;
       break;
   }
 }
 
 // The received file gets the date the partner announced for it.
-void DateReceivedFile() {
-  if (receivedDate < 0) return;
+void DateReceivedFile(const KermitTransaction& t) {
+  if (t.receivedDate < 0) return;
   int handle = -1;
-  if (DosOpen(transferFileName, kDosReadOnly, handle) != kDosOk) return;
-  DosSetFileTime(handle, PackDosTime(receivedDate));
+  if (DosOpen(transferState.fileName, kDosReadOnly, handle) != kDosOk) return;
+  DosSetFileTime(handle, PackDosTime(t.receivedDate));
   DosClose(handle);
 }
 
-// The data packets of a receiving window: those after a missing one wait in their slots
-// (acknowledged as they come) until it comes. A missing packet is NAKed once, and only
-// when a packet more than one past it has come: a line that swaps two packets has lost
-// neither, and a NAK for a packet we acknowledge a moment later may reach the partner
-// after the acknowledgement, which C-Kermit takes for a NAK out of its window and ends
-// the transfer.
-struct ReceiveWindow {
-  KermitData slots[64];
-  bool held[64] = {};
-  bool naked[64] = {};
-  int timeOuts = 0;  // in a row, with nothing heard between them
-  void Empty() {
-    for (bool& h : held) h = false;
-    for (bool& n : naked) n = false;
-    timeOuts = 0;
-  }
-  // A NAK for n, unless it has come or has had its NAK.
-  void NakMissing(int16_t n) {
-    if (held[n] || naked[n]) return;
-    naked[n] = true;
-    SendPacket('N', n, KermitData());
-  }
-};
-ReceiveWindow receiveWindow;
+// The packets a receiving window holds until the missing one before them comes, by
+// sequence number (the transaction's held flags say which are there).
+KermitData heldPackets[64];
 
-void WriteData(char& state, const KermitData& data) {
+// A NAK for n, unless it has come or has had its NAK.
+void NakMissing(KermitTransaction& t, int16_t n) {
+  if (t.held[n] || t.naked[n]) return;
+  t.naked[n] = true;
+  SendPacket('N', n, KermitData());
+}
+
+void WriteData(KermitTransaction& t, const KermitData& data) {
   bool failed = false;
   lastIOError = 0;
-  DecodeDataField(data, transferFile, failed);
+  DecodeDataField(data, transferState.file, failed);
   // What could not be written must not count as received.
-  if (failed) FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
+  if (failed) FailLocally(t, transferState.fileName, "kirjoitus ei onnistunut");
   ShowTransferProgress(false);
 }
 
-// A data packet with a window of more than one: seq is the next expected.
-void WindowData(char& state, int16_t rseq, const KermitData& rdata, int16_t& tries,
-                int16_t& oldTries, int16_t& seq) {
-  ReceiveWindow& w = receiveWindow;
+// A data packet with a window of more than one: t.seq is the next expected. Those after a
+// missing one wait (acknowledged as they come, the missing ones NAKed once) until it comes.
+void WindowData(KermitTransaction& t, int16_t rseq, const KermitData& rdata) {
   const int window = kermitParams.window;
-  const int ahead = Ahead(rseq, seq);
+  const int ahead = Ahead(rseq, t.seq);
   if (ahead == 0) {
-    w.naked[seq] = false;
-    AckPacket('D', tries, oldTries, seq);
-    WriteData(state, rdata);
-    while (state != 'A' && w.held[seq]) {
-      w.held[seq] = false;
-      w.naked[seq] = false;
-      WriteData(state, w.slots[seq]);
-      seq = NextSeq(seq);
+    t.naked[t.seq] = false;
+    AckPacket(t, 'D');
+    WriteData(t, rdata);
+    while (t.state != kAbort && t.held[t.seq]) {
+      t.held[t.seq] = false;
+      t.naked[t.seq] = false;
+      WriteData(t, heldPackets[t.seq]);
+      t.seq = NextSeq(t.seq);
     }
   } else if (ahead < window) {
-    if (!w.held[rseq]) {
-      w.slots[rseq] = rdata;
-      w.held[rseq] = true;
+    if (!t.held[rseq]) {
+      heldPackets[rseq] = rdata;
+      t.held[rseq] = true;
     }
     SendPacket('Y', rseq, KermitData());
-    for (int k = 0; k + 1 < ahead; k++) w.NakMissing(int16_t((seq + k) % 64));
-    tries = 0;
+    for (int k = 0; k + 1 < ahead; k++) NakMissing(t, int16_t((t.seq + k) % 64));
+    t.tries = 0;
   } else if (ahead >= 64 - window) {
     // Already written: our acknowledgement was lost. The sender's window starts at this
     // packet; the acknowledgements it lacks of the later ones in it go again too, or each
     // would cost a time-out of its own.
-    if (oldTries > kKermitMaxTries) {
-      state = 'A';
+    if (t.oldTries > kKermitMaxTries) {
+      t.state = kAbort;
       return;
     }
-    oldTries++;
+    t.oldTries++;
     SendPacket('Y', rseq, KermitData());
     for (int16_t n = NextSeq(rseq); Ahead(n, rseq) < window; n = NextSeq(n))
-      if (Ahead(n, seq) >= 64 - window || w.held[n]) SendPacket('Y', n, KermitData());
-    tries = 0;
+      if (Ahead(n, t.seq) >= 64 - window || t.held[n]) SendPacket('Y', n, KermitData());
+    t.tries = 0;
   }
   // Anything else is far outside the window: not ours to answer.
 }
 
-// A window that got no good packet (status): seq is the next expected, rseq the number of
-// a damaged packet (-1: not to be trusted). Only a damaged packet whose number can be
+// A window that got no good packet (t.status): t.seq is the next expected, rseq the number
+// of a damaged packet (-1: not to be trusted). Only a damaged packet whose number can be
 // trusted, and that is still missing, is NAKed; any other loss shows as a gap once later
 // packets come. A silence is first left to the sender, which sends its oldest packet
 // again on its own time-out: a NAK for the same packet at the same moment would cross it
 // and, behind the acknowledgement, reach the sender as one out of its window. A silence
 // that lasts a second time-out gets the NAK for the next expected.
-void WindowMissed(KermitStatus status, int16_t rseq, int16_t seq) {
-  ReceiveWindow& w = receiveWindow;
-  if (status == kKermitBadCheck && rseq >= 0 && Ahead(rseq, seq) < kermitParams.window)
-    w.NakMissing(rseq);
-  if (status == kKermitTimeOut && w.timeOuts >= 2) SendPacket('N', seq, KermitData());
+void WindowMissed(KermitTransaction& t, int16_t rseq) {
+  if (t.status == KermitStatus::kBadCheck && rseq >= 0 && Ahead(rseq, t.seq) < kermitParams.window)
+    NakMissing(t, rseq);
+  if (t.status == KermitStatus::kTimeOut && t.timeOuts >= 2) SendPacket('N', t.seq, KermitData());
 }
 
-void DataStep(char& state, char rtype, int16_t rseq, const KermitData& rdata, int16_t& tries,
-              int16_t& oldTries, int16_t& seq) {
+void DataStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& rdata) {
   bool failed = false;
   switch (rtype) {
     case 'D':
       if (kermitParams.window > 1) {
-        WindowData(state, rseq, rdata, tries, oldTries, seq);
-      } else if (rseq == seq) {
+        WindowData(t, rseq, rdata);
+      } else if (rseq == t.seq) {
         // Acknowledged first: the server prepares its next packet while we write.
-        AckPacket('D', tries, oldTries, seq);
-        WriteData(state, rdata);
+        AckPacket(t, 'D');
+        WriteData(t, rdata);
       } else {
-        AckPrevious(state, rtype, oldTries, tries, seq, rseq);
+        AckPrevious(t, rtype, rseq);
       }
       break;
     case 'A':
       // The file's attributes: taken, and the file accepted.
-      if (rseq == seq) {
+      if (rseq == t.seq) {
         FileAttributes attributes;
         ParseAttributes(rdata, attributes);
         SetTransferSize(attributes.size);
-        receivedDate = attributes.unixTime;
-        AckPacket('A', tries, oldTries, seq);
+        t.receivedDate = attributes.unixTime;
+        AckPacket(t, 'A');
       } else {
-        AckPrevious(state, rtype, oldTries, tries, seq, rseq);
+        AckPrevious(t, rtype, rseq);
       }
       break;
     case 'F':
-      AckPrevious(state, rtype, oldTries, tries, seq, rseq);
+      AckPrevious(t, rtype, rseq);
       break;
     case 'Z':
-      if (rseq != seq) {
-        state = 'A';
+      if (rseq != t.seq) {
+        t.state = kAbort;
         break;
       }
-      SendPacket('Y', seq, KermitData());
-      seq = NextSeq(seq);
+      SendPacket('Y', t.seq, KermitData());
+      t.seq = NextSeq(t.seq);
       lastIOError = 0;
-      CloseBufferedWrite(transferFile, failed);
-      transferFileOpen = false;
+      CloseBufferedWrite(transferState.file, failed);
+      transferState.fileOpen = false;
       if (!failed) {
-        DateReceivedFile();
+        DateReceivedFile(t);
         ShowTransferProgress(true);
-        Report(transferFileName, kKermitOk);
+        ReportFileResult(transferState.fileName, transferState.bytes, KermitStatus::kOk);
       }
       if (failed) {
-        FailLocally(state, transferFileName, "kirjoitus ei onnistunut");
-      } else if (recordReceivedNames) {
-        transferCounts.transferred++;
-        savedState.nameListCount = int16_t(savedState.nameListCount + 1);
-        state = savedState.nameListCount >= kRecordedNamesLimit ? 'A' : 'F';
+        FailLocally(t, transferState.fileName, "kirjoitus ei onnistunut");
+      } else if (transferState.recordReceivedNames) {
+        transferState.counts.transferred++;
+        CommitStagedName();
+        t.state = NameListUsed() >= kRecordedNamesLimit ? kAbort : kFileHeader;
       } else {
-        state = 'F';
+        t.state = kFileHeader;
       }
       break;
     case 'E':
       break;
     default:
-      state = 'A';
+      t.state = kAbort;
       break;
   }
 }
 
 }  // namespace
 
-void ReceiveFromServer(char startState, const ShortStr& remoteName,
+void ReceiveFromServer(KermitState startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status) {
   SerialFlushInput();
   BeginTransaction();
-  int16_t seq = 0, tries = 0, oldTries = 0;
-  status = kKermitOk;
-  transferFailure.clear();
+  KermitTransaction t(startState);
+  transferState.failure.clear();
   char rtype = ' ';
-  char state = startState;
   static KermitData rdata;
   ShortStr sendInit;
   int16_t rseq = 0;
-  receiveWindow.Empty();
   for (bool running = true; running;) {
-    if (tries >= kKermitMaxTries) {
-      state = 'A';
+    if (t.tries >= kKermitMaxTries) {
+      t.state = kAbort;
       break;
     }
-    tries++;
-    switch (state) {
-      case 'A':
+    t.tries++;
+    switch (t.state) {
+      case kAbort:
         // The partner is still sending when we failed its file ourselves: an error packet
         // tells it to stop.
-        if (transferFailure.empty()) SendPacket('I', 0, KermitData());
-        else SendPacket('E', seq, EncodedName(transferFailure));
+        if (transferState.failure.empty()) SendPacket('I', 0, KermitData());
+        else SendPacket('E', t.seq, EncodedName(transferState.failure));
         running = false;
         break;
-      case 'I':
+      case kInitialize:
         MakeSendInit(sendInit);
-        SendStep(state, tries, seq, status, KermitData(sendInit));
-        if (status != kKermitOk) running = false;
+        SendStep(t, KermitData(sendInit));
+        if (t.status != KermitStatus::kOk) running = false;
         break;
-      case 'R':
+      case kRequest:
       case kAwaitSendInit:
-        if (state == 'R') SendPacket('R', seq, EncodedName(remoteName));
-        ReceivePacket(rtype, rseq, rdata, status);
-        if (status != kKermitOk && status != kKermitAltX && state == kAwaitSendInit) {
+        if (t.state == kRequest) SendPacket('R', t.seq, EncodedName(remoteName));
+        ReceivePacket(rtype, rseq, rdata, t.status);
+        if (t.status != KermitStatus::kOk && t.status != KermitStatus::kAltX &&
+            t.state == kAwaitSendInit) {
           // The usual nudge of a receiver: a sender that lost our silence sends again.
           SendPacket('N', 0, KermitData());
-        } else if (status == kKermitOk) {
+        } else if (t.status == KermitStatus::kOk) {
           if (rtype == 'S') {
             ParsePartnerSendInit(rdata.Short());
-            AckPacket('S', tries, oldTries, seq);
-            state = 'F';
+            AckPacket(t, 'S');
+            t.state = kFileHeader;
           } else if (rtype != 'E') {
-            state = 'A';
+            t.state = kAbort;
           }
         }
         break;
-      case 'F':
-      case 'D': {
-        ReceivePacket(rtype, rseq, rdata, status);
-        const bool windowed = state == 'D' && kermitParams.window > 1;
-        int& timeOuts = receiveWindow.timeOuts;
-        timeOuts = windowed && status == kKermitTimeOut ? timeOuts + 1 : 0;
-        if (status != kKermitOk) {
+      case kFileHeader:
+      case kData: {
+        ReceivePacket(rtype, rseq, rdata, t.status);
+        const bool windowed = t.state == kData && kermitParams.window > 1;
+        t.timeOuts = windowed && t.status == KermitStatus::kTimeOut ? t.timeOuts + 1 : 0;
+        if (t.status != KermitStatus::kOk) {
           if (windowed)
-            WindowMissed(status, rseq, seq);
-          else if (status != kKermitAltX)  // ALT-X leaves at once, with nothing more sent
-            SendPacket('N', seq, KermitData());
-        } else if (state == 'F') {
-          FileStep(state, rtype, rseq,
-                   rtype != 'F'        ? rdata
-                   : useRequestedName ? KermitData(remoteName)
-                                      : KermitData(DecodedName(rdata)),
-                   localTemplate, tries, oldTries, seq);
+            WindowMissed(t, rseq);
+          else if (t.status != KermitStatus::kAltX)  // ALT-X leaves at once, with nothing more sent
+            SendPacket('N', t.seq, KermitData());
+        } else if (t.state == kFileHeader) {
+          FileStep(t, rtype, rseq,
+                   rtype != 'F'                     ? rdata
+                   : transferState.useRequestedName ? KermitData(remoteName)
+                                                    : KermitData(DecodedName(rdata)),
+                   localTemplate);
         } else {
-          DataStep(state, rtype, rseq, rdata, tries, oldTries, seq);
+          DataStep(t, rtype, rseq, rdata);
         }
         break;
       }
       default:
-        status = kKermitOk;
+        t.status = KermitStatus::kOk;
         running = false;
         break;
     }
     if (running && rtype == 'E') {
       ShowKermitError(rdata.Short());
-      state = 'A';
+      t.state = kAbort;
       rtype = ' ';
     }
-    if (status == kKermitAltX) {
-      if (state != startState) CancelWithPartner(seq);
+    if (t.status == KermitStatus::kAltX) {
+      if (t.state != startState) CancelWithPartner(t.seq);
       running = false;
     }
-    if (status == kKermitLineLost) running = false;
+    if (t.status == KermitStatus::kLineLost) running = false;
   }
-  if (state == 'A') status = kKermitAborted;
-  if (status != kKermitOk) {
-    if (!transferFileOpen) transferBytes = 0;
-    Report(transferFileOpen ? transferFileName : remoteName, status);
+  if (t.state == kAbort) t.status = KermitStatus::kAborted;
+  status = t.status;
+  if (status != KermitStatus::kOk) {
+    if (!transferState.fileOpen) transferState.bytes = 0;
+    ReportFileResult(transferState.fileOpen ? transferState.fileName : remoteName,
+                     transferState.bytes, status);
   }
 }
 
@@ -812,7 +772,7 @@ void DrainLine() {
     }
     uint16_t key;
     PollKey(key);
-    if (key == kKermitAltX) return;
+    if (key == kKeyAltX) return;
     quiet++;
   }
 }
@@ -824,27 +784,29 @@ void FinishServer(KermitStatus& status) {
   // What came in the meantime belongs to a transaction that has ended, not to the Finish.
   DrainLine();
   BeginTransaction();
-  int16_t tries = 0;
-  char state;
+  KermitTransaction t(kGeneric);
   // Until acknowledged or the tries are used up: a server just out of an interrupted
   // transaction may refuse the first Finish (C-Kermit answers "Receive window full") and
   // take the next.
   for (;;) {
-    state = 'G';
-    int16_t seq = 0;
-    status = kKermitOk;
-    SendStep(state, tries, seq, status, KermitData("F"));
-    if (state == 'y' || status == kKermitAltX || status == kKermitLineLost ||
-        tries >= kKermitMaxTries)
+    t.state = kGeneric;
+    t.seq = 0;
+    t.status = KermitStatus::kOk;
+    SendStep(t, KermitData("F"));
+    if (t.state == kGenericDone || t.status == KermitStatus::kAltX ||
+        t.status == KermitStatus::kLineLost || t.tries >= kKermitMaxTries)
       break;
     // After a window what is still on its way may answer a Finish too, as a damaged or
     // a foreign packet: the line is read quiet before the next try.
     const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
-    if (state == 'A' || (afterWindow && status != kKermitOk)) {
+    if (t.state == kAbort || (afterWindow && t.status != KermitStatus::kOk)) {
       KermitPause(500);
       DrainLine();
     }
   }
+  status = t.status;
   // Not acknowledged after every try: not a success.
-  if (state != 'y' && status != kKermitAltX && status != kKermitLineLost) status = kKermitAborted;
+  if (t.state != kGenericDone && status != KermitStatus::kAltX &&
+      status != KermitStatus::kLineLost)
+    status = KermitStatus::kAborted;
 }

@@ -6,8 +6,7 @@
 
 #include "common/pstr.h"
 #include "kermit/packet.h"
-
-struct BufferedFile;
+#include "localfiles/file_ops.h"
 
 // The counters of the command in progress, shown by ShowTransferStats.
 struct TransferCounts {
@@ -15,32 +14,86 @@ struct TransferCounts {
   int16_t transferred = 0;
   int16_t failed = 0;
 };
-extern TransferCounts transferCounts;
 
-// Row 25 during a command (set by the command).
-extern ShortStr transferHeader;
-// The file being sent or received is open (in transferFile).
-extern bool transferFileOpen;
-extern BufferedFile transferFile;
-// The host file manager picked the name: the received file is named after the name asked
-// for, not after the host's file header.
-extern bool useRequestedName;
-// A wildcard receive appends the local names of the received files to NameList.
-extern bool recordReceivedNames;
+// What the transfers share with the commands that run them and with whoever watches them.
+struct TransferState {
+  TransferCounts counts;
+  // Row 25 during a command (set by the command).
+  ShortStr header;
+  // The file being sent or received is open (in file).
+  bool fileOpen = false;
+  BufferedFile file;
+  // The host file manager picked the name: the received file is named after the name asked
+  // for, not after the host's file header.
+  bool useRequestedName = false;
+  // A wildcard receive appends the local names of the received files to NameList.
+  bool recordReceivedNames = false;
+  // The file in hand: its local name, the file bytes moved so far, and its size (-1 while
+  // not known: ours when sending, the partner's attribute packet when receiving).
+  ShortStr fileName;
+  uint64_t bytes = 0;
+  int64_t fileSize = -1;
+  // The command transfers text (the attribute packet says so); set by StartHostKermit.
+  bool text = false;
+  // Why our side gave up the file being received (it could not be made, written or closed),
+  // empty when it did not: the partner gets it in an error packet, so that it stops
+  // sending, and the screen shows it where Kermit errors stand.
+  ShortStr failure;
+  // Nobody watches the transfer screen (scripted transfers): a pause that only holds a
+  // screen for the eye is not made.
+  bool unattended = false;
+  // Told of every file a transaction ended (and of a request that brought no file), with
+  // the local name (or the name asked for), the bytes moved and the status; scripted
+  // transfers print it. May be left unset.
+  void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus status) = nullptr;
+  // Told of every update of the progress row, and of the last one of a file (done); may be
+  // left unset.
+  void (*progressReport)(const ShortStr& text, bool done) = nullptr;
+};
+extern TransferState transferState;
+// Every field back to its start value (a fresh program; tests).
+void ResetTransferState();
+// Tells fileResultReport, when there is one, how a file ended.
+void ReportFileResult(const ShortStr& name, uint64_t bytes, KermitStatus status);
 
-// The file in hand: its local name and the file bytes moved so far.
-extern ShortStr transferFileName;
-extern uint64_t transferBytes;
-// The command transfers text (the attribute packet says so); set by StartHostKermit.
-extern bool transferText;
-// Why our side gave up the file being received (it could not be made, written or closed),
-// empty when it did not: the partner gets it in an error packet, so that it stops
-// sending, and the screen shows it where Kermit errors stand.
-extern ShortStr transferFailure;
-// Told of every file a transaction ended (and of a request that brought no file), with
-// the local name (or the name asked for), the bytes moved and the status; scripted
-// transfers print it. May be left unset.
-extern void (*fileResultReport)(const ShortStr& name, uint64_t bytes, KermitStatus status);
+// The states of a transaction. On the sending side a state's letter is the type of the
+// packet it sends; receiving, "F" and "D" wait for the file header and the data.
+enum class KermitState : char {
+  kSendInit = 'S',
+  kFileHeader = 'F',
+  kAttributes = 'T',  // the attribute packet (its type is "A", the abort state's letter)
+  kData = 'D',
+  kEndOfFile = 'Z',
+  kBreak = 'B',
+  kComplete = 'C',
+  kAbort = 'A',
+  kInitialize = 'I',     // receiving: our Send-Init parameters go to the server first
+  kRequest = 'R',        // receiving: the request that names the wanted file
+  kAwaitSendInit = 'W',  // receiving from a sender that starts of its own accord
+  kGeneric = 'G',        // a generic server command (the Finish)
+  kGenericDone = 'y',    // the generic command was acknowledged
+};
+
+// One transaction in hand, passed by reference to each of its steps.
+struct KermitTransaction {
+  KermitState state;
+  int16_t seq = 0;        // the sequence number, 0..63
+  int16_t tries = 0;      // sends of the packet in hand; receiving, passes without one taken
+  int16_t oldTries = 0;   // receiving: acknowledgements of the previous packet sent again
+  KermitStatus status = KermitStatus::kOk;
+  // --- What the fast mode adds ---
+  KermitData answer;           // the data of the last acknowledgement (a refusal of our attributes)
+  bool refused = false;        // the partner refused the file on its attributes
+  int64_t receivedDate = -1;   // the date the partner's attribute packet gave the file received
+  // Receiving with a window: the packets that came after a missing one wait (held) until it
+  // comes; a missing one is NAKed once (naked) until it comes; timeOuts counts the time-outs
+  // in a row, with nothing heard between them.
+  bool held[64] = {};
+  bool naked[64] = {};
+  int timeOuts = 0;
+
+  explicit KermitTransaction(KermitState start) : state(start) {}
+};
 
 // A packet is sent at most this many times; the receiving side gives up after as many
 // passes without an accepted packet.
@@ -54,35 +107,26 @@ void ShowTransferStats();
 // The counters line alone (row 1), the cursor left where it was.
 void DrawTransferCounts();
 
-// One exchange of the sending side: the packet of type state, then its answer.
-void SendStep(char& state, int16_t& tries, int16_t& seq, KermitStatus& status,
-              const KermitData& data);
-// The sending state of the attribute packet (its type is "A", the abort state's letter).
-constexpr char kSendAttributes = 'T';
-// Sends the open file under remoteName as a transaction of its own. status: 0 sent,
-// 3 aborted, ALT-X.
+// One exchange of the sending side: the packet of t's state, then its answer.
+void SendStep(KermitTransaction& t, const KermitData& data);
+// Sends the open file under remoteName as a transaction of its own. status: kOk sent,
+// kAborted, kAltX or kLineLost.
 void SendOneFile(BufferedFile& file, const ShortStr& remoteName, KermitStatus& status);
 // Acknowledges the expected packet (with our Send-Init for an "S").
-void AckPacket(char type, int16_t& tries, int16_t& oldTries, int16_t& seq);
-// A packet that repeats the previous one is acknowledged again (at most 11 times).
-void AckPrevious(char& state, char type, int16_t& oldTries, int16_t& tries, int16_t seq,
-                 int16_t rseq);
-// Asks the server for remoteName and receives what it sends; startState "I" for the first
-// request of a command, "R" for the others. status: 0, 3 aborted, ALT-X, or what ended an
-// "I" exchange (-1 for no answer).
-void ReceiveFromServer(char startState, const ShortStr& remoteName,
+void AckPacket(KermitTransaction& t, char type);
+// A packet that repeats the previous one (number rseq) is acknowledged again (at most 11
+// times).
+void AckPrevious(KermitTransaction& t, char type, int16_t rseq);
+// Asks the server for remoteName and receives what it sends; startState kInitialize for
+// the first request of a command, kRequest for the others. status: kOk, kAborted, kAltX,
+// kLineLost, or what ended a kInitialize exchange (kTimeOut for no answer).
+void ReceiveFromServer(KermitState startState, const ShortStr& remoteName,
                        const ShortStr& localTemplate, KermitStatus& status);
-// The start state of a receive that sends no request: the sender (a peer started on the
-// line to send) begins with its Send-Init.
-constexpr char kAwaitSendInit = 'W';
-// Receives what a sender sends of its own accord: ReceiveFromServer from kAwaitSendInit.
+// Receives what a sender (a peer started on the line to send) sends of its own accord: its
+// Send-Init comes first, no request goes.
 void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status);
-// The generic Finish command. status: 0 acknowledged, 3 not, ALT-X.
+// The generic Finish command. status: kOk acknowledged, kAborted not, kAltX or kLineLost.
 void FinishServer(KermitStatus& status);
-
-// Nobody watches the transfer screen (scripted transfers): a pause that only holds a
-// screen for the eye is not made.
-extern bool unattendedTransfers;
 
 // Waits ms milliseconds with the screen shown (the waits before a Finish and between
 // requests that a server needs).

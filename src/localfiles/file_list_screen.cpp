@@ -289,7 +289,7 @@ void CopyMarked(ListScreen& s) {
   if (!copyPending) {
     if (!AnyPresent()) return;
     CompactNameList();
-    savedState.nameListIndex = 1;
+    RewindNameList();
     copyPending = true;
     copySourceDirectory = currentDirectoryText;
     ReadAndDraw(s);
@@ -298,8 +298,8 @@ void CopyMarked(ListScreen& s) {
   if (currentDirectoryText == copySourceDirectory) return;
   ShortStr from = copySourceDirectory;
   if (from.empty() || from[from.size()] != '\\') from.Append('\\');
-  while (savedState.nameListIndex <= NameListUsed() && lastKey != kKeyAltX) {
-    ShortStr name = NameListEntry(savedState.nameListIndex);
+  while (NameListCursorInList() && lastKey != kKeyAltX) {
+    ShortStr name = NameListAtCursor();
     ShortStr source = Concat({from.view(), name.view()});
     ClearToEol(1, 1);
     ClearToEol(1, 3);
@@ -312,7 +312,7 @@ void CopyMarked(ListScreen& s) {
     uint16_t key;
     PollKey(key);
     if (key) lastKey = key;
-    ++savedState.nameListIndex;
+    AdvanceNameList();
   }
   if (lastKey != kKeyAltX) copyPending = false;
   ReadAndDraw(s);
@@ -510,14 +510,14 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
       static const AltAction kAltActions[] = {
           {'A', [](ListScreen& l) {
              if (copyPending) return;
-             savedState.nameListCount = 0;
+             ClearNameList();
              selectAllPending = true;
              ReadAndDraw(l);
            }},
           {'C', CopyMarked},
           {'D', DeleteEntries},
           {'I', [](ListScreen& l) {
-             savedState.nameListCount = 0;
+             ClearNameList();
              copyPending = false;
              ReadAndDraw(l);
            }},
@@ -549,7 +549,7 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
 void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
   ShortStr shownPrompt = mode == kListNameFile ? ShortStr("Valitse tiedosto josta nimet ker\x84t\x84\x84n.") : prompt;
   if (mode == kListAfterTyping || mode == kListNameFile) {
-    savedState.nameListCount = 0;
+    ClearNameList();
     ClearScreen();
     WriteTextAt(1, 2, ui().attrNormal, "Valitse n\x84yt\x94lt\x84 = ALT-Q", 0);
     WriteTextAt(1, 3, ui().attrBright, Concat({shownPrompt.view(), " >"}), 1);
@@ -578,7 +578,7 @@ void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
     haveKey = HandleKey(s, key);
   }
 
-  if (mode == kListNameFile) savedState.nameListCount = 0;
+  if (mode == kListNameFile) ClearNameList();
   if (!s.chosen.empty()) {
     result = s.chosen;
     lastKey = kKeyEnter;

@@ -27,15 +27,8 @@ int FindName(const ShortStr& name) {
   return 0;
 }
 
-void RemoveEntry(int i) {
-  int used = NameListUsed();
-  for (int k = i; k < used; ++k) {
-    savedState.nameList[k - 1] = savedState.nameList[k];
-    presentFlags[k - 1] = presentFlags[k];
-  }
-  presentFlags[used - 1] = 0;
-  savedState.nameListCount = int16_t(used - 1);
-}
+// The count while the list is set aside.
+constexpr int16_t kSetAside = -1;
 
 }  // namespace
 
@@ -49,20 +42,81 @@ ShortStr NameListEntry(int i) {
   return ShortStr(savedState.nameList[i - 1].view());
 }
 
+bool NameListEmpty() { return savedState.nameListCount == 0; }
+
+bool NameListInUse() { return savedState.nameListCount > 0; }
+
+void ClearNameList() { savedState.nameListCount = 0; }
+
+void ResetNameList() {
+  savedState.nameListCount = 0;
+  savedState.nameListIndex = 0;
+  for (auto& name : savedState.nameList) name.clear();
+}
+
+int AppendToNameList(const ShortStr& name) {
+  const int used = NameListUsed();
+  if (used >= kNameListSize) return 0;
+  savedState.nameList[used] = PStr<kNameListNameLen>(name.view());
+  savedState.nameListCount = int16_t(used + 1);
+  return used + 1;
+}
+
+void RemoveFromNameList(int i) {
+  const int used = NameListUsed();
+  if (i < 1 || i > used) return;
+  for (int k = i; k < used; ++k) {
+    savedState.nameList[k - 1] = savedState.nameList[k];
+    presentFlags[k - 1] = presentFlags[k];
+  }
+  presentFlags[used - 1] = 0;
+  savedState.nameListCount = int16_t(used - 1);
+}
+
+void StageNextName(const ShortStr& name) {
+  const int16_t count = savedState.nameListCount;
+  if (count >= 0 && count < kNameListSize)
+    savedState.nameList[count] = PStr<kNameListNameLen>(name.view());
+}
+
+void CommitStagedName() {
+  const int16_t count = savedState.nameListCount;
+  if (count >= 0 && count < kNameListSize) savedState.nameListCount = int16_t(count + 1);
+}
+
+int NameListCursor() { return savedState.nameListIndex; }
+
+void SetNameListCursor(int i) {
+  savedState.nameListIndex = uint16_t(i < 0 ? 0 : i > kNameListSize + 1 ? kNameListSize + 1 : i);
+}
+
+void RewindNameList() { savedState.nameListIndex = 1; }
+
+void AdvanceNameList() { SetNameListCursor(NameListCursor() + 1); }
+
+bool NameListCursorInList() { return NameListCursor() <= NameListUsed(); }
+
+ShortStr NameListAtCursor() { return NameListEntry(NameListCursor()); }
+
+SuspendedNameList::SuspendedNameList() : setAsideCount(savedState.nameListCount) {
+  savedState.nameListCount = kSetAside;
+}
+
+SuspendedNameList::~SuspendedNameList() { savedState.nameListCount = setAsideCount; }
+
 void ToggleMark(const ShortStr& name, bool allowed, uint32_t size, uint8_t& markAttribute) {
   lastKey = 0;
   if (!allowed) return;
   ShortStr trimmed = Trimmed(name);
   if (markAttribute != uiAttributes.attrBrightUnderline) {
-    int used = NameListUsed();
-    if (used >= kNameListSize || copyPending) return;
-    savedState.nameList[used] = PStr<kNameListNameLen>(trimmed.view());
-    presentFlags[used] = 1;
-    savedState.nameListCount = int16_t(used + 1);
+    if (copyPending) return;
+    const int entry = AppendToNameList(trimmed);
+    if (entry == 0) return;
+    presentFlags[entry - 1] = 1;
     selectedBytes += size;
     markAttribute = uiAttributes.attrBrightUnderline;
   } else {
-    if (int i = FindName(trimmed)) RemoveEntry(i);
+    if (int i = FindName(trimmed)) RemoveFromNameList(i);
     selectedBytes -= size;
     markAttribute = uiAttributes.attrBright;
   }

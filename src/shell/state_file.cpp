@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/name_list.h"
 #include "platform/cp437.h"
 #include "serial/serial.h"
 #include "shell/options.h"
@@ -36,7 +37,8 @@ bool RecordSound(const SavedState& s) {
   for (const auto& name : s.nameList)
     if (!LengthFits(name)) return false;
   if (!InRange(int16_t(s.nameListCount), -1, kNameListSize)) return false;
-  if (!InRange(uint16_t(s.nameListIndex), 0, kNameListSize)) return false;
+  // The cursor of a command that went through a full list stands after its last entry.
+  if (!InRange(uint16_t(s.nameListIndex), 0, kNameListSize + 1)) return false;
   if (!InRange(int16_t(s.terminalType), -1, 3)) return false;
   if (!InRange(uint16_t(s.screenCount), 0, kRingScreensMax)) return false;
   if (!InRange(uint16_t(s.sendMode), 0, 3)) return false;
@@ -113,9 +115,7 @@ void ApplyStateStartValues() {
   s.hostMask = "*.*;*";
   s.hostCommand.clear();
   s.showDetails = 0;
-  s.nameListCount = 0;
-  s.nameListIndex = 0;
-  for (auto& name : s.nameList) name.clear();
+  ResetNameList();
   s.ownPc = " ";
   s.ownHost = " ";
   s.sendOpen = s.sending = 0;

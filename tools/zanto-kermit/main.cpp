@@ -84,7 +84,7 @@ bool lineLostSaid = false;
 
 // The line went down under a transfer: said once, with the driver's reason.
 void SayLineLost(KermitStatus status) {
-  if (status != kKermitLineLost || lineLostSaid) return;
+  if (status != KermitStatus::kLineLost || lineLostSaid) return;
   lineLostSaid = true;
   std::string reason;
   SerialLineDownNotice(&reason);
@@ -94,12 +94,12 @@ void SayLineLost(KermitStatus status) {
 
 void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
   std::printf("%s %llu %s\n", Cp437ToUtf8(name.view()).c_str(), static_cast<unsigned long long>(bytes),
-              status == kKermitOk ? "OK" : "EI ONNISTUNUT");
+              status == KermitStatus::kOk ? "OK" : "EI ONNISTUNUT");
   std::fflush(stdout);
-  (status == kKermitOk ? reportedOk : reportedFailed)++;
+  (status == KermitStatus::kOk ? reportedOk : reportedFailed)++;
   SayLineLost(status);
-  if (status != kKermitOk && !transferFailure.empty())
-    std::fprintf(stderr, "zanto-kermit: %s\n", Cp437ToUtf8(transferFailure.view()).c_str());
+  if (status != KermitStatus::kOk && !transferState.failure.empty())
+    std::fprintf(stderr, "zanto-kermit: %s\n", Cp437ToUtf8(transferState.failure.view()).c_str());
 }
 
 // Nobody sits at the display: a signal becomes ALT-X, and the notices are answered.
@@ -224,10 +224,10 @@ int main(int argc, char** argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  fileResultReport = PrintResult;
-  if (progress) progressReport = PrintProgress;
+  transferState.fileResultReport = PrintResult;
+  if (progress) transferState.progressReport = PrintProgress;
   if (!wait.empty() && !WaitForText(wait)) {
-    if (SerialLineLost()) SayLineLost(kKermitLineLost);
+    if (SerialLineLost()) SayLineLost(KermitStatus::kLineLost);
     StopScriptedTransfers();
     return 1;
   }
@@ -263,13 +263,13 @@ int main(int argc, char** argv) {
     if (reportedOk + reportedFailed == 0) status = 1;
   } else {
     KermitInitParams();
-    KermitStatus finish = 0;
+    KermitStatus finish = KermitStatus::kOk;
     FinishServer(finish);
-    std::printf("FINISH %s\n", finish == kKermitOk ? "OK" : "EI ONNISTUNUT");
+    std::printf("FINISH %s\n", finish == KermitStatus::kOk ? "OK" : "EI ONNISTUNUT");
     SayLineLost(finish);
-    if (finish != kKermitOk) status = 1;
+    if (finish != KermitStatus::kOk) status = 1;
   }
-  if (reportedFailed > 0 || transferCounts.failed > 0) status = 1;
+  if (reportedFailed > 0 || transferState.counts.failed > 0) status = 1;
   if (showScreen) PrintScreen();
   StopScriptedTransfers();
   return status;

@@ -151,7 +151,7 @@ class HostFilesTest : public ::testing::Test {
     savedState.hostMask = "*.*;*";
     savedState.showDetails = 0;
     savedState.cutCharacters = ";";
-    savedState.nameListCount = 0;
+    ClearNameList();
     savedState.lineSpeed = 9600;
     copyPending = false;
     selectAllPending = false;

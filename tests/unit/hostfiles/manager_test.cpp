@@ -36,7 +36,7 @@ TEST_F(ManagerTest, ReturnOnADirectoryGoesThereAndOnAFileEndsWithItsName) {
   ShortStr name;
   HostFileManager(name, ShortStr("Vaihda hakemisto = RETURN"), 'K');
   EXPECT_EQ(name.str(), "C.TXT;4");
-  EXPECT_TRUE(useRequestedName);
+  EXPECT_TRUE(transferState.useRequestedName);
   std::vector<std::string> commands = host.Commands();
   ASSERT_GE(commands.size(), 3u);
   EXPECT_EQ(commands.front(), "^Y");
@@ -83,7 +83,7 @@ TEST_F(ManagerTest, AltQInTheTypedQuestionOpensTheManagerOnlyOnAVaxHost) {
   ShortStr name;
   AskHostName(name, ShortStr("Haettavan tiedoston nimi?  "), ' ', 0, 1);
   EXPECT_EQ(name.str(), "B.TXT;1");
-  EXPECT_TRUE(useRequestedName);
+  EXPECT_TRUE(transferState.useRequestedName);
 
   // On another host: asked again, without the hint; the typed name is the one.
   RunKeySteps(screen,
@@ -94,7 +94,7 @@ TEST_F(ManagerTest, AltQInTheTypedQuestionOpensTheManagerOnlyOnAVaxHost) {
   name.clear();
   AskHostName(name, ShortStr("Haettavan tiedoston nimi?  "), ' ', 1, 1);
   EXPECT_EQ(name.str(), "x.dat");
-  EXPECT_FALSE(useRequestedName);
+  EXPECT_FALSE(transferState.useRequestedName);
   EXPECT_EQ(host.Commands().size(), before);  // the host was never asked
 }
 

@@ -42,9 +42,9 @@ TEST_F(LinePacketTest, EveryPacketComesBackWhole) {
     char type = 0;
     int16_t seq = -1;
     KermitData got;
-    KermitStatus status = -9;
+    KermitStatus status = KermitStatus(-9);
     ReceivePacket(type, seq, got, status);
-    ASSERT_EQ(status, kKermitOk) << "packet " << i;
+    ASSERT_EQ(status, KermitStatus::kOk) << "packet " << i;
     EXPECT_EQ(type, 'D');
     EXPECT_EQ(seq, i % 64);
     EXPECT_EQ(got.str(), text) << "packet " << i;
@@ -58,9 +58,9 @@ TEST_F(LinePacketTest, TheEchoOfOurOwnPacketIsNoAnswer) {
   char type = 0;
   int16_t seq = -1;
   KermitData got;
-  KermitStatus status = -9;
+  KermitStatus status = KermitStatus(-9);
   ReceivePacket(type, seq, got, status);
-  EXPECT_EQ(status, kKermitOk);
+  EXPECT_EQ(status, KermitStatus::kOk);
   EXPECT_EQ(type, 'Y');
   EXPECT_EQ(got.str(), "~/ @-#Y");
 }
@@ -73,9 +73,9 @@ TEST_F(LinePacketTest, AltXEndsAWaitThatNothingAnswers) {
   char type = 0;
   int16_t seq = 0;
   KermitData got;
-  KermitStatus status = 0;
+  KermitStatus status = KermitStatus::kOk;
   ReceivePacket(type, seq, got, status);
-  EXPECT_EQ(status, kKermitAltX);
+  EXPECT_EQ(status, KermitStatus::kAltX);
   EXPECT_EQ(type, ' ');
 }
 

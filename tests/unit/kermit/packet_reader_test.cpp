@@ -17,14 +17,14 @@ std::string wire;
 size_t wirePos;
 
 void FromWire(uint8_t stopByte, uint8_t& b, KermitStatus& status) {
-  status = kKermitOk;
+  status = KermitStatus::kOk;
   b = 0;
   if (wirePos >= wire.size()) {
-    status = kKermitTimeOut;
+    status = KermitStatus::kTimeOut;
     return;
   }
   b = uint8_t(wire[wirePos++]);
-  if (b == stopByte) status = kKermitCarriageReturn;
+  if (b == stopByte) status = KermitStatus::kCarriageReturn;
 }
 
 class PacketReaderTest : public ::testing::Test {
@@ -53,7 +53,7 @@ class PacketReaderTest : public ::testing::Test {
   Got Read(const std::string& bytes) {
     wire = bytes;
     wirePos = 0;
-    Got g{'?', -1, "", 99};
+    Got g{'?', -1, "", KermitStatus(99)};
     KermitData data;
     ReceivePacketFrom(FromWire, g.type, g.seq, data, g.status);
     g.data = data.str();
@@ -63,13 +63,13 @@ class PacketReaderTest : public ::testing::Test {
 
 TEST_F(PacketReaderTest, GoodPacketsAreTakenWithTheirTypeOnTheTrail) {
   Got g = Read("noise before " + Packet('D', 5, "abc#M"));
-  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.status, KermitStatus::kOk);
   EXPECT_EQ(g.type, 'D');
   EXPECT_EQ(g.seq, 5);
   EXPECT_EQ(g.data, "abc#M");
   // LEN "#": an empty data field is a good packet.
   g = Read(Packet('Y', 63, ""));
-  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.status, KermitStatus::kOk);
   EXPECT_EQ(g.data, "");
   EXPECT_EQ(ScreenRow(7), "dy");
 }
@@ -78,12 +78,12 @@ TEST_F(PacketReaderTest, TextBeforeTheMarkIsSkippedCrsAndAll) {
   // A fresh pty's echo of our Send-Init, then the peer's greeting, then its answer.
   Got g = Read("^A* S~* @-#Y/\r\nC-Kermit 10.0, Entering server mode\r\n\r\n" +
                Packet('Y', 0, "~/ @-#Y"));
-  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.status, KermitStatus::kOk);
   EXPECT_EQ(g.type, 'Y');
   EXPECT_EQ(g.data, "~/ @-#Y");
   EXPECT_EQ(ScreenRow(7), "y");
   // Nothing but text: only the time-out ends the wait.
-  EXPECT_EQ(Read("READY TO SERVE\r\n").status, kKermitTimeOut);
+  EXPECT_EQ(Read("READY TO SERVE\r\n").status, KermitStatus::kTimeOut);
 }
 
 TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
@@ -94,11 +94,11 @@ TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
     std::string bytes;
     KermitStatus status;
   } cases[] = {
-      {"wrong check", badCheck, kKermitBadCheck},
-      {"LEN below 35", std::string("\x01\x22 Y@\r"), kKermitBadCheck},
-      {"CR inside", std::string("\x01# Y\r"), kKermitCarriageReturn},
-      {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'), kKermitCarriageReturn},
-      {"cut off", Packet('D', 2, "abcdef").substr(0, 6), kKermitTimeOut},
+      {"wrong check", badCheck, KermitStatus::kBadCheck},
+      {"LEN below 35", std::string("\x01\x22 Y@\r"), KermitStatus::kBadCheck},
+      {"CR inside", std::string("\x01# Y\r"), KermitStatus::kCarriageReturn},
+      {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'), KermitStatus::kCarriageReturn},
+      {"cut off", Packet('D', 2, "abcdef").substr(0, 6), KermitStatus::kTimeOut},
   };
   for (const auto& c : cases) {
     ClearScreen();
@@ -114,7 +114,7 @@ TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
 TEST_F(PacketReaderTest, AMarkInsideRestartsThePacketThere) {
   std::string cut = Packet('D', 3, "0123456789").substr(0, 8);
   Got g = Read(cut + Packet('D', 4, "xyz"));
-  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.status, KermitStatus::kOk);
   EXPECT_EQ(g.seq, 4);
   EXPECT_EQ(g.data, "xyz");
   EXPECT_EQ(ScreenRow(7), "d UUSIKSI! d");
@@ -131,7 +131,7 @@ TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
     std::string bytes(reinterpret_cast<char*>(wire),
                       BuildPacket('D', 9, KermitData(data), wire));
     Got g = Read(bytes);
-    EXPECT_EQ(g.status, kKermitOk) << int(check);
+    EXPECT_EQ(g.status, KermitStatus::kOk) << int(check);
     EXPECT_EQ(g.data, data) << int(check);
     // A damaged header check, or a data byte, and the packet is bad; past a header check
     // that held, its number still counts.
@@ -139,7 +139,7 @@ TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
       std::string damaged = bytes;
       damaged[at] ^= 2;
       g = Read(damaged);
-      EXPECT_EQ(g.status, kKermitBadCheck) << int(check) << " at " << at;
+      EXPECT_EQ(g.status, KermitStatus::kBadCheck) << int(check) << " at " << at;
       EXPECT_EQ(g.seq, at == 6 ? -1 : 9) << int(check) << " at " << at;
     }
   }
@@ -149,7 +149,7 @@ TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
   uint16_t sum = 0;
   for (unsigned char c : body) sum = uint16_t(sum + c);
   Got g = Read("\x01" + body + char(KermitCheck(sum) + 32) + "\r");
-  EXPECT_EQ(g.status, kKermitOk);
+  EXPECT_EQ(g.status, KermitStatus::kOk);
   EXPECT_EQ(g.data, std::string(92, 'z'));
 }
 

@@ -25,6 +25,7 @@
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_list.h"
 #include "shell/conversion.h"
 #include "platform/keys.h"
 #include "shell/saved_state.h"
@@ -119,8 +120,7 @@ class TransferTest : public ::testing::Test {
     StopScriptedTransfers();
     fs::current_path(oldDir);
     fs::remove_all(dir);
-    fileResultReport = nullptr;
-    recordReceivedNames = false;
+    ResetTransferState();
   }
   std::string Read(const std::string& name) {
     std::ifstream f(dir / name, std::ios::binary);
@@ -131,11 +131,11 @@ class TransferTest : public ::testing::Test {
   }
   KermitStatus Send(const std::string& name) {
     bool failed = false;
-    OpenBufferedRead(transferFile, ShortStr(name), failed);
+    OpenBufferedRead(transferState.file, ShortStr(name), failed);
     EXPECT_FALSE(failed);
-    KermitStatus status = 99;
-    SendOneFile(transferFile, ShortStr(name), status);
-    CloseBufferedRead(transferFile);
+    KermitStatus status = KermitStatus(99);
+    SendOneFile(transferState.file, ShortStr(name), status);
+    CloseBufferedRead(transferState.file);
     return status;
   }
 };
@@ -160,7 +160,7 @@ TEST_F(TransferTest, ANakForTheNextPacketAcknowledgesEvenAcrossSixtyThreeToZero)
     }
     return {Packet('Y', seq, "")};
   });
-  EXPECT_EQ(Send("WRAP.BIN"), kKermitOk);
+  EXPECT_EQ(Send("WRAP.BIN"), KermitStatus::kOk);
   partner.Stop();
   EXPECT_EQ(got, data);
   int dataPackets = 0;
@@ -173,7 +173,7 @@ TEST_F(TransferTest, AnEmptyFileHasNoDataPacket) {
   partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
     return {Packet('Y', seq, type == 'S' ? kPartnerInit : "")};
   });
-  EXPECT_EQ(Send("EMPTY.BIN"), kKermitOk);
+  EXPECT_EQ(Send("EMPTY.BIN"), KermitStatus::kOk);
   EXPECT_EQ(partner.Log(), (std::vector<std::string>{"S0", "F1", "Z2", "B3"}));
 }
 
@@ -183,7 +183,7 @@ TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
     if (type == 'S') return {Packet('Y', seq, kPartnerInit)};
     return {Packet('E', seq, "Disk full")};
   });
-  EXPECT_EQ(Send("E.BIN"), kKermitAborted);
+  EXPECT_EQ(Send("E.BIN"), KermitStatus::kAborted);
   EXPECT_EQ(ScreenRow(24).substr(0, 9), "Disk full");
   EXPECT_EQ(ScreenRow(23).substr(0, 6), "VIRHE:");
 }
@@ -207,10 +207,10 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
     if (seq == 4) return {Packet('B', 5, "")};
     return {};
   });
-  KermitStatus status = 99;
-  ReceiveFromServer('I', ShortStr("TWICE.TXT"), ShortStr("*.*"), status);
+  KermitStatus status = KermitStatus(99);
+  ReceiveFromServer(KermitState::kInitialize, ShortStr("TWICE.TXT"), ShortStr("*.*"), status);
   partner.Stop();
-  EXPECT_EQ(status, kKermitOk);
+  EXPECT_EQ(status, KermitStatus::kOk);
   EXPECT_EQ(Read("TWICE.TXT"), "abcdef");
   ASSERT_GE(acks.size(), 3u);
   EXPECT_EQ(acks[0], "0:" + ours);
@@ -219,8 +219,8 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
 }
 
 TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
-  recordReceivedNames = true;
-  savedState.nameListCount = 0;
+  transferState.recordReceivedNames = true;
+  ClearNameList();
   int files = 0;
   partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
     if (type == 'I') return {Packet('Y', 0, kPartnerInit)};
@@ -235,10 +235,10 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
     }
     return {Packet('Z', next, "")};
   });
-  KermitStatus status = 99;
-  ReceiveFromServer('I', ShortStr("*.TXT"), ShortStr("*.*"), status);
+  KermitStatus status = KermitStatus(99);
+  ReceiveFromServer(KermitState::kInitialize, ShortStr("*.TXT"), ShortStr("*.*"), status);
   partner.Stop();
-  EXPECT_EQ(status, kKermitAborted);
+  EXPECT_EQ(status, KermitStatus::kAborted);
   EXPECT_EQ(int16_t(savedState.nameListCount), 104);
   EXPECT_EQ(savedState.nameList[103].str(), "F104.TXT");
   EXPECT_TRUE(fs::exists(dir / "F104.TXT"));
@@ -250,24 +250,22 @@ TEST_F(TransferTest, TheHundredAndFourthRecordedFileEndsTheReceive) {
 namespace {
 
 TEST_F(TransferTest, OnlyTheFailedNamesStayInTheList) {
-  savedState.nameListCount = 3;
-  savedState.nameList[0] = ShortStr("A.BIN");
-  savedState.nameList[1] = ShortStr("B.BIN");
-  savedState.nameList[2] = ShortStr("C.BIN");
-  savedState.nameListIndex = 1;
-  transferCounts = TransferCounts{3, 0, 0};
-  FinishFile(kKermitOk, true);
-  FinishFile(kKermitAborted, true);  // the notice waits for ESC, which the script gives
+  ClearNameList();
+  for (const char* name : {"A.BIN", "B.BIN", "C.BIN"}) AppendToNameList(ShortStr(name));
+  RewindNameList();
+  transferState.counts = TransferCounts{3, 0, 0};
+  FinishFile(KermitStatus::kOk, true);
+  FinishFile(KermitStatus::kAborted, true);  // the notice waits for ESC, which the script gives
   EXPECT_NE(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
   EXPECT_EQ(lastKey, kKeyEsc);
-  FinishFile(kKermitOk, true);
+  FinishFile(KermitStatus::kOk, true);
   EXPECT_EQ(int16_t(savedState.nameListCount), 1);
   EXPECT_EQ(savedState.nameList[0].str(), "B.BIN");
-  EXPECT_EQ(transferCounts.transferred, 2);
-  EXPECT_EQ(transferCounts.failed, 1);
+  EXPECT_EQ(transferState.counts.transferred, 2);
+  EXPECT_EQ(transferState.counts.failed, 1);
   // ALT-X ends without the notice.
   ClearToEol(1, 25);
-  FinishFile(kKermitAltX, true);
+  FinishFile(KermitStatus::kAltX, true);
   EXPECT_EQ(lastKey, kKeyAltX);
   EXPECT_EQ(ScreenRow(25).find("EI ONNISTUNUT!"), std::string::npos);
 }
@@ -287,7 +285,7 @@ TEST_F(TransferTest, APartnerThatStopsBeforeCapasGetsTheClassicPacketsByteForByt
     if (type == 'S') return {Packet('Y', seq, "~* @-#Y3~")};
     return {Packet('Y', seq, "")};
   });
-  EXPECT_EQ(Send("OLD.BIN"), kKermitOk);
+  EXPECT_EQ(Send("OLD.BIN"), KermitStatus::kOk);
   partner.Stop();
   // Each field as the classic encoder fills it: 86 and more plain characters a packet, the
   // last with "#" prefixed and "~" and "&" as they are; a type-3 check would leave two
@@ -334,17 +332,17 @@ TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket)
       rlimit low = {5000, old.rlim_max};
       setrlimit(RLIMIT_FSIZE, &low);
     }
-    KermitStatus status = 99;
-    ReceiveFromServer('I', ShortStr(c.name), ShortStr("*.*"), status);
+    KermitStatus status = KermitStatus(99);
+    ReceiveFromServer(KermitState::kInitialize, ShortStr(c.name), ShortStr("*.*"), status);
     setrlimit(RLIMIT_FSIZE, &old);
-    if (transferFileOpen) FinishFile(status, false);
+    if (transferState.fileOpen) FinishFile(status, false);
     // The partner reads what came before it is stopped.
     WaitUntil([&] {
       const std::vector<std::string> log = partner.Log();
       return !log.empty() && log.back()[0] == 'E';
     });
     partner.Stop();
-    EXPECT_EQ(status, kKermitAborted);
+    EXPECT_EQ(status, KermitStatus::kAborted);
     EXPECT_EQ(errorData, c.reason);
     EXPECT_EQ(ScreenRow(23), "VIRHE:");
     EXPECT_EQ(ScreenRow(24), c.reason);
@@ -540,10 +538,10 @@ TEST_F(TransferTest, AWindowAsksOnlyForWhatTheLineLost) {
     partner.log.clear();
     partner.quiet = [&] { return sender.Quiet(); };
     partner.Start([&](char type, int seq, const std::string& field) { return sender(type, seq, field); });
-    KermitStatus status = 99;
-    ReceiveFromServer('I', ShortStr("WIN.TXT"), ShortStr("*.*"), status);
+    KermitStatus status = KermitStatus(99);
+    ReceiveFromServer(KermitState::kInitialize, ShortStr("WIN.TXT"), ShortStr("*.*"), status);
     partner.Stop();
-    EXPECT_EQ(status, kKermitOk);
+    EXPECT_EQ(status, KermitStatus::kOk);
     EXPECT_FALSE(sender.gaveUp) << "a NAK came for a packet already acknowledged";
     EXPECT_EQ(sender.naks, c.naks);
     EXPECT_EQ(sender.Resent(), c.resent);

@@ -98,8 +98,8 @@ TEST_F(FileListTest, HiddenFilesOnlyWithDetailsAndAPickerKeepsOnlyTheShownDirect
 }
 
 TEST_F(FileListTest, TypedNameModesAndTheEmptyDirectory) {
-  savedState.nameListCount = 1;
-  savedState.nameList[0] = "OLD.TXT";
+  ClearNameList();
+  AppendToNameList(ShortStr("OLD.TXT"));
   Script({{[] { return RowHas(3, "Valitse l\x84hetett\x84v\x84(t) tiedosto(t)! >"); },
            Keys({Typed("report.txt"), {kKeyEnter}}),
            [] { EXPECT_EQ(Row(2), "Valitse n\x84yt\x94lt\x84 = ALT-Q"); }}});

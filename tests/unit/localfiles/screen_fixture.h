@@ -34,7 +34,7 @@ class ScreenTest : public DosfsTest {
     savedState.localMask = "*.*";
     savedState.cutCharacters = ";";
     savedState.scrollMode = 1;
-    savedState.nameListCount = 0;
+    ClearNameList();
     copyPending = false;
     selectAllPending = false;
     BlankVideoMemory();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "localfiles/name_list.h"
 #include "terminal/scrollback.h"
 
 namespace {
@@ -75,8 +76,8 @@ TEST_F(StateFileTest, NoScreensWritesTheRecordOnly) {
 
 TEST_F(StateFileTest, WrittenBytesAreAccepted) {
   savedState.lineSpeed = 2400;
-  savedState.nameListCount = 2;
-  savedState.nameList[1] = "B.TXT";
+  ClearNameList();
+  for (const char* name : {"A.TXT", "B.TXT"}) AppendToNameList(ShortStr(name));
   FillRingScreens(2);
   ringPos = kScreenBytes;
   std::vector<uint8_t> bytes = EncodeStateFile(2);
@@ -86,6 +87,20 @@ TEST_F(StateFileTest, WrittenBytesAreAccepted) {
   EXPECT_EQ(count, 2);
   EXPECT_EQ(uint16_t(record.lineSpeed), 2400);
   EXPECT_EQ(record.nameList[1], std::string_view("B.TXT"));
+}
+
+// A copy or a transfer that went through a full NameList leaves its cursor after the last
+// entry: the state written then is read back with it.
+TEST_F(StateFileTest, TheCursorPastAFullNameListIsKept) {
+  ResetNameList();
+  for (int i = 0; i < kNameListSize; i++) AppendToNameList(ShortStr("F.TXT"));
+  RewindNameList();
+  while (NameListCursorInList()) AdvanceNameList();
+  const std::vector<uint8_t> bytes = EncodeStateFile(0);
+  SavedState record;
+  int count = -1;
+  ASSERT_TRUE(CheckStateFile(bytes.data(), bytes.size(), record, count));
+  EXPECT_EQ(uint16_t(record.nameListIndex), kNameListSize + 1);
 }
 
 // Each case damages one thing of a good file; every one must be refused.
