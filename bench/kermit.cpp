@@ -28,13 +28,13 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "kermit/commands.h"
 #include "kermit/host_kermit.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "platform/headless.h"
-#include "shell/conversion.h"
 
 namespace {
 

@@ -14,13 +14,14 @@
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "harness.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
 #include "shell/config_files.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/key_help.h"
+#include "core/saved_state.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "platform/headless.h"
 #include "shell/config_files.h"
-#include "shell/saved_state.h"
 
 namespace {
 uint16_t hostWords[4];

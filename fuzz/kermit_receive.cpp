@@ -15,6 +15,8 @@
 
 #include "engine/work_area.h"
 #include "harness.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
@@ -25,8 +27,6 @@
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string_view>
 
 #include "harness.h"
+#include "core/saved_state.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/platform_options.h"
-#include "shell/saved_state.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <string_view>
 
 #include "harness.h"
+#include "core/saved_state.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/name_list.h"
 #include "platform/platform_options.h"
-#include "shell/saved_state.h"
 
 namespace {
 

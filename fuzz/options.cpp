@@ -7,6 +7,7 @@
 
 #include "settings_check.h"
 #include "shell/options.h"
+#include "shell/startup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitShellUnit();

@@ -16,6 +16,7 @@
 #include "platform/platform_options.h"
 #include "settings_check.h"
 #include "shell/options.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 
 inline bool OneOf(long v, std::initializer_list<long> accepted) {
   for (long a : accepted)

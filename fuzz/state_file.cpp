@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
+#include "shell/startup.h"
 #include "shell/state_file.h"
 #include "terminal/scrollback.h"
 

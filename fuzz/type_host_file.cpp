@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,15 +14,15 @@
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "harness.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "hostfiles/host_file_ops.h"
 #include "hostfiles/host_listing.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/platform_options.h"
 #include "platform/video_memory.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -105,10 +104,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   screen.idleWaits = false;
   screen.onScriptDry = OnDry;
   frontend = &screen;
-  // A line that cannot open: nothing but this harness fills the ring.
-  platformOptions.com[0] = "tcp:";
-  SerialInstall(1);
-  std::atexit([] { SerialUninstall(); });
+  // No line is installed: nothing but this harness fills the ring, and no line is lost
+  // while its bytes are still to come.
   return 0;
 }
 

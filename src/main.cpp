@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/saved_state.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/frontend.h"
+#include "platform/paste.h"
 #include "platform/platform_options.h"
 #include "platform/sdl/sdl_frontend.h"
 #include "platform/tty.h"
 #include "serial/serial.h"
 #include "shell/program_exit.h"
-#include "shell/saved_state.h"
 #include "shell/startup.h"
 #include "terminal/terminal_mode.h"
 
@@ -77,6 +78,8 @@ int main(int argc, char** argv) {
   InitDosfs();
 
   frontend = platformOptions.display == "sdl" ? SdlFrontend() : TtyFrontend();
+  // Pasted text is typed as the host can take it, as the bytes of a macro file are.
+  HoldPasteWhile([] { return hostXoff != 0; });
   if (!frontend->Open()) return 2;
   StartUp(BuildDate(), "ZANTO", args);
   if (terminalType >= 0) TerminalMode(terminalType);

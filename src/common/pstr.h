@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -48,3 +49,22 @@ struct PStr {
 };
 
 using ShortStr = PStr<255>;
+
+// The parts one after another (cut at 255 characters).
+inline ShortStr Concat(std::initializer_list<std::string_view> parts) {
+  ShortStr s;
+  for (std::string_view p : parts) s.Append(p);
+  return s;
+}
+
+// a-z and the Finnish letters ü ä å ö to upper case; other characters unchanged.
+inline uint8_t UpCaseFinnish(uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return uint8_t(ch - 32);
+  switch (ch) {
+    case 0x81: return 0x9A;  // ü
+    case 0x84: return 0x8E;  // ä
+    case 0x86: return 0x8F;  // å
+    case 0x94: return 0x99;  // ö
+    default: return ch;
+  }
+}

@@ -201,8 +201,8 @@ void ReadScreen(uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
 
 void WriteScreen(const uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
   int start = ClampedStart(x, y), n = ClampedCount(count, start);
-  ForEachRowPart(start, start + n, [cells, start](ShadowRow& row, int first, int count, int index) {
-    std::memcpy(row.cells + first, cells + (index - start), size_t(count) * 2);
+  ForEachRowPart(start, start + n, [cells, start](ShadowRow& row, int first, int length, int index) {
+    std::memcpy(row.cells + first, cells + (index - start), size_t(length) * 2);
   });
   MarkPending(start, n);
   FlushPending();

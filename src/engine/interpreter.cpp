@@ -69,71 +69,115 @@ void PrintScreen() {
   PrintRequest() = work.print_form_feed == 1 ? 2 : 1;
 }
 
+// --- the tables ----------------------------------------------------------------------------
+
+// Every row of a table carries the mnemonic of its control function, so that code, table
+// and the control tables they implement read side by side, and a trace can name what a
+// byte did (ByteStepOf). The rows named in lower case, and CSI and ESC, carry a sequence
+// on; the others are the functions that end it.
+
+// A table from byte to action, with each row's mnemonic beside its action.
+template <class Action, size_t N>
+struct ByteTable {
+  std::array<Action, N> actions;
+  std::array<const char*, N> names;  // nullptr: no row, the byte takes the table's default
+};
+template <class Action>
+struct Row {
+  uint8_t byte;
+  const char* name;
+  Action action;
+};
+
+template <class Action, size_t N>
+constexpr ByteTable<Action, N> MakeByteTable(std::initializer_list<Row<Action>> rows, Action otherwise,
+                                             const char* otherwiseName) {
+  ByteTable<Action, N> t{};
+  for (auto& a : t.actions) a = otherwise;
+  for (auto& n : t.names) n = otherwiseName;
+  for (const Row<Action>& r : rows) {
+    t.actions[r.byte] = r.action;
+    t.names[r.byte] = r.name;
+  }
+  return t;
+}
+
 // --- C0 controls (every state) -----------------------------------------------------------
 
 using C0Action = uint8_t (*)();
+using C0Table = ByteTable<C0Action, 32>;
 
 uint8_t Ignore() { return 0; }
-
-constexpr std::array<C0Action, 32> MakeC0Table() {
-  std::array<C0Action, 32> t{};
-  for (auto& a : t) a = Ignore;
-  t[0x07] = [] { RingBell(); return uint8_t(7); };
-  t[0x08] = [] { Backspace(); return uint8_t(8); };
-  t[0x09] = [] { HorizontalTab(); return uint8_t(9); };
-  t[0x0A] = t[0x0B] = t[0x0C] = [] { Touch(); LineFeed(); return uint8_t(10); };
-  t[0x0D] = [] { CarriageReturn(); return uint8_t(13); };
-  t[0x0E] = [] { InvokeLeft(kSlotG1); return uint8_t(0); };
-  t[0x0F] = [] { InvokeLeft(kSlotG0); return uint8_t(0); };
-  t[0x18] = [] { unsaved.seq_state = kGround; return uint8_t(0); };
-  t[0x1A] = [] { unsaved.seq_state = kGround; PutChar(0x0E); return uint8_t(0x0E); };
-  t[0x1B] = [] { StartEscape(); return uint8_t(0); };
-  t[0x1D] = [] { PrintRequest() |= 0x8000; return uint8_t(0); };
-  return t;
+uint8_t LineFeedResult() {
+  Touch();
+  LineFeed();
+  return 10;
 }
-constexpr auto kC0 = MakeC0Table();
+
+// The bytes not listed are ignored: NUL, ENQ (no answerback), XON, XOFF, EM and the rest.
+// clang-format off
+constexpr C0Table kC0 = MakeByteTable<C0Action, 32>({
+    {0x07, "BEL", [] { RingBell(); return uint8_t(7); }},
+    {0x08, "BS", [] { Backspace(); return uint8_t(8); }},
+    {0x09, "HT", [] { HorizontalTab(); return uint8_t(9); }},
+    {0x0A, "LF", LineFeedResult},
+    {0x0B, "VT", LineFeedResult},
+    {0x0C, "FF", LineFeedResult},
+    {0x0D, "CR", [] { CarriageReturn(); return uint8_t(13); }},
+    {0x0E, "SO", [] { InvokeLeft(kSlotG1); return uint8_t(0); }},
+    {0x0F, "SI", [] { InvokeLeft(kSlotG0); return uint8_t(0); }},
+    {0x18, "CAN", [] { unsaved.seq_state = kGround; return uint8_t(0); }},
+    {0x1A, "SUB", [] { unsaved.seq_state = kGround; PutChar(0x0E); return uint8_t(0x0E); }},
+    {0x1B, "ESC", [] { StartEscape(); return uint8_t(0); }},
+    {0x1D, "GS", [] { PrintRequest() |= 0x8000; return uint8_t(0); }},  // vector graphics
+}, Ignore, nullptr);
+// clang-format on
 
 // --- final-byte tables ---------------------------------------------------------------------
 
 // A final's action runs after seq_state has been set to ground; it may set another state.
 using FinalAction = void (*)(uint8_t final);
-struct Final {
-  char byte;
-  FinalAction action;
-};
-using FinalTable = std::array<FinalAction, 128>;
+using FinalTable = ByteTable<FinalAction, 128>;
 
 void NoAction(uint8_t) {}
 
-constexpr FinalTable MakeTable(std::initializer_list<Final> finals, FinalAction otherwise = NoAction) {
-  FinalTable t{};
-  for (auto& a : t) a = otherwise;
-  for (const Final& f : finals) t[uint8_t(f.byte)] = f.action;
-  return t;
+// otherwise (and its name) is the row of every final not listed.
+constexpr FinalTable MakeTable(std::initializer_list<Row<FinalAction>> finals, FinalAction otherwise = NoAction,
+                               const char* otherwiseName = nullptr) {
+  return MakeByteTable<FinalAction, 128>(finals, otherwise, otherwiseName);
 }
 
 void EnterState(uint8_t final) { unsaved.seq_state = final; }
 
+// "?", ">" and "!" among the parameters of a control sequence (anywhere among them).
+constexpr bool IsParameterMarker(uint8_t b) { return b == '?' || b == '>' || b == '!'; }
+
+// clang-format off
 constexpr FinalTable kEscFinals = MakeTable({
-    {'[', [](uint8_t) { StartControlSequence(); }},
-    {'#', EnterState}, {'(', EnterState}, {')', EnterState}, {'*', EnterState}, {'+', EnterState},
-    {'D', [](uint8_t) { Index(); }},
-    {'E', [](uint8_t) { NextLine(); }},
-    {'M', [](uint8_t) { ReverseIndex(); }},
-    {'7', [](uint8_t) { SaveCursor(); }},
-    {'8', [](uint8_t) { RestoreCursor(); }},
-    {'H', [](uint8_t) { SetTabStop(); }},
-    {'Z', [](uint8_t) { ReplyDeviceAttributes(); }},
-    {'c', [](uint8_t) { FullReset(); }},
-    {'i', [](uint8_t) { PrintScreen(); }},
-    {'n', [](uint8_t) { InvokeLeft(kSlotG2); }},
-    {'o', [](uint8_t) { InvokeLeft(kSlotG3); }},
-    {'~', [](uint8_t) { InvokeRight(kSlotG1); }},
-    {'}', [](uint8_t) { InvokeRight(kSlotG2); }},
-    {'|', [](uint8_t) { InvokeRight(kSlotG3); }},
-    {'N', [](uint8_t) { work.single_shift = 2; }},
-    {'O', [](uint8_t) { work.single_shift = 3; }},
+    {'[', "CSI", [](uint8_t) { StartControlSequence(); }},
+    {'#', "introducer", EnterState},
+    {'(', "introducer", EnterState},
+    {')', "introducer", EnterState},
+    {'*', "introducer", EnterState},
+    {'+', "introducer", EnterState},
+    {'D', "IND", [](uint8_t) { Index(); }},
+    {'E', "NEL", [](uint8_t) { NextLine(); }},
+    {'M', "RI", [](uint8_t) { ReverseIndex(); }},
+    {'7', "DECSC", [](uint8_t) { SaveCursor(); }},
+    {'8', "DECRC", [](uint8_t) { RestoreCursor(); }},
+    {'H', "HTS", [](uint8_t) { SetTabStop(); }},
+    {'Z', "DECID", [](uint8_t) { ReplyDeviceAttributes(); }},
+    {'c', "RIS", [](uint8_t) { FullReset(); }},
+    {'i', "MC", [](uint8_t) { PrintScreen(); }},  // as CSI 0 i
+    {'n', "LS2", [](uint8_t) { InvokeLeft(kSlotG2); }},
+    {'o', "LS3", [](uint8_t) { InvokeLeft(kSlotG3); }},
+    {'~', "LS1R", [](uint8_t) { InvokeRight(kSlotG1); }},
+    {'}', "LS2R", [](uint8_t) { InvokeRight(kSlotG2); }},
+    {'|', "LS3R", [](uint8_t) { InvokeRight(kSlotG3); }},
+    {'N', "SS2", [](uint8_t) { work.single_shift = 2; }},
+    {'O', "SS3", [](uint8_t) { work.single_shift = 3; }},
 });
+// clang-format on
 
 void SetAnsiMode(unsigned v) {
   switch (P1()) {
@@ -151,47 +195,53 @@ void MediaCopy() {
   }
 }
 
+void SetEraseChar(uint8_t) { work.erase_char = uint8_t(P1()); }
+
+// clang-format off
 constexpr FinalTable kCsiFinals = MakeTable({
-    {'A', [](uint8_t) { CursorUp(P1()); }},
-    {'B', [](uint8_t) { CursorDown(P1()); }},
-    {'C', [](uint8_t) { CursorForward(P1()); }},
-    {'D', [](uint8_t) { CursorBack(P1()); }},
-    {'H', [](uint8_t) { CursorPosition(P1(), P2()); }},
-    {'f', [](uint8_t) { CursorPosition(P1(), P2()); }},
-    {'L', [](uint8_t) { InsertLines(P1()); }},
-    {'M', [](uint8_t) { DeleteLines(P1()); }},
-    {'@', [](uint8_t) { InsertChars(P1()); }},
-    {'P', [](uint8_t) { DeleteChars(P1()); }},
-    {'J', [](uint8_t) { EraseDisplay(P1()); }},
-    {'K', [](uint8_t) { EraseLine(P1()); }},
-    {'X', [](uint8_t) { if (!AtVt100Level()) EraseChars(P1()); }},
-    {'m', [](uint8_t) {
+    {'A', "CUU", [](uint8_t) { CursorUp(P1()); }},
+    {'B', "CUD", [](uint8_t) { CursorDown(P1()); }},
+    {'C', "CUF", [](uint8_t) { CursorForward(P1()); }},
+    {'D', "CUB", [](uint8_t) { CursorBack(P1()); }},
+    {'H', "CUP", [](uint8_t) { CursorPosition(P1(), P2()); }},
+    {'f', "HVP", [](uint8_t) { CursorPosition(P1(), P2()); }},
+    {'L', "IL", [](uint8_t) { InsertLines(P1()); }},
+    {'M', "DL", [](uint8_t) { DeleteLines(P1()); }},
+    {'@', "ICH", [](uint8_t) { InsertChars(P1()); }},
+    {'P', "DCH", [](uint8_t) { DeleteChars(P1()); }},
+    {'J', "ED", [](uint8_t) { EraseDisplay(P1()); }},
+    {'K', "EL", [](uint8_t) { EraseLine(P1()); }},
+    {'X', "ECH", [](uint8_t) { if (!AtVt100Level()) EraseChars(P1()); }},
+    {'m', "SGR", [](uint8_t) {
        int count = unsaved.param_index < kParamCount ? unsaved.param_index + 1 : kParamCount;
        SetRendition(unsaved.params, count);
      }},
-    {'g', [](uint8_t) { ClearTabStops(P1()); }},
-    {'r', [](uint8_t) { SetScrollRegion(P1(), P2()); }},
-    {'h', [](uint8_t) { SetAnsiMode(1); }},
-    {'l', [](uint8_t) { SetAnsiMode(0); }},
-    {'n', [](uint8_t) {
+    {'g', "TBC", [](uint8_t) { ClearTabStops(P1()); }},
+    {'r', "DECSTBM", [](uint8_t) { SetScrollRegion(P1(), P2()); }},
+    {'h', "SM", [](uint8_t) { SetAnsiMode(1); }},
+    {'l', "RM", [](uint8_t) { SetAnsiMode(0); }},
+    {'n', "DSR", [](uint8_t) {
        if (P1() == 5) AppendReply("\x1b[0n");
        if (P1() == 6) ReplyCursorPosition();
      }},
-    {'c', [](uint8_t) { ReplyDeviceAttributes(); }},
-    {'x', [](uint8_t) { ReplyTerminalParameters(); }},
-    {'i', [](uint8_t) { MediaCopy(); }},
-    {'s', [](uint8_t) { work.erase_char = uint8_t(P1()); }},
-    {'"', EnterState},
+    {'c', "DA", [](uint8_t) { ReplyDeviceAttributes(); }},
+    {'x', "DECREQTPARM", [](uint8_t) { ReplyTerminalParameters(); }},
+    {'i', "MC", [](uint8_t) { MediaCopy(); }},
+    {'s', "ERASECHAR", SetEraseChar},  // this terminal's own: the byte erases write
+    {'"', "intermediate", EnterState},
 });
+// clang-format on
 
+// clang-format off
 constexpr FinalTable kQuoteFinals = MakeTable({
-    {'p', [](uint8_t) { work.conformance_level = P1() == 61 ? 3 : 1; }},
-    {'q', [](uint8_t) {
+    {'p', "DECSCL", [](uint8_t) { work.conformance_level = P1() == 61 ? 3 : 1; }},
+    {'q', "DECSCA", [](uint8_t) {
        if (AtVt100Level()) return;
        if (P1() == 0 || P1() == 2) work.protect_mode = 0;
        if (P1() == 1) work.protect_mode = 1;
      }},
 });
+// clang-format on
 
 void SetDecMode(uint8_t v) {
   switch (P1()) {
@@ -225,10 +275,11 @@ void SetDecMode(uint8_t v) {
   }
 }
 
+// clang-format off
 constexpr FinalTable kPrivateFinals = MakeTable({
-    {'h', [](uint8_t) { SetDecMode(1); }},
-    {'l', [](uint8_t) { SetDecMode(0); }},
-    {'i', [](uint8_t) {
+    {'h', "DECSET", [](uint8_t) { SetDecMode(1); }},
+    {'l', "DECRST", [](uint8_t) { SetDecMode(0); }},
+    {'i', "MC", [](uint8_t) {
        switch (P1()) {
          case 1:
            *unsaved.print_first_ref = *unsaved.print_last_ref = work.kursori_y;
@@ -238,17 +289,17 @@ constexpr FinalTable kPrivateFinals = MakeTable({
          case 5: PrintRequest() = 3; break;
        }
      }},
-    {'J', [](uint8_t) {
+    {'J', "DECSED", [](uint8_t) {
        if (AtVt100Level()) return;
        work.selective_erase = 1;
        EraseDisplay(P1());
      }},
-    {'K', [](uint8_t) {
+    {'K', "DECSEL", [](uint8_t) {
        if (AtVt100Level()) return;
        work.selective_erase = 1;
        EraseLine(P1());
      }},
-    {'n', [](uint8_t) {
+    {'n', "DSR", [](uint8_t) {
        switch (P1()) {
          case 15: AppendReply("\x1b[?10n"); break;  // printer ready
          case 25: AppendReply("\x1b[?21n"); break;  // user-defined keys locked
@@ -256,53 +307,100 @@ constexpr FinalTable kPrivateFinals = MakeTable({
        }
      }},
 });
+// clang-format on
 
+// clang-format off
 constexpr FinalTable kSecondaryFinals = MakeTable({
-    {'c', [](uint8_t) { if (!AtVt100Level()) AppendReply("\x1b[>1;20;0c"); }},
-    {'s', [](uint8_t) { work.erase_char = uint8_t(P1()); }},
+    {'c', "DA2", [](uint8_t) { if (!AtVt100Level()) AppendReply("\x1b[>1;20;0c"); }},
+    {'s', "ERASECHAR", SetEraseChar},
 });
+// clang-format on
 
-constexpr FinalTable kSoftResetFinals = MakeTable({}, [](uint8_t) { SoftReset(); });
+constexpr FinalTable kSoftResetFinals = MakeTable({}, [](uint8_t) { SoftReset(); }, "DECSTR");
+
+// ESC # final: every final marks the line (MarkLine tells the lower half from the rest).
+// clang-format off
+constexpr FinalTable kLineFinals = MakeTable({
+    {'3', "DECDHL", MarkLine},  // top half
+    {'4', "DECDHL", MarkLine},  // bottom half
+    {'5', "DECSWL", MarkLine},
+    {'6', "DECDWL", MarkLine},
+    {'8', "DECALN", MarkLine},
+}, MarkLine, "MARKLINE");
+// clang-format on
+
+template <int slot>
+void DesignateFinal(uint8_t final) {
+  Designate(slot, final);
+}
+constexpr FinalTable kG0Finals = MakeTable({}, DesignateFinal<kSlotG0>, "SCS G0");
+constexpr FinalTable kG1Finals = MakeTable({}, DesignateFinal<kSlotG1>, "SCS G1");
+constexpr FinalTable kG2Finals = MakeTable({}, DesignateFinal<kSlotG2>, "SCS G2");
+constexpr FinalTable kG3Finals = MakeTable({}, DesignateFinal<kSlotG3>, "SCS G3");
 
 // --- sequence states -----------------------------------------------------------------------
 
 void RunFinal(const FinalTable& table, uint8_t final) {
   unsaved.seq_state = kGround;
-  table[final](final);
+  table.actions[final](final);
 }
 
-// A byte of a control sequence in the state whose finals are in the table.
+// A byte of a control sequence in the state whose finals are in the table. On a cache line
+// of its own, as the interpreter's other hot code (PrintRun says why).
 template <const FinalTable& finals>
-void CollectCsi(uint8_t b) {
+[[gnu::aligned(64)]] void CollectCsi(uint8_t b) {
   if (b >= 0x40) {  // most bytes that get here are finals
     RunFinal(finals, b);
-  } else if (b == '?' || b == '>' || b == '!') {
+  } else if (IsParameterMarker(b)) {
     EnterParameterState(b);
   } else if (!CollectParameterByte(b)) {
     RunFinal(finals, b);
   }
 }
 
+template <const FinalTable& finals>
+void Finish(uint8_t b) {
+  RunFinal(finals, b);
+}
+
 using StateAction = void (*)(uint8_t b);
+
+// The state each sequence byte is taken in: its action, and the table of its finals.
+struct StateRow {
+  uint8_t state;
+  StateAction action;
+  const FinalTable* finals;
+};
+constexpr StateRow kStateRows[] = {
+    {ESC, Finish<kEscFinals>, &kEscFinals},
+    {'[', CollectCsi<kCsiFinals>, &kCsiFinals},
+    {'?', CollectCsi<kPrivateFinals>, &kPrivateFinals},
+    {'>', CollectCsi<kSecondaryFinals>, &kSecondaryFinals},
+    {'!', CollectCsi<kSoftResetFinals>, &kSoftResetFinals},
+    {'"', Finish<kQuoteFinals>, &kQuoteFinals},
+    {'#', Finish<kLineFinals>, &kLineFinals},
+    {'(', Finish<kG0Finals>, &kG0Finals},
+    {')', Finish<kG1Finals>, &kG1Finals},
+    {'*', Finish<kG2Finals>, &kG2Finals},
+    {'+', Finish<kG3Finals>, &kG3Finals},
+};
+
+// A state the interpreter never enters ends in ground.
+void LeaveUnknownState(uint8_t) { unsaved.seq_state = kGround; }
 
 constexpr std::array<StateAction, 128> MakeStateTable() {
   std::array<StateAction, 128> t{};
-  // A state the interpreter never enters ends in ground.
-  for (auto& a : t) a = [](uint8_t) { unsaved.seq_state = kGround; };
-  t[ESC] = [](uint8_t b) { RunFinal(kEscFinals, b); };
-  t['['] = CollectCsi<kCsiFinals>;
-  t['?'] = CollectCsi<kPrivateFinals>;
-  t['>'] = CollectCsi<kSecondaryFinals>;
-  t['!'] = CollectCsi<kSoftResetFinals>;
-  t['"'] = [](uint8_t b) { RunFinal(kQuoteFinals, b); };
-  t['#'] = [](uint8_t b) { unsaved.seq_state = kGround; MarkLine(b); };
-  t['('] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG0, b); };
-  t[')'] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG1, b); };
-  t['*'] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG2, b); };
-  t['+'] = [](uint8_t b) { unsaved.seq_state = kGround; Designate(kSlotG3, b); };
+  for (auto& a : t) a = LeaveUnknownState;
+  for (const StateRow& r : kStateRows) t[r.state] = r.action;
   return t;
 }
 constexpr auto kStates = MakeStateTable();
+
+const FinalTable* FinalsOfState(uint8_t state) {
+  for (const StateRow& r : kStateRows)
+    if (r.state == (state & 0x7F)) return r.finals;
+  return nullptr;
+}
 
 // 80h..9Fh (and A0h inside a sequence): ESC followed by the byte 40h higher.
 uint8_t EightBitControl(uint8_t c) {
@@ -318,11 +416,12 @@ uint8_t PrintGlyph(uint8_t glyph) {
 
 }  // namespace
 
-uint8_t Interpret(uint8_t b) {
+// On a cache line of its own (PrintRun says why).
+[[gnu::aligned(64)]] uint8_t Interpret(uint8_t b) {
   uint8_t state = unsaved.seq_state;
   if (state == kGround) {
     if (b >= 0x20 && b < 0x7F) return PrintGlyph(LookupLeft(b));
-    if (b < 0x20) return kC0[b]();
+    if (b < 0x20) return kC0.actions[b]();
     if (b == 0x7F) return 0;
     uint8_t c = b & 0x7F;
     if (c < 0x20) return EightBitControl(c);
@@ -330,7 +429,7 @@ uint8_t Interpret(uint8_t b) {
   }
   // Inside a sequence, 21h..7Eh continue or end it (the byte FeedChar leaves to this).
   if (uint8_t(b - 0x21) > 0x7E - 0x21) [[unlikely]] {
-    if (b < 0x20) return kC0[b]();
+    if (b < 0x20) return kC0.actions[b]();
     if (b == 0x20 || b == 0x7F) return 0;
     uint8_t c = b & 0x7F;
     if (c <= 0x20) return EightBitControl(c);
@@ -368,6 +467,23 @@ const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end) {
     if (PrintRequest() != request) break;
   }
   return p;
+}
+
+ByteStep ByteStepOf(uint8_t state, uint8_t b) {
+  if (b < 0x20) {
+    const bool cuts = b == 0x18 || b == 0x1A || b == ESC;
+    return {b == ESC ? ByteStep::kSequence : ByteStep::kControl, cuts, kC0.names[b]};
+  }
+  const uint8_t c = b & 0x7F;
+  // An 8-bit control is ESC and the byte 40h higher; inside a sequence A0h is one too.
+  if (b >= 0x80 && c < (state == kGround ? 0x20 : 0x21))
+    return {ByteStep::kSequence, true, kEscFinals.names[c + 0x40]};
+  if (state == kGround) return {b == 0x7F ? ByteStep::kIgnored : ByteStep::kText, false, nullptr};
+  if (c == 0x20 || c == 0x7F) return {ByteStep::kIgnored, false, nullptr};
+  const FinalTable* finals = FinalsOfState(state);
+  const bool parameter = CollectingParameters(state) && (IsParameterMarker(c) || c == ';' || unsigned(c - '0') <= 9);
+  if (!finals || parameter) return {ByteStep::kSequence, false, nullptr};
+  return {ByteStep::kSequence, false, finals->names[c]};
 }
 
 void FullReset() {

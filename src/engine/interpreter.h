@@ -90,6 +90,23 @@ uint8_t Interpret(uint8_t b);
 // changes the host's print request; returns where it stopped. Nothing is flushed.
 const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end);
 
+// What a byte does where the interpreter stands, told from the sequence state before it
+// (seq_state) without running it, for traces: each step named by the mnemonic of the table
+// row it takes.
+struct ByteStep {
+  enum Kind : uint8_t {
+    kText,      // printed
+    kIgnored,   // DEL, or a blank inside a sequence
+    kControl,   // a C0 control, which acts; a sequence it stands in goes on unless it cuts
+    kSequence,  // a step of a sequence: its start, a parameter, an introducer or its final
+  };
+  Kind kind;
+  bool cuts;         // ends whatever sequence was open: ESC, CAN, SUB, an 8-bit control
+  const char* name;  // the row's mnemonic; nullptr when no row takes the byte (a parameter,
+                     // an unlisted control or final)
+};
+ByteStep ByteStepOf(uint8_t state, uint8_t b);
+
 // RIS (ESC c) and DECSTR (CSI ! final).
 void FullReset();
 void SoftReset();

@@ -136,9 +136,11 @@ void EraseRange(int start, int end) {
 // In the lower half of a double-height line only the strokes that run down out of the
 // cell continue; everything else would be the top of a glyph that is not there.
 uint8_t LowerHalfGlyph(uint8_t glyph) {
+  // clang-format off
   switch (glyph) {
     case 0xB3: case 0xBF: case 0xDA: case 0xC3: case 0xC5: case 0xB4: case 0xC2: return 0xB3;
   }
+  // clang-format on
   return 0x20;
 }
 
@@ -155,7 +157,10 @@ void InsertBlankAtCursor() {
   MarkPending(cell, kScreenCols - col);
 }
 
-const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
+// Where this loop falls among the cache lines moved the speed of plain text by a tenth with
+// changes elsewhere in the engine (the same instructions, measured by bench_engine); on a
+// cache line of its own it keeps one speed.
+[[gnu::aligned(64)]] const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
   const uint16_t attr = uint16_t(work.current_attr << 8);
   while (p < end && text[*p] != kNotText) {
     unsaved.cursor_dirty = 1;

@@ -22,8 +22,8 @@ void ResetVideoMemory() {
 
 void ProgramCursorShape() {
   int top = work.cursor_visible == 1 ? work.cursor_top : 8;
-  videoMemory.cursorTop = ScanLine(top);
-  videoMemory.cursorBottom = ScanLine(work.cursor_bottom);
+  videoMemory.cursorScanTop = ScanLine(top);
+  videoMemory.cursorScanBottom = ScanLine(work.cursor_bottom);
   ++videoMemory.generation;
 }
 

@@ -58,6 +58,9 @@ struct WorkArea {
   uint8_t erase_char;
   uint8_t blank_attr;
   uint8_t tab_stops[80];
+  // The cursor's shape, not its place (that is kursori_x/kursori_y): its first and last
+  // scan line in the cell on a scale of 0..8, 6 and 7 the underline; a top of 8 hides it,
+  // and so does cursor_visible other than 1 (DECTCEM).
   uint8_t cursor_top;
   uint8_t cursor_bottom;
   uint8_t cursor_visible;

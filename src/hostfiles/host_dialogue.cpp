@@ -5,12 +5,13 @@
 #include <cmath>
 #include <thread>
 
+#include "core/line_notice.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
 #include "engine/engine.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 
 const CharSet& HostLineChars() {
   static const CharSet set = CharsOf("$-.:;<>[]_") | CharRange('0', '9') | CharRange('A', 'Z') |

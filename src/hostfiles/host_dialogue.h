@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/pstr.h"
-#include "shell/ui.h"
+#include "core/ui.h"
 
 // "$-.0-9:;<>A-Z[]_a-z": names, directories and quotas (blanks and commas drop out).
 const CharSet& HostLineChars();

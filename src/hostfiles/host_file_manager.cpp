@@ -1,5 +1,9 @@
 #include "hostfiles/host_file_manager.h"
 
+#include "core/help_screens.h"
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "hostfiles/host_file_ops.h"
@@ -9,10 +13,6 @@
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "serial/host_text.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
-#include "terminal/terminal_mode.h"
 
 namespace {
 
@@ -37,8 +37,28 @@ HostStep TurnPage() {
   return HostStep::kDispatch;
 }
 
+constexpr HelpLine kHostFileHelp[] = {
+    {1, 4, "Toiminnot: "},
+    {4, 6, "RETURN = valitse tiedoto(t) / vaihda hakemisto"},
+    {4, 8, " ALT-A = valitse kaikki tiedostot"},
+    {4, 9, " ALT-C = kopioi tiedostoja"},
+    {4, 10, " ALT-D = tuhoa tiedosto(t) tai tyhj\x84 alihakemisto"},
+    {4, 11, " ALT-H = t\x84m\x84 teksti uudestaan"},
+    {4, 12, " ALT-I = poista valinnat"},
+    {4, 13, " ALT-K = vaihda VAX-k\x84sky"},
+    {4, 14, " ALT-M = vaihda maski"},
+    {4, 15, " ALT-R = vaihda tiedoston nimi"},
+    {4, 16, " ALT-S = kokolaskuri rivi p\x84\x84lle/pois"},
+    {4, 17, " ALT-T = tulosta ASCII-tiedosto n\x84ytt\x94\x94n"},
+    {4, 18, " ALT-U = luo uusi alihakemisto"},
+    {4, 19, " ALT-V = valitse tiedosto joukkoon"},
+    {4, 20, " ALT-X = p\x84\x84valintaan"},
+    {4, 21, " ALT-Y = tuhoa ylim\x84\x84r\x84iset versiot"},
+    {1, 23, "Jatka valitsemalla tai paina jotain muuta n\x84pp\x84int\x84 "},
+};
+
 // What each key of the manager runs; RETURN and ALT-X end it (HostFileManager).
-const KeyAction kKeyActions[] = {
+constexpr KeyAction kKeyActions[] = {
     {kKeyHome, Move},
     {kKeyUp, Move},
     {kKeyLeft, Move},
@@ -48,20 +68,23 @@ const KeyAction kKeyActions[] = {
     {kRedrawKey, Move},
     {kKeyPgDn, TurnPage},
     {kKeyPgUp, TurnPage},
-    {0x1E00, MarkAllFiles},      // ALT-A
-    {0x2E00, CopyHostFiles},     // ALT-C
-    {0x2000, DeleteHostFiles},   // ALT-D
-    {0x2300, ShowHostHelp},      // ALT-H
-    {0x1700, RemoveAllMarks},    // ALT-I
-    {0x2500, EditHostCommand},   // ALT-K
-    {0x3200, ChangeHostMask},    // ALT-M
-    {0x1300, RenameHostFile},    // ALT-R
-    {0x1F00, SwitchDetails},     // ALT-S
-    {0x1400, TypeHostFile},      // ALT-T
-    {0x1600, CreateHostDirectory},  // ALT-U
-    {0x2F00, ToggleHostMark},    // ALT-V
-    {0x1500, PurgeHostFiles},    // ALT-Y
+    {AltLetterKey('A'), MarkAllFiles},
+    {AltLetterKey('C'), CopyHostFiles},
+    {AltLetterKey('D'), DeleteHostFiles},
+    {AltLetterKey('H'), ShowHostHelp},
+    {AltLetterKey('I'), RemoveAllMarks},
+    {AltLetterKey('K'), EditHostCommand},
+    {AltLetterKey('M'), ChangeHostMask},
+    {AltLetterKey('R'), RenameHostFile},
+    {AltLetterKey('S'), SwitchDetails},
+    {AltLetterKey('T'), TypeHostFile},
+    {AltLetterKey('U'), CreateHostDirectory},
+    {AltLetterKey('V'), ToggleHostMark},
+    {AltLetterKey('Y'), PurgeHostFiles},
 };
+
+// ALT-X, on the page as well, ends the manager.
+static_assert(AltLettersOnPage(kHostFileHelp) == (AltLettersOfTable(kKeyActions) | AltLetterBit('X')));
 
 const KeyAction* Action(uint16_t key) {
   for (const KeyAction& a : kKeyActions)
@@ -89,6 +112,8 @@ void RunKeys() {
 }
 
 }  // namespace
+
+void DrawHostFileHelp() { DrawHelpPage(kHostFileHelp, true); }
 
 void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, const ShortStr& defaultText) {
   static const CharSet allowed = CharsOf("$*.:;<>?[\\]_\xFF") | CharRange('0', '9') | CharRange('A', 'Z');
@@ -159,16 +184,16 @@ void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t ho
   } while (lastKey == kKeyAltQ);
 }
 
-void MenuHostFiles() {
+bool MenuHostFiles() {
   ShortStr name;
   AskHostName(name, ShortStr("Vaihda hakemisto = RETURN"), 'K', savedState.hostType, kPickedFromList);
-  if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return;
+  if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return false;
   ShortStr command = savedState.hostCommand;
   command.Append(" ");
   command.Append(name.view());
   command.Append("\r");
   SendText(command);
-  TerminalMode(0);
+  return true;
 }
 
 void DosPathToVms(ShortStr& mask, const ShortStr& homeDir, char open, char close) {

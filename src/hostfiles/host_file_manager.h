@@ -19,8 +19,12 @@ void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller);
 // A line of host names on row: the prompt, then the answer edited from default.
 void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, const ShortStr& defaultText);
 
-// The main menu's "V".
-void MenuHostFiles();
+// The main menu's "V": the manager, then the user's VMS command (ALT-K) typed at the host
+// with the chosen name. True when that command went to the host, whose answer terminal
+// mode is then to show.
+bool MenuHostFiles();
+// ALT-H's page of the manager's keys; the cursor is left after its closing line.
+void DrawHostFileHelp();
 
 // --- ALT-M's reading of a mask, on its own for tests ---
 

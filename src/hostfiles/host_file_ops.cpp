@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "hostfiles/host_file_manager.h"
@@ -11,9 +13,6 @@
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/help_screens.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 
@@ -249,7 +248,7 @@ HostStep ShowHostHelp() {
     ClearScreen();
     DrawHostFileHelp();
     WaitKey(key);
-  } while (key == 0x2300);
+  } while (key == AltLetterKey('H'));
   saved.Restore();
   lastKey = key;
   return HostStep::kDispatch;

@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "serial/host_text.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 HostManagerState hostManager;
 const char* const kGridFullText = "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.";

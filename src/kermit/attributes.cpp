@@ -66,7 +66,7 @@ void MakeAttributes(uint64_t size, int64_t unixTime, bool text, KermitData& data
     const std::time_t t = std::time_t(unixTime);
     std::tm tm{};
     localtime_r(&t, &tm);
-    char date[32];
+    char date[64];  // room for any year the calendar can give
     std::snprintf(date, sizeof date, "%04d%02d%02d %02d:%02d:%02d", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
     AppendAttribute('#', date, data);

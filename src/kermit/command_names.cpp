@@ -1,17 +1,15 @@
 // The send and receive commands as the user starts them: the names and templates asked
 // for, then the run through them (commands.cpp).
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/name_list.h"
 #include "platform/keys.h"
-#include "terminal/terminal_mode.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 
@@ -42,26 +40,7 @@ ShortStr Join(const char* a, const ShortStr& b) {
   return s;
 }
 
-enum class Direction { kSend, kGet };
-
-void MenuTransfer(Direction direction, bool text) {
-  const ShortStr& pc = savedState.pairPc;
-  const ShortStr& host = savedState.pairHost;
-  if (!text) BuildTransferTable(ShortStr(), ShortStr());
-  else if (direction == Direction::kSend) BuildTransferTable(pc, host);
-  else BuildTransferTable(host, pc);
-  const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
-  if (direction == Direction::kSend) SendFiles(fileType, ShortStr());
-  else GetFiles(fileType, ShortStr());
-  if (lastKey != kKeyAltX) TerminalMode(0);
-}
-
 }  // namespace
-
-void MenuSendBinary() { MenuTransfer(Direction::kSend, false); }
-void MenuSendText() { MenuTransfer(Direction::kSend, true); }
-void MenuGetBinary() { MenuTransfer(Direction::kGet, false); }
-void MenuGetText() { MenuTransfer(Direction::kGet, true); }
 
 void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   const bool asking = givenName.empty();
@@ -89,14 +68,14 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   RunSendFiles(fileType, name, templ);
 }
 
-void GetFiles(const ShortStr& fileType, const ShortStr& givenName) {
+void GetFiles(const ShortStr& fileType, const ShortStr& givenName, HostNamePicker pickHostNames) {
   const bool asking = givenName.empty();
   transferState.header = ShortStr(kGetHeader);
   transferState.fileOpen = false;
   ShortStr name = savedState.lastGetName;
   ShortStr templ = savedState.lastGetTarget;
   if (asking) {
-    AskHostName(name, ShortStr(kGetPrompt), ' ', savedState.hostType, savedState.nameSource);
+    pickHostNames(name, ShortStr(kGetPrompt), ' ', savedState.hostType, savedState.nameSource);
     if (lastKey == kKeyAltX || (name.empty() && NameListEmpty())) return;
     if (!name.empty()) savedState.lastGetName = name;
   } else {

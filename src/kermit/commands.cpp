@@ -1,16 +1,17 @@
 #include "kermit/commands.h"
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/host_kermit.h"
 #include "kermit/transfer.h"
+#include "kermit/transfer_screen.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 const char* const kSendingFile = "L\x84hetet\x84\x84n tiedosto     : ";
 const char* const kRemoteName = "Siirretyn tiedoston nimi";

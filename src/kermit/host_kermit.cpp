@@ -1,15 +1,15 @@
 #include "kermit/host_kermit.h"
 
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/transfer.h"
 #include "localfiles/name_list.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
-#include "serial/host_text.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 const char* HostParityWord(uint8_t parity) {
   switch (parity) {

@@ -1,12 +1,12 @@
 // The file of names. It stays open across the transfers it drives, which use the one
 // buffered file, so it is read through a small buffer of its own.
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/name_list.h"
 #include "localfiles/names.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

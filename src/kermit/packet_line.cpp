@@ -1,15 +1,15 @@
 // The packet layer's side that touches the line, the screen and the files.
 #include <chrono>
 
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 void MakeSendInit(ShortStr& data) { MakeSendInitFor(savedState.dataBits, data); }
 
@@ -19,9 +19,7 @@ void ParsePartnerSendInit(const ShortStr& data) {
 
 namespace {
 // Bytes taken since the keyboard was last polled: a line that never runs empty (a window
-// of long packets) must not keep ALT-X waiting until the end of the file. One packet at a
-// time the ring runs empty at every answer; and while the program reads the line itself
-// (SerialListen) a poll with bytes still unread on the line must not wait on it.
+// of long packets) must not keep ALT-X waiting until the end of the file.
 int bytesSinceKeyPoll = 0;
 constexpr int kKeyPollEvery = 4096;
 }  // namespace
@@ -30,7 +28,7 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   using Clock = std::chrono::steady_clock;
   b = 0;
   int emptyPolls = 0;
-  if (kermitParams.window > 1 && ++bytesSinceKeyPoll >= kKeyPollEvery) {
+  if (++bytesSinceKeyPoll >= kKeyPollEvery) {
     bytesSinceKeyPoll = 0;
     uint16_t key;
     PollKey(key);
@@ -40,8 +38,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
     }
   }
   const int clockMs = kermitParams.timeOutMs;
-  // The poll count is a time only while each empty poll waits its millisecond; one that
-  // comes back at once (a wake the line cannot act on yet) must not shorten it.
+  // The poll count is a time only while each empty poll waits its millisecond; polls that
+  // come back sooner (a key other than ALT-X, an event of the window) must not shorten it.
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
   for (;;) {

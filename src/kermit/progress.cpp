@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/transfer.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include "kermit/transfer.h"
 
+#include "core/host_text.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/name_list.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
-#include "serial/host_text.h"
 #include "serial/serial.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void AnswerNotices() {
 
 void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   StopScriptedTransfers();
-  InitShellUnit();
+  InitSavedState();
   savedState.lineSpeed = 19200;
   savedState.dataBits = uint16_t(s.dataBits);
   savedState.stopBits = 1;

@@ -1,12 +1,14 @@
 #include "kermit/transfer.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/attributes.h"
 #include "kermit/progress.h"
+#include "kermit/transfer_screen.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/name_list.h"
@@ -14,8 +16,6 @@
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 TransferState transferState;
 
@@ -31,12 +31,6 @@ using enum KermitState;
 namespace {
 
 int16_t NextSeq(int16_t seq) { return int16_t((seq + 1) % 64); }
-
-ShortStr Number3(int n) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%3d", n);
-  return ShortStr(text);
-}
 
 // Where the sending side goes once its packet is acknowledged.
 KermitState NextSendState(KermitState state) {
@@ -92,23 +86,6 @@ char PacketTypeOf(KermitState state) { return state == kAttributes ? 'A' : char(
 void KermitPause(int ms) {
   if (frontend) frontend->Present(true);
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void ShowTransferStats() {
-  ClearScreen();
-  DrawTransferCounts();
-  WriteTextAt(1, 25, uiAttributes.attrBright, transferState.header, 0);
-  MoveCursorTo(1, 7);
-}
-
-void DrawTransferCounts() {
-  ShortStr line(" Siirrett\x84vi\x84 :");
-  line.Append(Number3(transferState.counts.toTransfer).view());
-  line.Append(",   siirrettyj\x84 :");
-  line.Append(Number3(transferState.counts.transferred).view());
-  line.Append(",   ei siirtynyt :");
-  line.Append(Number3(transferState.counts.failed).view());
-  WriteTextAt(1, 1, uiAttributes.attrNormal, line, 0);
 }
 
 void SendStep(KermitTransaction& t, const KermitData& data) {

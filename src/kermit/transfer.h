@@ -8,7 +8,7 @@
 #include "kermit/packet.h"
 #include "localfiles/file_ops.h"
 
-// The counters of the command in progress, shown by ShowTransferStats.
+// The counters of the command in progress, shown by ShowTransferStats (transfer_screen.h).
 struct TransferCounts {
   int16_t toTransfer = 0;
   int16_t transferred = 0;
@@ -100,12 +100,6 @@ struct KermitTransaction {
 constexpr int kKermitMaxTries = 10;
 // The 104th file a receive records in NameList ends the transaction.
 constexpr int kRecordedNamesLimit = 104;
-
-// Clears the screen and writes the counters line, the header on row 25 and puts the
-// cursor at the start of the packet trail (row 7).
-void ShowTransferStats();
-// The counters line alone (row 1), the cursor left where it was.
-void DrawTransferCounts();
 
 // One exchange of the sending side: the packet of t's state, then its answer.
 void SendStep(KermitTransaction& t, const KermitData& data);

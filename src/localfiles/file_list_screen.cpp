@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "core/help_screens.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/file_pager.h"
 #include "localfiles/name_list.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "platform/printer.h"
-#include "shell/help_screens.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 
@@ -378,68 +379,10 @@ void MakeNewDirectory(ListScreen& s) {
   ReadAndDraw(s);
 }
 
-bool StopKeyPressed() {
-  uint16_t key;
-  PollKey(key);
-  if ((key & 0xFF) != 0 || (key >> 8) == 0) return false;
-  lastKey = key;
-  return true;
-}
-
 // ALT-T: the file page by page; ALT-P: the file to the printer.
 void ShowOrPrint(ListScreen& s, bool print) {
   if (KindOf(s) != Kind::kFile) return;
-  ShortStr name = CurrentName(s);
-  BufferedFile f;
-  bool failed;
-  OpenBufferedRead(f, name, failed);
-  if (failed) return;
-  if (print) {
-    ClearToEol(1, 25);
-    WriteTextAt(1, 25, ui().attrReverse,
-                Concat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}), 0);
-  } else {
-    FeedString("\x1b[H\x1b[J");
-  }
-  int row = 0;
-  while (!BufferedAtEnd(f)) {
-    if (StopKeyPressed()) break;
-    ShortStr line;
-    ReadBufferedLine(f, line, failed);
-    if (failed) break;
-    if (print) {
-      if (uint16_t error = PrinterWrite(Concat({line.view(), "\r\n"}).view())) {
-        DosCallResult(error, failed);
-        print = false;  // reported once
-        break;
-      }
-      continue;
-    }
-    WriteTextAt(1, uint16_t(++row), ui().attrBright, line, 0);
-    if (BufferedAtEnd(f)) WriteTextAt(1, uint16_t(row + 1), ui().attrReverse, " [End Of File] ", 0);
-    if (row < 24 && !BufferedAtEnd(f)) continue;
-    WriteTextAt(15, 25, ui().attrReverse,
-                Concat({"   ALT-jotakin = loppu.", " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
-                0);
-    uint16_t key;
-    for (;;) {
-      WaitKey(key);
-      uint8_t c = uint8_t(key & 0xFF);
-      if ((c == ' ' || c == '\r' || c == 0) && (key >> 8) != 0) break;
-    }
-    lastKey = key;
-    if ((key & 0xFF) == 0) break;
-    FeedString("\x1b[H\x1b[J");
-    row = 0;
-  }
-  if (print) {
-    // The file is the whole job: it goes to the printer now, and a printer that failed on
-    // it is reported here.
-    PrinterFlush(3000);
-    if (uint16_t error = PrinterWrite("")) DosCallResult(error, failed);
-  }
-  ClearToEol(1, 25);
-  CloseBufferedRead(f);
+  ShowOrPrintFile(CurrentName(s), print);
 }
 
 void ToggleDetails(ListScreen& s) {
@@ -467,6 +410,58 @@ void EditMask(ListScreen& s) {
   else s.page = 0;
   ReadAndDraw(s);
 }
+
+constexpr HelpLine kLocalFileHelp[] = {
+    {1, 4, "Toiminnot:"},
+    {4, 6, "RETURN = valitse tiedosto(t) / vaihda hakemisto"},
+    {4, 8, " ALT-A = valitse kaikki tiedostot"},
+    {4, 9, " ALT-C = kopioi tiedostoja"},
+    {4, 10, " ALT-D = tuhoa tiedosto(t) tai tyhj\x84 alihakemisto"},
+    {4, 11, " ALT-H = t\x84m\x84 teksti uudestaan"},
+    {4, 12, " ALT-I = poista valinnat"},
+    {4, 13, " ALT-M = vaihda maski ( esim. vaihda levyasema = ALT-M B:)"},
+    {4, 14, " ALT-P = tulosta tiedosto kirjoittimelle"},
+    {4, 15, " ALT-R = vaihda tiedoston nimi"},
+    {4, 16, " ALT-S = kokolaskuri rivi p\x84\x84lle/pois"},
+    {4, 17, " ALT-T = tulosta tiedosto n\x84ytt\x94\x94n"},
+    {4, 18, " ALT-U = tee uusi alihakemisto"},
+    {4, 19, " ALT-V = valitse tiedosto joukkoon"},
+    {4, 20, " ALT-X = p\x84\x84valintaan"},
+    {4, 21, " .     = vaihda DOSin oletushakemistoon"},
+    {4, 22, " =     = nykyhakemisto DOSin oletushakemistoksi"},
+    {1, 24, " Jatka valitsemalla tai paina v\x84lily\x94nti\x84!"},
+};
+
+struct AltAction {
+  uint16_t key;
+  void (*run)(ListScreen&);
+};
+
+constexpr AltAction kAltActions[] = {
+    {AltLetterKey('A'), [](ListScreen& l) {
+       if (copyPending) return;
+       ClearNameList();
+       selectAllPending = true;
+       ReadAndDraw(l);
+     }},
+    {AltLetterKey('C'), CopyMarked},
+    {AltLetterKey('D'), DeleteEntries},
+    {AltLetterKey('I'), [](ListScreen& l) {
+       ClearNameList();
+       copyPending = false;
+       ReadAndDraw(l);
+     }},
+    {AltLetterKey('M'), EditMask},
+    {AltLetterKey('P'), [](ListScreen& l) { ShowOrPrint(l, true); }},
+    {AltLetterKey('T'), [](ListScreen& l) { ShowOrPrint(l, false); }},
+    {AltLetterKey('R'), RenameCurrent},
+    {AltLetterKey('S'), ToggleDetails},
+    {AltLetterKey('U'), MakeNewDirectory},
+    {AltLetterKey('V'), MarkCurrent},
+};
+
+// ALT-H and ALT-X, on the page as well, are HandleKey's own.
+static_assert(AltLettersOnPage(kLocalFileHelp) == (AltLettersOfTable(kAltActions) | AltLettersIn("HX")));
 
 void ShowHelp(ListScreen& s, uint16_t& key) {
   SetCursorShape(8, 7);
@@ -502,49 +497,23 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
       break;
     }
     case kKeyAltX: s.leave = true; break;
-    default: {
-      struct AltAction {
-        char letter;
-        void (*run)(ListScreen&);
-      };
-      static const AltAction kAltActions[] = {
-          {'A', [](ListScreen& l) {
-             if (copyPending) return;
-             ClearNameList();
-             selectAllPending = true;
-             ReadAndDraw(l);
-           }},
-          {'C', CopyMarked},
-          {'D', DeleteEntries},
-          {'I', [](ListScreen& l) {
-             ClearNameList();
-             copyPending = false;
-             ReadAndDraw(l);
-           }},
-          {'M', EditMask},
-          {'P', [](ListScreen& l) { ShowOrPrint(l, true); }},
-          {'T', [](ListScreen& l) { ShowOrPrint(l, false); }},
-          {'R', RenameCurrent},
-          {'S', ToggleDetails},
-          {'U', MakeNewDirectory},
-          {'V', MarkCurrent},
-      };
-      if (k == AltLetterKey('H')) {
-        ShowHelp(s, key);
-        return true;
-      }
+    case AltLetterKey('H'):
+      ShowHelp(s, key);
+      return true;
+    default:
       for (const AltAction& a : kAltActions) {
-        if (k == AltLetterKey(a.letter)) {
+        if (k == a.key) {
           a.run(s);
           break;
         }
       }
-    }
   }
   return false;
 }
 
 }  // namespace
+
+void DrawLocalFileHelp() { DrawHelpPage(kLocalFileHelp); }
 
 void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
   ShortStr shownPrompt = mode == kListNameFile ? ShortStr("Valitse tiedosto josta nimet ker\x84t\x84\x84n.") : prompt;

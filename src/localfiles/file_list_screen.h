@@ -23,3 +23,6 @@ ShortStr FreeSpaceText(double kilobytes);
 
 // The main menu's "L": the local file manager, mode 0 without a prompt.
 void LocalFileManager();
+
+// ALT-H's page of the screen's keys.
+void DrawLocalFileHelp();

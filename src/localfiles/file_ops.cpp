@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
+#include "localfiles/name_prompt.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 TransferBuffer transferBuffer;
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/ui.h"
 #include "localfiles/names.h"
 #include "platform/keys.h"
-#include "shell/ui.h"
 
 uint8_t presentFlags[kNameListSize];
 uint32_t selectedBytes = 0;

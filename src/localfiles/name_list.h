@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "common/pstr.h"
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
 
 // presentFlags[i] is 1 when savedState.nameList[i] (entry i + 1) is in the directory shown.
 extern uint8_t presentFlags[kNameListSize];

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
 
 namespace {
 
@@ -188,17 +188,6 @@ void SplitWords(const ShortStr& text, const ShortStr& separators, ShortStr (&wor
   }
 }
 
-uint8_t UpCaseFinnish(uint8_t ch) {
-  if (ch >= 'a' && ch <= 'z') return uint8_t(ch - 32);
-  switch (ch) {
-    case 0x81: return 0x9A;  // ü
-    case 0x84: return 0x8E;  // ä
-    case 0x86: return 0x8F;  // å
-    case 0x94: return 0x99;  // ö
-    default: return ch;
-  }
-}
-
 void UpCaseString(ShortStr& text) {
   for (int i = 1; i <= text.size(); ++i) text[i] = UpCaseFinnish(text[i]);
 }
@@ -268,12 +257,6 @@ ShortStr DetailsLine(const FileEntry& entry) {
   std::snprintf(size, sizeof size, " %9u byte", unsigned(entry.size));
   line.Append(size);
   return line;
-}
-
-ShortStr Concat(std::initializer_list<std::string_view> parts) {
-  ShortStr s;
-  for (std::string_view p : parts) s.Append(p);
-  return s;
 }
 
 void SetCellAttributes(uint16_t* cells, int count, uint8_t attribute) {

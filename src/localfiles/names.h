@@ -4,7 +4,6 @@
 // entry, Finnish-aware upper-casing, padding and number formatting. Positions count from 1.
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
 #include "common/pstr.h"
@@ -39,8 +38,6 @@ constexpr int kMaxWords = 40;
 void SplitWords(const ShortStr& text, const ShortStr& separators, ShortStr (&words)[kMaxWords],
                 int& count);
 
-// a-z and the Finnish letters ü ä å ö to upper case; other characters unchanged.
-uint8_t UpCaseFinnish(uint8_t ch);
 void UpCaseString(ShortStr& text);
 // -1, 0 or 1, comparing both upper-cased.
 int CompareNoCase(const ShortStr& a, const ShortStr& b);
@@ -52,7 +49,5 @@ void TrimRight(ShortStr& text);
 ShortStr TwoDigits(int n);  // 7 -> "07", 123 -> "123"
 // Name, attribute letters, date, time and size of a directory entry, as row 25 shows it.
 ShortStr DetailsLine(const FileEntry& entry);
-// The parts one after another (cut at 255 characters).
-ShortStr Concat(std::initializer_list<std::string_view> parts);
 // Sets the attribute byte of count screen cells (character low, attribute high).
 void SetCellAttributes(uint16_t* cells, int count, uint8_t attribute);

@@ -85,6 +85,7 @@ void KeyDecoder::Csi(char final) {
   if (final == '^') mod |= kCtrl;
   if (final == '$') mod |= kShift;
   if (final == '@') mod |= kCtrl | kShift;
+  // clang-format off
   switch (p[0]) {
     case 1: case 7: return Special(NamedKey::Home, mod);
     case 2: return Special(NamedKey::Ins, mod);
@@ -103,6 +104,7 @@ void KeyDecoder::Csi(char final) {
     }
     default: return;
   }
+  // clang-format on
 }
 
 void KeyDecoder::Ss3(char final, int modifier) {

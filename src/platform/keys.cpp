@@ -3,44 +3,6 @@
 #include <iterator>
 
 namespace {
-// The US keyboard's scan codes, by the ASCII character the key gives (unshifted or shifted).
-constexpr uint8_t ScanOfPrintable(uint8_t c) {
-  if (c >= 'a' && c <= 'z') c = uint8_t(c - 32);
-  switch (c) {
-    case '1': case '!': return 0x02;
-    case '2': case '@': return 0x03;
-    case '3': case '#': return 0x04;
-    case '4': case '$': return 0x05;
-    case '5': case '%': return 0x06;
-    case '6': case '^': return 0x07;
-    case '7': case '&': return 0x08;
-    case '8': case '*': return 0x09;
-    case '9': case '(': return 0x0A;
-    case '0': case ')': return 0x0B;
-    case '-': case '_': return 0x0C;
-    case '=': case '+': return 0x0D;
-    case 'Q': return 0x10; case 'W': return 0x11; case 'E': return 0x12; case 'R': return 0x13;
-    case 'T': return 0x14; case 'Y': return 0x15; case 'U': return 0x16; case 'I': return 0x17;
-    case 'O': return 0x18; case 'P': return 0x19;
-    case '[': case '{': return 0x1A;
-    case ']': case '}': return 0x1B;
-    case 'A': return 0x1E; case 'S': return 0x1F; case 'D': return 0x20; case 'F': return 0x21;
-    case 'G': return 0x22; case 'H': return 0x23; case 'J': return 0x24; case 'K': return 0x25;
-    case 'L': return 0x26;
-    case ';': case ':': return 0x27;
-    case '\'': case '"': return 0x28;
-    case '`': case '~': return 0x29;
-    case '\\': case '|': return 0x2B;
-    case 'Z': return 0x2C; case 'X': return 0x2D; case 'C': return 0x2E; case 'V': return 0x2F;
-    case 'B': return 0x30; case 'N': return 0x31; case 'M': return 0x32;
-    case ',': case '<': return 0x33;
-    case '.': case '>': return 0x34;
-    case '/': case '?': return 0x35;
-    case ' ': return 0x39;
-    default: return 0;
-  }
-}
-
 // The named keys' words, in NamedKey's order.
 struct NamedKeyWords {
   uint16_t plain, shift, ctrl, alt;
@@ -99,13 +61,9 @@ uint8_t ScanCodeOf(uint8_t ch) {
     case 0x7F: return 0x0E;  // Ctrl-Backspace
     default: break;
   }
-  if (ch >= 1 && ch <= 26) return ScanOfPrintable(uint8_t('A' + ch - 1));  // Ctrl-letters
+  if (ch >= 1 && ch <= 26) return ScanCodeOfPrintable(uint8_t('A' + ch - 1));  // Ctrl-letters
   if (ch >= 0x80) return 0;  // typed as ALT + keypad digits on the PC
-  return ScanOfPrintable(ch);
-}
-
-uint16_t AltLetterKey(char letter) {
-  return uint16_t(ScanOfPrintable(uint8_t(letter)) << 8);
+  return ScanCodeOfPrintable(ch);
 }
 
 uint16_t NamedKeyWord(NamedKey key, bool shift, bool ctrl, bool alt) {

@@ -4,7 +4,6 @@
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
-#include "serial/serial.h"
 
 namespace {
 
@@ -21,6 +20,7 @@ struct Paste {
   bool afterCr = false;  // the last character was CR: an LF right after it is the same line end
 };
 Paste paste;
+bool (*pasteHeld)() = nullptr;
 
 void Queue(uint16_t key) {
   if (paste.keys.size() < kMaxPasteKeys) paste.keys.push_back(key);
@@ -43,7 +43,9 @@ void PasteText(std::string_view utf8) {
   }
 }
 
-bool PasteKeyReady() { return !paste.keys.empty() && hostXoff.load() == 0; }
+void HoldPasteWhile(bool (*held)()) { pasteHeld = held; }
+
+bool PasteKeyReady() { return !paste.keys.empty() && !(pasteHeld && pasteHeld()); }
 
 uint16_t TakePasteKey() {
   if (!PasteKeyReady()) return 0;

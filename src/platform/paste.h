@@ -7,10 +7,15 @@
 #include <string>
 #include <string_view>
 
+// What holds the paste's keys back: the host's XOFF, which the serial line above this layer
+// keeps, so the program gives it when it chooses its frontend. Until then nothing holds
+// them.
+void HoldPasteWhile(bool (*held)());
+
 // Queues the keys of a UTF-8 text behind those of earlier pastes. Tab stays a Tab; other
 // control characters and characters CP437 lacks are dropped.
 void PasteText(std::string_view utf8);
-// A key of the paste may be typed now (there is one and the host has not sent XOFF).
+// A key of the paste may be typed now (there is one and nothing holds it back).
 bool PasteKeyReady();
 // The next key of the paste; 0 when none is ready.
 uint16_t TakePasteKey();

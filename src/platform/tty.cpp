@@ -122,6 +122,7 @@ void AppendCap(std::string& out, const char* name) {
 // The terminal's own line-drawing characters (its alternate set) for CP437's lines, blocks
 // and signs, for a terminal whose character set has none of them.
 const cchar_t* AlternateGlyph(uint8_t ch) {
+  // clang-format off
   switch (ch) {
     case 0xB3: case 0xBA: return WACS_VLINE;
     case 0xC4: case 0xCD: return WACS_HLINE;
@@ -151,6 +152,7 @@ const cchar_t* AlternateGlyph(uint8_t ch) {
     case 0x11: case 0x1B: return WACS_LARROW;
     default: return nullptr;
   }
+  // clang-format on
 }
 
 // How a glyph goes to a terminal whose character set is not UTF-8 (LANG=C, a Latin-1
@@ -417,7 +419,7 @@ void Tty::DrawCell(int i) {
 
 // 0: hidden, 1: block, 3: underline (DECSCUSR's blinking forms, as the PC's cursor blinks).
 int CursorShape() {
-  int top = videoMemory.cursorTop, bottom = videoMemory.cursorBottom;
+  int top = videoMemory.cursorScanTop, bottom = videoMemory.cursorScanBottom;
   return top > bottom ? 0 : (bottom - top >= 4 ? 1 : 3);
 }
 

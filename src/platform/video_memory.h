@@ -10,8 +10,9 @@ constexpr int kScreenCells = kScreenCols * kScreenRows;
 
 struct VideoMemory {
   uint16_t cells[kScreenCells];
-  int cursorX = 1, cursorY = 1;          // 1-based, as the CRT controller's position
-  int cursorTop = 12, cursorBottom = 13; // scan lines of a 14-line cell; top > bottom hides
+  int cursorX = 1, cursorY = 1;  // 1-based, as the CRT controller's position
+  // The cursor's shape: its first and last scan line in a 14-line cell; top > bottom hides it.
+  int cursorScanTop = 12, cursorScanBottom = 13;
   uint32_t generation = 0;               // bumped on every change the frontend must show
   // The range of cells changed since the frontend last presented (count 0: none).
   int dirtyStart = 0, dirtyEnd = 0;       // [start, end)

@@ -105,14 +105,6 @@ ShortStr SerialLineDownNotice(std::string* reason = nullptr);
 // The Finnish notice of the latest change of the line's state (down with its reason, or up
 // again), once per change: true and the text when there is news since the last call.
 bool SerialLineNews(ShortStr& notice);
-// Writes that notice on row 25 in reverse video when there is news; true if it did. Any
-// loop that polls the line may call it.
-bool ShowLineNotice();
-// For a loop that waits for the host: when the line is lost, its notice on row 25 (with a
-// bell) until ESC or ALT-X, then key is ALT-X, so that the wait and what called it end as
-// on the user's ALT-X; true then. False, and nothing done, while the line may still bring
-// something.
-bool LineLostEndsWait(uint16_t& key);
 // The LINE that COM port (1..4) stands for: --comN=, else $ZANTO_COMN, else /dev/ttyS(N-1).
 std::string SerialLineSpec(uint16_t port);
 // Checks the LINE of every COM port for syntax; false and a one-line message (UTF-8) for

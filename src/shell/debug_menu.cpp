@@ -1,11 +1,10 @@
 #include "shell/debug_menu.h"
 
 #include "common/pstr.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "localfiles/names.h"
 #include "platform/keys.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 namespace {
 
+// clang-format off
 const std::map<std::string, uint16_t, std::less<>> kKeyNames = {
     {"Up", kKeyUp},       {"Down", kKeyDown},     {"Left", kKeyLeft},   {"Right", kKeyRight},
     {"Home", kKeyHome},   {"End", kKeyEnd},       {"PgUp", kKeyPgUp},   {"PgDn", kKeyPgDn},
@@ -19,6 +20,7 @@ const std::map<std::string, uint16_t, std::less<>> kKeyNames = {
     {"Ctrl-Left", kKeyCtrlLeft},   {"Ctrl-Right", kKeyCtrlRight}, {"Ctrl-Home", kKeyCtrlHome},
     {"Ctrl-End", kKeyCtrlEnd},     {"Ctrl-PgUp", kKeyCtrlPgUp},   {"Ctrl-PgDn", kKeyCtrlPgDn},
 };
+// clang-format on
 const std::map<std::string, uint8_t, std::less<>> kByteNames = {
     {"NUL", 0x00}, {"BS", 0x08}, {"TAB", 0x09}, {"LF", 0x0A}, {"CR", 0x0D}, {"ESC", 0x1B}, {"DEL", 0x7F},
 };

@@ -1,18 +1,20 @@
 // The main menu: the hub from which each key runs one subsystem to its end.
 #include <string>
 
+#include "core/conversion.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_file_manager.h"
 #include "kermit/commands.h"
 #include "localfiles/file_list_screen.h"
-#include "shell/conversion.h"
+#include "platform/keys.h"
+#include "shell/conversion_menu.h"
 #include "shell/debug_menu.h"
 #include "shell/settings_menu.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 #include "shell/startup.h"
 #include "shell/state_file.h"
-#include "shell/ui.h"
 #include "terminal/terminal_mode.h"
 
 namespace {
@@ -20,6 +22,23 @@ namespace {
 void DebugTerminals() {
   int16_t type = DebugTerminalMenu();
   if (type >= 0) TerminalMode(type);
+}
+
+enum class Direction { kSend, kGet };
+
+// The main menu's "3" to "6": the transfer conversion (none for binary, PC to host for
+// sending text, host to PC for receiving it), the command, then terminal mode unless the
+// command ended with ALT-X.
+void MenuTransfer(Direction direction, bool text) {
+  const ShortStr& pc = savedState.pairPc;
+  const ShortStr& host = savedState.pairHost;
+  if (!text) BuildTransferTable(ShortStr(), ShortStr());
+  else if (direction == Direction::kSend) BuildTransferTable(pc, host);
+  else BuildTransferTable(host, pc);
+  const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
+  if (direction == Direction::kSend) SendFiles(fileType, ShortStr());
+  else GetFiles(fileType, ShortStr(), AskHostName);
+  if (lastKey != kKeyAltX) TerminalMode(0);
 }
 
 void Settings() {
@@ -43,14 +62,14 @@ struct MenuAction {
 const MenuAction kActions[] = {
     {'1', [] { TerminalMode(0); }},
     {'2', Settings},
-    {'3', MenuSendBinary},
-    {'4', MenuSendText},
-    {'5', MenuGetBinary},
-    {'6', MenuGetText},
+    {'3', [] { MenuTransfer(Direction::kSend, false); }},
+    {'4', [] { MenuTransfer(Direction::kSend, true); }},
+    {'5', [] { MenuTransfer(Direction::kGet, false); }},
+    {'6', [] { MenuTransfer(Direction::kGet, true); }},
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},
-    {'V', MenuHostFiles},
+    {'V', [] { if (MenuHostFiles()) TerminalMode(0); }},
     {'.', ChangeToStartDirectory},
     {'=', ReadStartDirectory},
 };

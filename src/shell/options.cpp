@@ -8,14 +8,16 @@
 #include <set>
 #include <string_view>
 
+#include "core/line_speed.h"
+#include "core/saved_state.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "localfiles/names.h"
 #include "platform/cp437.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 
 extern char** environ;
+
+ShortStr refusedSpeed;
 
 namespace {
 
@@ -41,7 +43,7 @@ bool OneOf(long v, std::initializer_list<long> accepted) {
 template <typename Field>
 void SetNumber(Field& field, std::string_view value, std::initializer_list<long> accepted) {
   long v;
-  if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = decltype(+field)(v);
+  if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = static_cast<typename Field::value_type>(v);
 }
 
 // b: one of the speeds of the list; anything else keeps the speed and is named in a notice.

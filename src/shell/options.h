@@ -7,6 +7,10 @@
 
 #include "common/pstr.h"
 
+// An item b/... with a value that is no speed of the list: its text, for the notice that
+// the start-up shows (Options keep the speed they had, as with any refused item).
+extern ShortStr refusedSpeed;
+
 // The defaults, applied first.
 inline constexpr const char* kDefaultOptionString =
     "b/19200 a/SUOMI e/NOECHO r/1 h/C:\\SYS\\ZANTO p/N d/8 s/1 m/1 t2/ c/1 +/ZANTO.OPT N/0 -/; U/";

@@ -4,16 +4,16 @@
 #include <string>
 #include <thread>
 
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "localfiles/names.h"
+#include "localfiles/name_prompt.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/serial.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 #include "shell/startup.h"
-#include "shell/ui.h"
 
 namespace {
 

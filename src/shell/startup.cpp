@@ -4,8 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
 
+#include "core/conversion.h"
+#include "core/line_speed.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
@@ -14,16 +19,12 @@
 #include "platform/frontend.h"
 #include "serial/serial.h"
 #include "shell/config_files.h"
-#include "shell/conversion.h"
 #include "shell/options.h"
 #include "shell/program_exit.h"
-#include "shell/line_speed.h"
-#include "shell/saved_state.h"
 #include "shell/state_file.h"
-#include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
 
 namespace {
@@ -37,6 +38,30 @@ struct {
   char parity = 'N';
   bool kept = false;
 } lineAtStart;
+
+// When refusedSpeed is set: names it on row 25 with the speeds of the list on row 24, waits
+// for a key and puts the screen back.
+void NoticeRefusedSpeed() {
+  if (refusedSpeed.empty()) return;
+  uint16_t screen[2000];
+  ReadScreen(screen, 2000, 1, 1);
+  ShortStr list(" Nopeudet:");
+  for (uint32_t baud : kLineSpeeds) {
+    list.Append(' ');
+    list.Append(std::to_string(baud));
+  }
+  ClearToEol(1, 24);
+  WriteTextAt(1, 24, uiAttributes.attrNormal, list, 0);
+  ClearToEol(1, 25);
+  WriteTextAt(1, 25, uiAttributes.attrBright,
+              Concat({" Linjanopeutta ", refusedSpeed.view().substr(0, 20),
+                      " ei tueta!  Jatka painamalla jotakin !"}),
+              0);
+  uint16_t key = 0;
+  WaitKey(key);
+  WriteScreen(screen, 2000, 1, 1);
+  refusedSpeed.clear();
+}
 
 void ApplyCommandLine() {
   for (const ShortStr& piece : commandLine) ParseOptionString(piece);
@@ -108,6 +133,12 @@ void SelectAlphabet() {
     UseFinnishAscii();
     alphabetText = "SUOMI-ASCII";
   }
+}
+
+void InitShellUnit() {
+  InitSavedState();
+  stateFileTarget = StateFileTarget{};
+  refusedSpeed.clear();
 }
 
 void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args) {

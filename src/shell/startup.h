@@ -14,6 +14,9 @@ inline constexpr const char* kEndMessage =
 // date: the build date as day.month.year; name: "ZANTO"; args: the command line without the
 // program name and without the platform's "--" words.
 void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args);
+// The shell unit's start values: those of the saved state (InitSavedState), the state
+// file's target not yet found and no refused speed. Used by the main program before StartUp and by tests.
+void InitShellUnit();
 void MainMenu();
 void ShutDown();
 

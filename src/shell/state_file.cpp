@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/name_list.h"
@@ -17,9 +18,8 @@
 #include "serial/serial.h"
 #include "shell/options.h"
 #include "shell/program_exit.h"
-#include "shell/ui.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
 
 // The notice shown when a state file cannot be taken.
 inline constexpr const char* kStateNotTakenNotice =

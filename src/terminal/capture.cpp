@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_prompt.h"
 #include "platform/keys.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "terminal/file_notices.h"
 #include "terminal/graphics/vector.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
 
 int captureHandle = -1;
 

@@ -1,9 +1,9 @@
 #include "terminal/debug_display.h"
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
 
 ShortStr DebugDisplayText(int type, uint8_t b) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -43,6 +43,11 @@ void DebugDisplayByte(int type, uint8_t b) {
 namespace {
 constexpr uint16_t kLastField = 77;
 }  // namespace
+
+const char* TerminalName(int type) {
+  static const char* const kNames[] = {"ZANTO", "HEXDUMP", "N\x84yt\x84 CTLR-koodit", "Teletype"};
+  return (type >= 0 && type <= 3) ? kNames[type] : kNames[0];
+}
 
 void PrepareDebugScreen(int type) {
   ShortStr banner = " ";

@@ -5,6 +5,8 @@
 
 #include "common/pstr.h"
 
+// "ZANTO", "HEXDUMP", "Näytä CTLR-koodit", "Teletype" for types 0..3.
+const char* TerminalName(int type);
 // What the hex dump (type 1) and the control-code display (type 2) feed to the
 // interpreter for byte b; empty for other types.
 ShortStr DebugDisplayText(int type, uint8_t b);

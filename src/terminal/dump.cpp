@@ -1,12 +1,13 @@
 #include "terminal/dump.h"
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/keys.h"
-#include "shell/ui.h"
 #include "terminal/capture.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
+#include "terminal/terminal_state.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <iterator>
 #include <string_view>
 
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
 #include "platform/video_memory.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -1,18 +1,20 @@
 #include "terminal/terminal_commands.h"
 
+#include "core/help_screens.h"
+#include "core/key_help.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "kermit/commands.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/config_files.h"
-#include "shell/help_screens.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/capture.h"
 #include "terminal/dump.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
+#include "terminal/terminal_kermit.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
 
 namespace {
@@ -57,6 +59,20 @@ void TogglePrintRequest() {
   ClearUnlessAltX();
 }
 
+constexpr HelpLine kTerminalHelp[] = {
+    {1, 2, "Valitse:"},
+    {5, 3, "ALT-B  =  l\x84het\x84 BREAK               ALT-C = sulje tiedosto (W/R)"},
+    {5, 4, "ALT-F  =  tyhjenn\x84 puskuri           ALT-D = kirjoita n\x84ytt\x94 tiedostoon"},
+    {5, 5, "ALT-H  =  t\x84m\x84 teksti                ALT-E = kirjoita muistia tiedostoon"},
+    {5, 6, "ALT-I  =  alusta p\x84\x84te               ALT-M = l\x84het\x84 MAKRO-tiedosto"},
+    {5, 7, "ALT-L  =  l\x84hetys p\x84\x84lle/pois        ALT-O = avaa tiedosto (W/R)"},
+    {5, 8, "ALT-P  =  tulosta paperille          ALT-R = aloita/lopeta l\x84hett\x84minen"},
+    {5, 9, "ALT-Q  =  jatka p\x84\x84te-emulointia     ALT-W = aloita/lopeta tied. kirj."},
+    {5, 10, "ALT-S  =  pys\x84yt\x84 n\x84ytt\x94             ALT-V = l\x84het\x84 tiedosto p\x84\x84koneeseen"},
+    {5, 11, "ALT-Y  =  l\x84het\x84 KERMIT-FIN paketti  ALT-U = l\x84het\x84 seuraava rivi"},
+    {5, 12, "ALT-X  =  P\x8E\x8EVALINTAAN"},
+};
+
 void ShowTerminalHelp() {
   if (graphicsMode) {
     lastKey = 0;
@@ -92,45 +108,47 @@ void ScrollToLive() {
 }
 
 struct TerminalCommand {
-  uint8_t scan;
+  uint16_t key;
   void (*run)();
 };
 
-// Scan codes: ALT-X 2D, ALT-L 26, ALT-I 17, ALT-B 30, ALT-S 1F, ALT-F 21, ALT-P 19,
-// ALT-H 23; Ctrl-Home 77, Ctrl-PgUp 84, Ctrl-Left 73, Ctrl-Right 74, Ctrl-PgDn 76,
-// Ctrl-End 75.
-const TerminalCommand kTerminalCommands[] = {
-    {0x2D, EndTerminalMode},
-    {0x26, ToggleLocalMode},
-    {0x17, ResetTerminal},
-    {0x30, SendBreak},
-    {0x1F, HoldScreen},
-    {0x21, FlushLine},
-    {0x19, TogglePrintRequest},
-    {0x23, ShowTerminalHelp},
-    {0x18, OpenFileCommand},
-    {0x2E, CloseFileCommand},
-    {0x11, ToggleCaptureCommand},
-    {0x13, ToggleSendingCommand},
-    {0x32, SendMacroCommand},
-    {0x20, DumpScreenCommand},
-    {0x12, DumpScrollbackCommand},
-    {0x15, FinishFromTerminal},      // ALT-Y
-    {0x2F, AskAndSendFromTerminal},  // ALT-V
-    {0x77, [] { ScrollBy(-19200); }},
-    {0x84, [] { ScrollBy(-3840); }},
-    {0x73, [] { ScrollBy(-160); }},
-    {0x74, [] { ScrollBy(160); }},
-    {0x76, [] { ScrollBy(3840); }},
-    {0x75, ScrollToLive},
+constexpr TerminalCommand kTerminalCommands[] = {
+    {AltLetterKey('X'), EndTerminalMode},
+    {AltLetterKey('L'), ToggleLocalMode},
+    {AltLetterKey('I'), ResetTerminal},
+    {AltLetterKey('B'), SendBreak},
+    {AltLetterKey('S'), HoldScreen},
+    {AltLetterKey('F'), FlushLine},
+    {AltLetterKey('P'), TogglePrintRequest},
+    {AltLetterKey('H'), ShowTerminalHelp},
+    {AltLetterKey('O'), OpenFileCommand},
+    {AltLetterKey('C'), CloseFileCommand},
+    {AltLetterKey('W'), ToggleCaptureCommand},
+    {AltLetterKey('R'), ToggleSendingCommand},
+    {AltLetterKey('M'), SendMacroCommand},
+    {AltLetterKey('D'), DumpScreenCommand},
+    {AltLetterKey('E'), DumpScrollbackCommand},
+    {AltLetterKey('Y'), FinishFromTerminal},
+    {AltLetterKey('V'), AskAndSendFromTerminal},
+    {kKeyCtrlHome, [] { ScrollBy(-19200); }},
+    {kKeyCtrlPgUp, [] { ScrollBy(-3840); }},
+    {kKeyCtrlLeft, [] { ScrollBy(-160); }},
+    {kKeyCtrlRight, [] { ScrollBy(160); }},
+    {kKeyCtrlPgDn, [] { ScrollBy(3840); }},
+    {kKeyCtrlEnd, ScrollToLive},
 };
+
+// The page names ALT-Q, which has no command (it ends a hold or this page and goes back to
+// the terminal with nothing sent), and ALT-U, which has none either.
+static_assert(AltLettersOnPage(kTerminalHelp) == (AltLettersOfTable(kTerminalCommands) | AltLettersIn("QU")));
 
 }  // namespace
 
+void DrawTerminalHelp() { DrawHelpPage(kTerminalHelp); }
+
 void RunTerminalCommand(uint16_t key) {
-  const uint8_t scan = uint8_t(key >> 8);
   for (const auto& command : kTerminalCommands) {
-    if (command.scan == scan) {
+    if (command.key == key) {
       command.run();
       return;
     }

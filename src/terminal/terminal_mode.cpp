@@ -5,25 +5,25 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/conversion.h"
+#include "core/line_notice.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
-#include "localfiles/dosfs/dosfs.h"
-#include "localfiles/file_ops.h"
 #include "platform/frontend.h"
 #include "platform/keys.h"
 #include "platform/wake.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "terminal/capture.h"
 #include "terminal/debug_display.h"
 #include "terminal/graphics/vector.h"
-#include "terminal/capture.h"
 #include "terminal/printing.h"
 #include "terminal/scrollback.h"
+#include "terminal/status_line.h"
 #include "terminal/terminal_commands.h"
+#include "terminal/terminal_screen.h"
+#include "terminal/terminal_state.h"
 #include "terminal/upload.h"
-
-TerminalModeState terminalState;
 
 namespace {
 
@@ -34,48 +34,6 @@ TerminalModeState& ts = terminalState;
 // nobody can tell apart but which keeps up with a host that sends as fast as a pty can
 // carry. A burst is at most what lies in one piece in the ring.
 constexpr size_t kBurst = 2048;
-
-// The idle wait of a pass that found neither a byte nor a key: a key, news on the line or
-// the time-out ends it.
-constexpr int kIdleWaitMs = 100;
-
-const char* PrintStateText(uint16_t request) {
-  switch (request) {
-    case 1: return "PRINT R   ";
-    case 2: return "PRINT R+FF";
-    case 3: return "  PRINT   ";
-    case 4: return "PRINT ALL ";
-    default: return nullptr;
-  }
-}
-
-bool Sending() { return savedState.sendOpen && savedState.sending; }
-
-// While its loop runs, terminal mode reads the line itself whenever the ring runs empty
-// (SerialListen, on lines that pass bytes as they are): a host that streams then costs no
-// hand-over between threads for every ring-full, which with a ring of 2001 bytes is most
-// of what showing its output costs. Whatever waits for a key instead (a command, a prompt,
-// a notice) gives the line back to the driver first, so that its XOFF holds the host back
-// meanwhile.
-void ReadTheLineHere() { SerialListen(true); }
-void LeaveTheLineToTheDriver() {
-  SerialListen(false);
-  SerialHandBack();
-}
-
-// The flags a redraw of row 25 puts back from statusSave must be the ones in force now,
-// not those of when the row was saved: a stale "SEIS" or a lost "PRINT ALL" would
-// mislead. So a flag written on its own goes into the saved row as well.
-void KeepInStatusSave(uint16_t x, uint16_t count) { ReadScreen(ts.statusSave + x - 1, count, x, 25); }
-
-void ShowHostXoff() {
-  ts.shownHostXoff = hostXoff;
-  if (ts.shownHostXoff == 1)
-    WriteTextAt(75, 25, uiAttributes.attrReverse, "SEIS", 0);
-  else
-    WriteTextAt(75, 25, uiAttributes.attrNormal, "    ", 0);
-  KeepInStatusSave(75, 4);
-}
 
 void SendTypedByte(uint8_t c, int type) {
   if (!savedState.localMode) SerialSendByte(c);
@@ -95,7 +53,7 @@ struct BurstWatch {
   bool hook = ts.receiveHook;
   bool graphics = graphicsMode;
   bool Ends() const {
-    return lastKey != 0 || Sending() || printRequest != ts.shownPrintState ||
+    return lastKey != 0 || SendingFile() || printRequest != ts.shownPrintState ||
            hostXoff != ts.shownHostXoff || ts.receiveHook != hook || graphicsMode != graphics;
   }
 };
@@ -161,9 +119,9 @@ void RunCommandKey() {
   ringLive = ringPos;
   ts.linesBack = 0;
   for (;;) {
-    ts.scrollStep = 1;
+    ts.scrollStep = kNoScroll;
     RunTerminalCommand(lastKey);
-    if (ts.scrollStep == 1) break;
+    if (ts.scrollStep == kNoScroll) break;
     // A scrolling key that cannot scroll is used up, or the main loop would run it again.
     if (graphicsMode || !scrollbackEnabled) {
       lastKey = 0;
@@ -239,7 +197,7 @@ void MainLoop(int type) {
         ShowLineNotice();
         // Bytes that came after the look at the ring may have had their wake-up taken by
         // the key poll's own short wait; then there is no waiting now.
-        if (LineProgress() == progress) frontend->WaitForEvent(kIdleWaitMs);
+        if (LineProgress() == progress) frontend->WaitForEvent(kTerminalIdleWaitMs);
       }
       continue;
     }
@@ -258,113 +216,7 @@ void MainLoop(int type) {
   }
 }
 
-// Runs notice; when it showed (failed), puts back row 1, the engine's state and the key
-// that was waiting, unless the notice was left with ALT-X.
-template <class Notice>
-void KeepTerminalAroundNotice(Notice notice, bool& failed) {
-  // While the picture is up the text screen cannot be read; the redraw that ends graphics
-  // mode puts row 1 back then.
-  const bool textShown = !graphicsMode;
-  uint16_t row1[kScreenCols] = {};
-  if (textShown) ReadScreen(row1, kScreenCols, 1, 1);
-  EngineStateBlock state;
-  SaveState(state);
-  const uint16_t waiting = lastKey;
-  LeaveTheLineToTheDriver();
-  notice();
-  if (!failed) return;
-  if (textShown) WriteScreen(row1, kScreenCols, 1, 1);
-  RestoreState(state);
-  if (lastKey != kKeyAltX) lastKey = waiting;
-}
-
 }  // namespace
-
-uint16_t WaitTerminalInput() {
-  uint16_t key = 0;
-  for (;;) {
-    NextInput(key);
-    if (key != 0) return key;
-    frontend->WaitForEvent(kIdleWaitMs);
-  }
-}
-
-const char* TerminalName(int type) {
-  static const char* const kNames[] = {"ZANTO", "HEXDUMP", "N\x84yt\x84 CTLR-koodit", "Teletype"};
-  return (type >= 0 && type <= 3) ? kNames[type] : kNames[0];
-}
-
-void RefreshHook() {
-  ts.receiveHook = printRequest != 0 || savedState.capturing || terminalType != 0 ||
-                   savedState.waitingForLf;
-}
-
-void SaveTerminalScreen() {
-  // In graphics mode the engine holds its text screen back from the display, so the
-  // display has nothing to give; the ring keeps the screen from before.
-  if (!graphicsMode) SaveScreenToRing();
-  SaveState(savedState.engineState);
-}
-
-void ShowPrintState() {
-  if (printRequest == ts.shownPrintState) return;
-  // A GS from the host asks for the vector-graphics mode in bit 15.
-  if (printRequest & 0x8000) {
-    printRequest = uint16_t(printRequest & 0x7FFF);
-    TurnGraphicsOn();
-  }
-  RefreshHook();
-  const char* text = PrintStateText(printRequest);
-  if (text)
-    WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
-  else
-    WriteTextAt(1, 25, uiAttributes.attrNormal, "          ", 0);
-  KeepInStatusSave(1, 10);
-  if (!PrinterControllerOn()) savedState.printerBuffer.clear();
-  ts.shownPrintState = printRequest;
-}
-
-void ShowFileFlags() {
-  RefreshHook();
-  if (graphicsMode) return;
-  WriteScreen(ts.statusSave, kScreenCols, 1, 25);
-  if (Sending())
-    WriteTextAt(73, 25, uiAttributes.attrReverse, "R", 0);
-  else
-    WriteTextAt(73, 25, uiAttributes.attrNormal, " ", 0);
-  const bool capturing = savedState.captureOpen && savedState.capturing;
-  // "w" only for capturing as shown; a file opened with neither mode still shows "W",
-  // so the user sees that writing is on even though nothing goes into it.
-  if (capturing && savedState.captureAsShown)
-    WriteTextAt(74, 25, uiAttributes.attrReverse, "w", 0);
-  else if (capturing)
-    WriteTextAt(74, 25, uiAttributes.attrReverse, "W", 0);
-  else
-    WriteTextAt(74, 25, uiAttributes.attrNormal, " ", 0);
-  ReadScreen(ts.statusSave, kScreenCols, 1, 25);
-}
-
-void RedrawTerminal() {
-  const int type = terminalType;
-  RefreshHook();
-  if (!graphicsMode) {
-    ClearToEol(1, 25);
-    ShowScreenFromRing();
-    RestoreState(savedState.engineState);
-    if (type == 0) {
-      if (ts.bannerPending) WriteTextAt(25, 25, uiAttributes.attrBright, kTerminalBanner, 0);
-    } else {
-      PrepareDebugScreen(type);
-    }
-    if (savedState.localMode) WriteTextAt(15, 25, uiAttributes.attrBright, "LOCAL", 0);
-  }
-  lastKey = 0;
-  ts.shownPrintState = 5;
-  ts.shownHostXoff = hostXoff ? 0 : 1;
-  ShowPrintState();
-  ReadScreen(ts.statusSave, kScreenCols, 1, 25);
-  ShowFileFlags();
-}
 
 void HandleHostByte(uint8_t b) {
   const int type = terminalType;
@@ -393,33 +245,6 @@ void HandleHostByte(uint8_t b) {
   if (printRequest != 0) {
     ShowPrintState();
     PrintAfterFeed(b);
-  }
-}
-
-void StatusPrompt(const ShortStr& text) {
-  WriteTextAt(1, 25, uiAttributes.attrReverse, text, 0);
-  lastKey = WaitTerminalInput();
-  WriteScreen(ts.statusSave, 30, 1, 25);
-}
-
-void TerminalIOErrorNotice(bool& failed) {
-  KeepTerminalAroundNotice([&] { IOErrorNotice(failed); }, failed);
-}
-
-void TerminalFileResult(uint16_t error, bool& failed) {
-  if (error == kDosOk) DosCallResult(error, failed);
-  else KeepTerminalAroundNotice([&] { DosCallResult(error, failed); }, failed);
-}
-
-int AskChoice(const ShortStr& prompt) {
-  ClearToEol(1, 25);
-  WriteTextAt(1, 25, uiAttributes.attrBright, prompt, 1);
-  for (;;) {
-    WaitKey(lastKey);
-    if (lastKey == kKeyAltX) return 0;
-    uint8_t c = uint8_t(lastKey & 0xFF);
-    if (c >= '1' && c <= '3') return c - '0';
-    if (c == '0') return 0;
   }
 }
 

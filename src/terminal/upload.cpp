@@ -1,18 +1,20 @@
 #include "terminal/upload.h"
 
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
 #include "localfiles/file_ops.h"
+#include "localfiles/name_prompt.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 #include "terminal/capture.h"
+#include "terminal/file_notices.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
-#include "terminal/terminal_mode.h"
+#include "terminal/status_line.h"
 
 int sendHandle = -1;
 

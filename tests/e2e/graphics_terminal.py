@@ -8,12 +8,11 @@ import os
 import re
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from gin_host import HOST_LINE, make_plot  # noqa: E402
 from tmuxlib import Pane  # noqa: E402
-from zantolib import main_menu_shown  # noqa: E402
+from zantolib import main_menu_shown, wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 
@@ -55,11 +54,8 @@ def decode(report):
 
 
 def wait_file(path, size, pane, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not (os.path.exists(path) and os.path.getsize(path) >= size):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"the host got no report; screen:\n{pane.text()}")
-        time.sleep(0.02)
+    wait_true(lambda: os.path.exists(path) and os.path.getsize(path) >= size,
+              lambda: f"the host's report; screen:\n{pane.text()}", timeout)
     return open(path, "rb").read()
 
 
@@ -67,10 +63,7 @@ def gin(pane, key):
     """Has the host ask for GIN and waits until the crosshair is on the picture."""
     before = pane.screen()[:24]
     pane.type(key)
-    deadline = time.monotonic() + 10
-    while pane.screen()[:24] == before:
-        assert time.monotonic() < deadline, "no crosshair:\n" + pane.text()
-        time.sleep(0.02)
+    pane.wait_until(lambda rows: rows[:24] != before, "the crosshair")
 
 
 def main():
@@ -102,10 +95,7 @@ def main():
             assert abs((x1 - x0) - 11) <= 1 and abs((y0 - y1) - 11) <= 1, (x0, y0, x1, y1)
 
             pane.keys("M-i")  # leave graphics mode: the terminal is reset, the picture gone
-            deadline = time.monotonic() + 10
-            while braille_cells(pane.screen()) > 0:
-                assert time.monotonic() < deadline, "the picture stayed:\n" + pane.text()
-                time.sleep(0.02)
+            pane.wait_until(lambda rows: braille_cells(rows) == 0, "the picture to go")
             gin(pane, "g")
             rows = pane.screen()
             assert braille_cells(rows) < 12, "only the mark and the crosshair:\n" + pane.text()

@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from zantolib import read, vmshost_line, write  # noqa: E402
+from zantolib import read, true_within, vmshost_line, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
@@ -61,13 +61,10 @@ def find_case_insensitive(directory, name):
 def grown_past(directory, name, size, seconds):
     """Waits until the file name (in any case) in directory holds more than size bytes: a
     transfer under way. False when it did not within seconds."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    def grown():
         path = find_case_insensitive(directory, name)
-        if path and os.path.getsize(path) > size:
-            return True
-        time.sleep(0.02)
-    return False
+        return path is not None and os.path.getsize(path) > size
+    return true_within(grown, seconds)
 
 
 def directories(top, *names):
@@ -221,13 +218,16 @@ def test_stall_and_resume():
         check(stored and read(stored) == data, "and the file is intact")
 
 
-def test_interrupt(kind):
+def test_interrupt(kind, mode=None):
     """ALT-X (here SIGINT) in the middle: the half file is closed with what came, and on a
-    VAX host the server is finished (its KERMIT ends, DCL prompts again)."""
+    VAX host the server is finished (its KERMIT ends, DCL prompts again). In the classic
+    mode too, where the program reads the line itself between the key polls."""
     with tempfile.TemporaryDirectory() as top:
         host, pc = directories(top, "host", "pc")
         write(os.path.join(host, "HUGE.BIN"), random.Random(2).randbytes(20 * 1024 * 1024))
         line = (muut_line if kind == "muut" else vax_line)(host)
+        if mode:
+            line.append("--kermit=" + mode)
         p = subprocess.Popen([TOOL, *line, "--screen", "get", "HUGE.BIN"],
                              cwd=pc, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         check(grown_past(pc, "HUGE.BIN", 0, 30), f"{kind}: the transfer is under way before the interrupt")
@@ -257,6 +257,7 @@ def main():
         ("names", test_received_names_stay_here),
         ("interrupt_muut", lambda: test_interrupt("muut")),
         ("interrupt_vax", lambda: test_interrupt("vax")),
+        ("interrupt_classic", lambda: test_interrupt("muut", "classic")),
         ("silent", test_silent_partner),
         ("stall", test_stall_and_resume),
     ]

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from checklist import check, run_tests  # noqa: E402
-from zantolib import read, write  # noqa: E402
+from zantolib import read, true_within, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
@@ -31,15 +31,6 @@ def size_in(directory, name):
     return -1
 
 
-def wait_for(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(0.02)
-    return True
-
-
 def test_server_killed(direction):
     """SIGKILL to the server once a 20 MiB file is under way: the tool ends within moments
     (not after ten time-outs), says on stderr that the line went down, reports the file
@@ -54,7 +45,7 @@ def test_server_killed(direction):
         p = subprocess.Popen([TOOL, *server_line(host, pidfile), "--binary", direction, "HUGE.BIN"],
                              cwd=pc, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         arriving = pc if direction == "get" else host
-        under_way = wait_for(lambda: size_in(arriving, "HUGE.BIN") > 100000, 30)
+        under_way = true_within(lambda: size_in(arriving, "HUGE.BIN") > 100000, 30)
         check(under_way, f"{direction}: the transfer is under way")
         os.kill(int(read(pidfile)), signal.SIGKILL)
         killed = time.monotonic()
@@ -91,7 +82,7 @@ def test_server_killed_screen():
         pidfile = os.path.join(top, "pid")
         p = subprocess.Popen([TOOL, *server_line(host, pidfile), "--screen", "get", "HUGE.BIN"],
                              cwd=pc, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        check(wait_for(lambda: size_in(pc, "HUGE.BIN") > 100000, 30), "screen: the get is under way")
+        check(true_within(lambda: size_in(pc, "HUGE.BIN") > 100000, 30), "screen: the get is under way")
         os.kill(int(read(pidfile)), signal.SIGKILL)
         out, err = p.communicate(timeout=60)
         rows = err.decode("latin-1").splitlines()[-25:]

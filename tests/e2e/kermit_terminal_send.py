@@ -5,10 +5,9 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from zantolib import Run  # noqa: E402
+from zantolib import Run, wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TIMEOUT = 60
@@ -43,10 +42,7 @@ def main():
                     return False
                 with open(target, "rb") as f:
                     return f.read().replace(b"\r\n", b"\n") == wanted
-            deadline = time.monotonic() + TIMEOUT
-            while not arrived():
-                assert time.monotonic() < deadline, pane.text()
-                time.sleep(0.05)
+            wait_true(arrived, pane.text, TIMEOUT)
 
             # Back in the terminal: its own screen again, line for line, moved up by what the
             # host said after the transfer (the end of its server, which may begin on the

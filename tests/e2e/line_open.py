@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from checklist import check, run_tests  # noqa: E402
-from zantolib import Run  # noqa: E402
+from zantolib import Run, wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
@@ -73,9 +73,7 @@ def test_tool_names_who_holds_the_device():
             fds = f"/proc/{first.pid}/fd"
             return any(os.path.realpath(os.path.join(fds, fd)) == device for fd in os.listdir(fds))
 
-        deadline = time.monotonic() + 10
-        while not opened() and time.monotonic() < deadline:
-            time.sleep(0.02)
+        wait_true(opened, "the first zanto-kermit to open the device")
         code, err, took = tool(device)
         with_file = f"zanto-kermit: {device}: varattu (prosessi {first.pid}, {lock})\n"
         without = f"zanto-kermit: {device}: varattu (prosessi {first.pid})\n"

@@ -9,11 +9,10 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from tmuxlib import Timeout  # noqa: E402
-from zantolib import TERMINAL_BANNER, Run  # noqa: E402
+
+from zantolib import TERMINAL_BANNER, Run, wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 ZANTO = os.path.join(BUILD, "zanto")
@@ -65,11 +64,8 @@ class TelnetHost:
         self.conn.close()
 
     def wait_typed(self, text, timeout=10):
-        deadline = time.monotonic() + timeout
-        while text not in self.typed:
-            if time.monotonic() > deadline:
-                raise Timeout(f"host never got {text!r}; got {self.typed!r}")
-            time.sleep(0.02)
+        wait_true(lambda: text in self.typed, lambda: f"the host to get {text!r}; got {self.typed!r}",
+                  timeout)
 
 
 def run(line):
@@ -109,11 +105,7 @@ def telnet_host_hangs_up_and_comes_back():
 def socat_pair(directory):
     a, b = os.path.join(directory, "ttyA"), os.path.join(directory, "ttyB")
     proc = subprocess.Popen(["socat", f"pty,link={a},raw,echo=0", f"pty,link={b},raw,echo=0"])
-    deadline = time.monotonic() + 10
-    while not (os.path.exists(a) and os.path.exists(b)):
-        if time.monotonic() > deadline:
-            raise Timeout("socat made no ptys")
-        time.sleep(0.02)
+    wait_true(lambda: os.path.exists(a) and os.path.exists(b), "socat's ptys")
     return proc, a, b
 
 

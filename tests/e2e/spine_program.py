@@ -7,14 +7,13 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
 from zantolib import (END_MESSAGE, MAIN_MENU_ROWS, SHELL, TERMINAL_BANNER, Run,  # noqa: E402
-                      main_menu_shown, shell_terminal_modes, start_from_shell, wait_ended,
-                      zanto_pid)
+                      bytes_read, main_menu_shown, shell_terminal_modes, start_from_shell,
+                      wait_ended, wait_idle, wait_keys_handled, zanto_pid)
 
 BUILD = sys.argv[1]
 ZANTO = os.path.join(BUILD, "zanto")
@@ -63,9 +62,15 @@ class MainMenu(unittest.TestCase):
     def test_keys_outside_the_key_set_are_ignored(self):
         with Run(BUILD) as z:
             z.to_main_menu()
+            pid = zanto_pid(z.dir)
+            wait_idle(pid)
+            before = bytes_read(pid)
             z.pane.type("xyz9")
             z.pane.keys("Up", "F1")
-            time.sleep(0.2)  # nothing may change; there is no screen to wait for
+            # Nothing may change, so there is no screen to wait for: the program has read the
+            # four letters and the three bytes each of Up and F1 (ESC [ A or ESC O A, ESC O P)
+            # and waits again.
+            wait_keys_handled(pid, before + 4 + 3 + 3)
             self.assertEqual(z.pane.screen()[4], "    0 = LOPPU")
             self.assertEqual(z.pane.screen()[23], "")
             z.pane.type("0")

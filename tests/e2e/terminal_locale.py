@@ -14,8 +14,10 @@ import subprocess
 import sys
 import tempfile
 import termios
-import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
+from tmuxlib import wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if __name__ == "__main__" else None
 # The host draws a box corner, a line and a corner in DEC line drawing, then echoes keys.
@@ -40,19 +42,21 @@ class Screen:
         self.output = b""
 
     def wait_for(self, data, timeout=10.0):
-        """data: bytes, or a compiled pattern of bytes."""
+        """data: bytes, or a compiled pattern of bytes. Ends early, without failing, when the
+        pty closed."""
         found = data.search if isinstance(data, re.Pattern) else lambda out: data in out
-        deadline = time.monotonic() + timeout
-        while not found(self.output):
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"waited for {data!r}; the output was:\n{self.output!r}")
-            ready, _, _ = select.select([self.master], [], [], left)
-            if ready:
+        closed = False
+
+        def arrived():
+            nonlocal closed
+            while not closed and select.select([self.master], [], [], 0)[0]:
                 try:
                     self.output += os.read(self.master, 65536)
                 except OSError:
-                    break
+                    closed = True
+            return closed or found(self.output)
+
+        wait_true(arrived, lambda: f"{data!r}; the output was:\n{self.output!r}", timeout)
         return self.output
 
     def keys(self, data):

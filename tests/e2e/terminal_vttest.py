@@ -14,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from tmuxlib import Pane, Timeout  # noqa: E402
+from tmuxlib import Pane, wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 ZANTO = os.path.join(BUILD, "zanto")
@@ -26,19 +26,19 @@ def settled(pane, rows=24, quiet=0.3, timeout=10.0):
     """The first rows of the pane once vttest has asked for RETURN (or shows its menu) and
     they have stayed the same for `quiet` seconds: vttest writes its prompt last, so a
     pause of a loaded machine in the middle of a screen is not taken for its end."""
-    deadline = time.monotonic() + timeout
-    last, since = None, time.monotonic()
-    while True:
+    seen = {"rows": None, "since": time.monotonic()}
+
+    def quiet_at_its_prompt():
         now = pane.screen()[:rows]
         now += [""] * (rows - len(now))
         whole = "\n".join(now)
-        if now != last:
-            last, since = now, time.monotonic()
-        elif time.monotonic() - since >= quiet and ("Push <RETURN>" in whole or MENU in whole):
-            return now
-        if time.monotonic() > deadline:
-            raise Timeout("screen never settled:\n" + "\n".join(now))
-        time.sleep(0.02)
+        if now != seen["rows"]:
+            seen.update(rows=now, since=time.monotonic())
+            return None
+        asking = "Push <RETURN>" in whole or MENU in whole
+        return now if asking and time.monotonic() - seen["since"] >= quiet else None
+    return wait_true(quiet_at_its_prompt, lambda: "the screen to settle:\n" + "\n".join(seen["rows"]),
+                     timeout)
 
 
 def choose(pane, choice, menu=MENU):

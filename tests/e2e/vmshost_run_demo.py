@@ -8,12 +8,11 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
 from tmuxlib import Pane  # noqa: E402
 from vmshostlib import Checks  # noqa: E402
-from zantolib import DCL_PROMPT, main_menu_shown  # noqa: E402
+from zantolib import DCL_PROMPT, main_menu_shown, wait_true  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "run-demo.sh")
@@ -56,10 +55,7 @@ def main():
         # A first run has no state file yet: its notice waits for a key, then terminal mode.
         pane.wait_for("Talletus ei onnistunut")
         pane.keys("Space")
-        deadline = time.monotonic() + 10
-        while not hosts_under(work) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        roots = hosts_under(work)
+        roots = wait_true(lambda: hosts_under(work), "zanto-vmshost on a demo copy")
         checks.equal("one host on a demo copy", len(roots), 1)
         if roots:
             names = sorted(os.listdir(roots[0]))

@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
+#include "core/host_text.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/commands.h"
 #include "kermit/host_kermit.h"
@@ -32,16 +36,12 @@
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
-#include "platform/headless.h"
 #include "platform/cp437.h"
+#include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
-#include "serial/host_text.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -1,9 +1,11 @@
-// zanto-replay [--us] [--cells] [--png OUT [--screen]] FILE: feeds FILE's bytes to the engine
-// as terminal mode does after the program's start-up, and prints the screen, the cursor,
-// the queued replies and the host words. How screens are checked from outside.
+// zanto-replay [--us] [--cells] [--png OUT | --trace] [--screen] FILE: feeds FILE's bytes to
+// the engine as terminal mode does after the program's start-up, and prints the screen, the
+// cursor, the queued replies and the host words. How screens are checked from outside.
 // With --png, a GS from the host switches to the vector-graphics mode as in terminal mode,
-// the bytes after it go to the vector decoder, and the picture is saved as the PNG file OUT;
-// the screen is printed then only when --screen asks for it.
+// the bytes after it go to the vector decoder, and the picture is saved as the PNG file OUT.
+// With --trace, what each byte did is printed instead, a line for each control function by
+// its name ("DECSTBM(5;20)") and for each run of text. The screen is printed then only when
+// --screen asks for it.
 // A regular file is mapped, not copied, so the tool needs little more memory than the file.
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/sequence_trace.h"
 #include "engine/work_area.h"
 #include "platform/cp437.h"
 #include "platform/frontend.h"
@@ -30,7 +33,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zanto-replay [--us] [--cells] [--png OUT [--screen]] FILE\n"
+    "usage: zanto-replay [--us] [--cells] [--png OUT | --trace] [--screen] FILE\n"
     "  Feeds FILE's bytes to ZANTO's terminal engine as terminal mode does and prints the\n"
     "  screen (25 rows), the cursor, the replies queued for the host and the host words.\n"
     "  FILE - is standard input.\n"
@@ -38,7 +41,10 @@ constexpr const char* kUsage =
     "  --cells    each cell as four hex digits, character then attribute, not as text\n"
     "  --png OUT  a GS from the host enters vector graphics; the picture is saved as OUT\n"
     "             and nothing is printed (exit 1 when the bytes never enter graphics)\n"
-    "  --screen   with --png, print the screen too\n"
+    "  --trace    a line for each control function the bytes hold, by its name and\n"
+    "             parameters (DECSTBM(5;20)), and for each run of text, in place of the\n"
+    "             screen\n"
+    "  --screen   with --png or --trace, print the screen too\n"
     "  --help     this text;  --version  the version\n";
 
 // The keyboard of a replay: a GIN request in the bytes is answered at once with CR.
@@ -74,7 +80,18 @@ void StartEngine(bool usAscii) {
 // picture asked for, the vector-graphics mode entered at GS and fed from there on.
 struct Replay {
   bool png = false;
+  bool trace = false;
+  SequenceTrace steps;
   void Feed(const uint8_t* bytes, size_t count) {
+    if (trace) {
+      std::string told;
+      for (size_t at = 0; at < count; ++at) {
+        TraceByte(steps, bytes[at], told);
+        if (told.size() >= 1 << 16) Tell(told);
+      }
+      Tell(told);
+      return;
+    }
     for (size_t at = 0; at < count;) {
       if (png && graphicsMode) {
         uint8_t c = bytes[at++], failed = 0;
@@ -87,6 +104,16 @@ struct Replay {
         TurnGraphicsOn();
       }
     }
+  }
+  void EndOfBytes() {
+    if (!trace) return;
+    std::string told;
+    EndTrace(steps, told);
+    Tell(told);
+  }
+  static void Tell(std::string& told) {
+    std::fwrite(told.data(), 1, told.size(), stdout);
+    told.clear();
   }
 };
 
@@ -184,7 +211,7 @@ int UsageError() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool usAscii = false, cells = false, screen = false;
+  bool usAscii = false, cells = false, screen = false, trace = false;
   const char* path = nullptr;
   const char* pngPath = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -194,15 +221,17 @@ int main(int argc, char** argv) {
     if (std::strcmp(a, "--us") == 0) usAscii = true;
     else if (std::strcmp(a, "--cells") == 0) cells = true;
     else if (std::strcmp(a, "--screen") == 0) screen = true;
+    else if (std::strcmp(a, "--trace") == 0) trace = true;
     else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) pngPath = argv[++i];
     else if (!path && (a[0] != '-' || a[1] == 0)) path = a;
     else return UsageError();
   }
-  if (!path || (screen && !pngPath)) return UsageError();
+  if (!path || (screen && !pngPath && !trace) || (trace && pngPath)) return UsageError();
 
   StartEngine(usAscii);
   GinAnswer ginAnswer;
   Replay replay;
+  replay.trace = trace;
   if (pngPath) {
     setenv("ZANTO_GRAPHICS", "memory", 1);  // the picture is for the file, not for a screen
     frontend = &ginAnswer;
@@ -213,8 +242,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zanto-replay: cannot read %s: %s\n", path, reason.c_str());
     return 2;
   }
+  replay.EndOfBytes();
 
-  if (!pngPath || screen) PrintScreen(cells);
+  if ((!pngPath && !trace) || screen) PrintScreen(cells);
   if (pngPath) {
     if (!vectorState.graphicsReady) {
       std::fprintf(stderr, "zanto-replay: %s never entered graphics mode; no picture written\n", path);

@@ -14,7 +14,7 @@ int64_t MonotonicNs() {
 }
 
 void Pacer::Start(long baud) {
-  bytesPerSecond = baud > 0 ? baud / 10.0 : 0;
+  bytesPerSecond = baud > 0 ? double(baud) / 10.0 : 0;
   credit = 0;
   lastNs = MonotonicNs();
 }
@@ -22,7 +22,7 @@ void Pacer::Start(long baud) {
 size_t Pacer::Allowed() {
   if (!Paced()) return std::numeric_limits<size_t>::max();
   int64_t now = MonotonicNs();
-  credit += (now - lastNs) * bytesPerSecond / 1e9;
+  credit += double(now - lastNs) * bytesPerSecond / 1e9;
   lastNs = now;
   // A line idle for a while does not save up a burst: at most 5 ms worth, and one byte.
   credit = std::min(credit, std::max(1.0, bytesPerSecond * 0.005));

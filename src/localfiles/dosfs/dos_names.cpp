@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "localfiles/dosfs/dosfs_internal.h"
-#include "localfiles/names.h"
 
 namespace dosfs {
 namespace {

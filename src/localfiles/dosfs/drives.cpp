@@ -9,7 +9,6 @@
 
 #include "localfiles/dosfs/dosfs_internal.h"
 #include "platform/platform_options.h"
-#include "shell/ui.h"
 
 namespace dosfs {
 
@@ -68,6 +67,7 @@ uint16_t Result(uint16_t error) {
 }
 
 uint16_t FromErrno(int err, bool inPath) {
+  // clang-format off
   switch (err) {
     case 0: return kDosOk;
     case ENOENT: return inPath ? kDosPathNotFound : kDosFileNotFound;
@@ -82,6 +82,7 @@ uint16_t FromErrno(int err, bool inPath) {
     case ENXIO: case ENODEV: case ENOMEDIUM: return kDosNotReady;
     default: return kDosGeneralFailure;
   }
+  // clang-format on
 }
 
 uint16_t CheckDrive(int drive) {
@@ -246,7 +247,6 @@ void InitDosfs() {
     drives[n].root = realpath(dir.c_str(), real) ? std::string(real) : dir;
   }
   currentDrive = 2;
-  lastFileError = [] { return int(TakeDosError()); };
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) {
     std::vector<std::string> names;

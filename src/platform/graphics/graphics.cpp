@@ -245,8 +245,8 @@ void GraphicsPutImage(int x0, int y0, const uint8_t* buffer, PutMode mode) {
   Draw([&] {
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        uint8_t v = buffer[4 + y * w + x] & 1;
-        if (mode == PutMode::exclusiveOr) v ^= raster.Lit(x0 + x, y0 + y) ? 1 : 0;
+        uint8_t v = uint8_t(buffer[4 + y * w + x] & 1);
+        if (mode == PutMode::exclusiveOr) v = uint8_t(v ^ (raster.Lit(x0 + x, y0 + y) ? 1 : 0));
         raster.Plot(x0 + x, y0 + y, v);
       }
   });

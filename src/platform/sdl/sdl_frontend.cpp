@@ -6,6 +6,7 @@
 #ifdef ZANTO_HAVE_SDL
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -100,6 +101,27 @@ struct Sdl final : Frontend {
 
 Sdl* theWindow = nullptr;
 
+namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit, which ends the program as closing the window does;
+// a hang-up (the session that started the program ending) is taken the same way, so that the
+// state is written instead of the program being killed.
+volatile sig_atomic_t hangups = 0;
+
+void OnHangup(int) {
+  hangups = 1;
+  WakeMain();
+}
+
+void TakeHangupsAsQuits() {
+  struct sigaction action {};
+  action.sa_handler = OnHangup;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
+
 std::unique_ptr<RasterView> MakePictureView() {
   if (!theWindow || !theWindow->open || theWindow->displayLost) return nullptr;
   return std::make_unique<PictureView>(theWindow->shared);
@@ -144,6 +166,7 @@ bool Sdl::Open() {
   }
   open = true;
   theWindow = this;
+  TakeHangupsAsQuits();
   UseFrontendWindow(MakePictureView);
   static bool registered = false;
   if (!registered) {
@@ -190,6 +213,10 @@ void Sdl::TakeNews() {
     quitsToDeliver += shared.closes;
     shared.closes = 0;
   }
+  if (hangups) {
+    hangups = 0;
+    ++quitsToDeliver;
+  }
   if (shared.displayLost && !displayLost) {
     displayLost = true;
     std::fputs("zanto: yhteys n\xC3\xA4ytt\xC3\xB6\xC3\xB6n katkesi; ZANTO lopetetaan\n", stderr);
@@ -227,7 +254,8 @@ void Sdl::Present(bool force) {
   if (!open || displayLost) return;
   bool cellsChanged = videoMemory.dirtyEnd > videoMemory.dirtyStart;
   bool cursorChanged = videoMemory.cursorX != sentCursorX || videoMemory.cursorY != sentCursorY ||
-                       videoMemory.cursorTop != sentTop || videoMemory.cursorBottom != sentBottom;
+                       videoMemory.cursorScanTop != sentTop ||
+                       videoMemory.cursorScanBottom != sentBottom;
   if (!cellsChanged && !cursorChanged) return;
   Clock::time_point now = Clock::now();
   if (!force && now - lastPresent < std::chrono::milliseconds(kPresentIntervalMs)) return;
@@ -241,8 +269,8 @@ void Sdl::Present(bool force) {
     }
     shared.cursorX = sentCursorX = videoMemory.cursorX;
     shared.cursorY = sentCursorY = videoMemory.cursorY;
-    shared.cursorTop = sentTop = videoMemory.cursorTop;
-    shared.cursorBottom = sentBottom = videoMemory.cursorBottom;
+    shared.cursorScanTop = sentTop = videoMemory.cursorScanTop;
+    shared.cursorScanBottom = sentBottom = videoMemory.cursorScanBottom;
   }
   videoMemory.dirtyStart = videoMemory.dirtyEnd = 0;
   if (!shared.repaintPending.exchange(true)) shared.Push(kRepaint);

@@ -11,6 +11,7 @@ struct WindowKey {
   SDL_Keycode sym;
   NamedKey key;
 };
+// clang-format off
 constexpr WindowKey kWindowKeys[] = {
     {SDLK_UP, NamedKey::Up},           {SDLK_DOWN, NamedKey::Down},
     {SDLK_LEFT, NamedKey::Left},       {SDLK_RIGHT, NamedKey::Right},
@@ -23,6 +24,7 @@ constexpr WindowKey kWindowKeys[] = {
     {SDLK_KP_MULTIPLY, NamedKey::PadStar}, {SDLK_KP_MINUS, NamedKey::PadMinus},
     {SDLK_KP_PLUS, NamedKey::PadPlus},
 };
+// clang-format on
 
 // The keypad's digits and point: the scan code, the key it is without NumLock and the
 // character with it.

@@ -80,7 +80,7 @@ struct Window {
   std::vector<uint32_t> frame;
   std::vector<uint32_t> pictureFrame;
   uint16_t cells[kScreenCells] = {};
-  int cursorX = 1, cursorY = 1, cursorTop = 12, cursorBottom = 13;
+  int cursorX = 1, cursorY = 1, cursorScanTop = 12, cursorScanBottom = 13;
   // What each cell shows now, to paint only the cells whose look changed.
   struct Drawn {
     uint16_t cell = 0;
@@ -119,10 +119,10 @@ struct Window {
     Tell();
   }
 
-  void AddPaste(const std::string& text) {
-    if (!text.empty()) {
+  void AddPaste(const std::string& clipboard) {
+    if (!clipboard.empty()) {
       std::lock_guard<std::mutex> hold(shared.lock);
-      shared.pasted += text;
+      shared.pasted += clipboard;
     }
     Tell();
   }
@@ -230,14 +230,15 @@ struct Window {
     std::lock_guard<std::mutex> hold(shared.lock);
     std::memcpy(cells, shared.cells, sizeof cells);
     cursorX = shared.cursorX, cursorY = shared.cursorY;
-    cursorTop = shared.cursorTop, cursorBottom = shared.cursorBottom;
+    cursorScanTop = shared.cursorScanTop, cursorScanBottom = shared.cursorScanBottom;
   }
 
   void PaintText() {
     if (graphics) return;
     const int stride = kScreenCols * font.width;
     int from = 0, to = 0;
-    bool cursorShown = cursorOn && CursorRows(cursorTop, cursorBottom, font.height, from, to);
+    bool cursorShown =
+        cursorOn && CursorRows(cursorScanTop, cursorScanBottom, font.height, from, to);
     int cursorCell = (std::clamp(cursorY, 1, kScreenRows) - 1) * kScreenCols + std::clamp(cursorX, 1, kScreenCols) - 1;
     int firstRow = kScreenRows, lastRow = -1;
     for (int i = 0; i < kScreenCells; ++i) {
@@ -417,7 +418,7 @@ struct Window {
   // The next blink: the cursor's while it shows, the characters' while any blinks.
   int MsToNextBlink(Clock::time_point now) {
     Clock::time_point next = Clock::time_point::max();
-    if (!graphics && cursorTop <= cursorBottom) next = std::min(next, nextCursorBlink);
+    if (!graphics && cursorScanTop <= cursorScanBottom) next = std::min(next, nextCursorBlink);
     if (!graphics && AnyBlinking()) next = std::min(next, nextTextBlink);
     if (next == Clock::time_point::max()) return -1;
     return int(std::max<int64_t>(0, std::chrono::duration_cast<milliseconds>(next - now).count()));

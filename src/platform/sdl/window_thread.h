@@ -31,7 +31,7 @@ struct WindowShared {
   std::mutex lock;
   // From the main thread: the screen to show.
   uint16_t cells[kScreenCells] = {};
-  int cursorX = 1, cursorY = 1, cursorTop = 12, cursorBottom = 13;
+  int cursorX = 1, cursorY = 1, cursorScanTop = 12, cursorScanBottom = 13;
   // From the window: what the user did.
   std::deque<uint16_t> keys;
   std::string pasted;

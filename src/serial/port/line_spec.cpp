@@ -107,6 +107,7 @@ std::unique_ptr<Line> MakeLine(const LineSpec& spec) {
 }
 
 std::string ErrnoReason(int err) {
+  // clang-format off
   switch (err) {
     case ENOENT: case ENODEV: case ENXIO: return "ei l\x94ydy";
     case EACCES: case EPERM: return "ei k\x84ytt\x94oikeutta";
@@ -117,6 +118,7 @@ std::string ErrnoReason(int err) {
     case ECONNRESET: case EPIPE: case EIO: return "yhteys katkesi";
     default: return "virhe " + std::to_string(err);
   }
+  // clang-format on
 }
 
 std::string SerialLineSpec(uint16_t port) {

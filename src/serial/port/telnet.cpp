@@ -84,14 +84,14 @@ size_t TelnetCodec::Decode(uint8_t* buf, size_t n, std::string& out) {
         } else if (b == SB) {
           state = State::Sub;
         } else if (b >= WILL) {
-          verb = b;
+          pendingVerb = b;
           state = State::Option;
         } else {
           state = State::Data;  // NOP, GA, DM, AYT ... carry no data
         }
         break;
       case State::Option:
-        Negotiate(verb, b, out);
+        Negotiate(pendingVerb, b, out);
         state = State::Data;
         break;
       case State::Sub:

@@ -15,7 +15,7 @@ constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 struct TelnetCodec {
   enum class State : uint8_t { Data, Iac, Option, Sub, SubIac };
   State state = State::Data;
-  uint8_t verb = 0;
+  uint8_t pendingVerb = 0;  // DO, DONT, WILL or WONT, its option byte still to come
   bool lastWasCr = false;
   // Per option: ours (we WILL) and the server's (it WILLs), and whether we asked.
   bool local[256] = {}, remote[256] = {};

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/frontend.h"
 #include "platform/graphics/graphics.h"
 #include "platform/keys.h"
-#include "shell/ui.h"
 #include "terminal/graphics/vector.h"
 
 namespace {

@@ -46,6 +46,7 @@ void Gin() {
 }
 
 void VectorModeByte(uint8_t& b, uint8_t& failed) {
+  // clang-format off
   switch (uint8_t((b & 0x60) | v.expectTag)) {
     case 0x40: case 0x48: case 0x50: case 0x58:  // LoX: the address is complete
       v.expectTag = 0;
@@ -81,6 +82,7 @@ void VectorModeByte(uint8_t& b, uint8_t& failed) {
     default:
       break;
   }
+  // clang-format on
   if (b >= 0x20) {
     v.escPending = 0;
     b = 0;

@@ -17,6 +17,26 @@ class Timeout(AssertionError):
     pass
 
 
+def true_within(condition, timeout):
+    """The tests' one wait: condition() asked until it gives a true value, which is
+    returned, or until timeout seconds have gone, when its last (false) value is."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.02)
+
+
+def wait_true(condition, what, timeout=10.0):
+    """The same, failing with Timeout when no true value came; what (a text, or a function
+    giving one) says what was waited for."""
+    value = true_within(condition, timeout)
+    if not value:
+        raise Timeout(f"waited {timeout}s for " + (what() if callable(what) else what))
+    return value
+
+
 class Pane:
     def __init__(self, command, cwd=None, env=None, width=80, height=25, shell=False):
         """Start `command` (a list, or a shell text when shell=True) in a width x height pane."""
@@ -81,28 +101,21 @@ class Pane:
 
     def wait_for(self, pattern, timeout=10.0, regex=False):
         """Waits until the screen shows pattern; returns the screen rows."""
-        deadline = time.monotonic() + timeout
-        while True:
-            rows = self.screen()
+        def shown(rows):
             whole = "\n".join(rows)
-            if (re.search(pattern, whole) if regex else pattern in whole):
-                return rows
-            if time.monotonic() > deadline:
-                raise Timeout(f"waited {timeout}s for {pattern!r}; screen was:\n{whole}")
-            time.sleep(0.02)
+            return re.search(pattern, whole) if regex else pattern in whole
+        return self.wait_until(shown, repr(pattern), timeout)
 
     def wait_until(self, condition, what, timeout=10.0):
         """Waits until condition(rows) holds for the screen; returns the rows.
 
         For checks on parts of a screen that the program may draw in more than one go."""
-        deadline = time.monotonic() + timeout
-        while True:
-            rows = self.screen()
-            if condition(rows):
-                return rows
-            if time.monotonic() > deadline:
-                raise Timeout(f"waited {timeout}s for {what}; screen was:\n" + "\n".join(rows))
-            time.sleep(0.02)
+        seen = []
+
+        def holds():
+            seen[:] = [self.screen()]
+            return seen[0] if condition(seen[0]) else None
+        return wait_true(holds, lambda: f"{what}; screen was:\n" + "\n".join(seen[0]), timeout)
 
     def wait_row(self, y, predicate, what, timeout=10.0):
         """Waits until screen row y (from 1) satisfies predicate; returns the rows."""
@@ -110,19 +123,11 @@ class Pane:
                                f"row {y} {what}", timeout)
 
     def wait_gone(self, pattern, timeout=10.0):
-        deadline = time.monotonic() + timeout
-        while pattern in self.text():
-            if time.monotonic() > deadline:
-                raise Timeout(f"{pattern!r} still on screen:\n{self.text()}")
-            time.sleep(0.02)
+        self.wait_until(lambda rows: pattern not in "\n".join(rows), f"{pattern!r} to go", timeout)
 
     def exit_status(self, timeout=10.0):
         """Waits for the program to end; returns its exit status."""
-        deadline = time.monotonic() + timeout
-        while not self._status():
-            if time.monotonic() > deadline:
-                raise Timeout(f"program still running; screen:\n{self.text()}")
-            time.sleep(0.02)
+        wait_true(self._status, lambda: f"the program to end; screen:\n{self.text()}", timeout)
         return int(self._status())
 
     def _status(self):

@@ -7,7 +7,8 @@ import os
 import struct
 import subprocess
 import sys
-import time
+
+from tmuxlib import wait_true
 
 CELL_W, CELL_H = 9, 16
 
@@ -17,14 +18,8 @@ PC_COLOURS = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA55
 
 
 def wait(condition, what, timeout=15):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("waited for " + what)
-        time.sleep(0.05)
+    """wait_true with the window tests' longer default."""
+    return wait_true(condition, what, timeout)
 
 
 class Xvfb:

@@ -10,9 +10,8 @@ import shlex
 import shutil
 import subprocess
 import tempfile
-import time
 
-from tmuxlib import Pane, Timeout
+from tmuxlib import Pane, Timeout, true_within, wait_true  # noqa: F401 (the tests' one wait)
 
 TERMINAL_BANNER = "Pääte-emulointi.  (APUA = ALT-H)"
 # An interactive shell with a prompt to wait for: zanto is started from it (Run(shell=...))
@@ -187,6 +186,20 @@ def wait_idle(pid, timeout=10.0):
     wait_true(idle, "zanto to wait for a key", timeout)
 
 
+def bytes_read(pid):
+    """All that the process has read so far, in bytes (every thread, every file)."""
+    with open(f"/proc/{pid}/io") as f:
+        return int(next(line.split()[1] for line in f if line.startswith("rchar:")))
+
+
+def wait_keys_handled(pid, until, timeout=10.0):
+    """Waits until the process has read `until` bytes in all (bytes_read before the keys
+    were sent, and the keys' bytes) and waits for a key again: the keys have been handled,
+    also those that change nothing on the screen."""
+    wait_true(lambda: bytes_read(pid) >= until, "zanto to read the keys", timeout)
+    wait_idle(pid, timeout)
+
+
 def wait_ended(pid, what, timeout=10.0):
     """Waits until the process has ended (gone, or a zombie no one has reaped)."""
     def ended():
@@ -212,16 +225,6 @@ def read(path):
 def write(path, data):
     with open(path, "wb") as f:
         f.write(data)
-
-
-def wait_true(condition, what, timeout=10.0):
-    """Waits until condition() holds (a file the program writes, say); what (a text, or a
-    function giving one) says what was waited for when it does not."""
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            raise Timeout(f"waited {timeout}s for " + (what() if callable(what) else what))
-        time.sleep(0.02)
 
 
 def wait_file(path, data, timeout=60):

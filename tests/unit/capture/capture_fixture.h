@@ -3,16 +3,16 @@
 #pragma once
 #include "../support/pty_terminal.h"
 #include "../support/temp_drive.h"
+#include "core/conversion.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
-#include "shell/conversion.h"
 #include "terminal/capture.h"
 #include "terminal/upload.h"
 
-constexpr uint16_t kAltO = 0x1800, kAltC = 0x2E00, kAltW = 0x1100, kAltR = 0x1300,
-                   kAltM = 0x3200, kAltD = 0x2000, kAltE = 0x1200, kAltP = 0x1900,
-                   kAltL = 0x2600;
+constexpr uint16_t kAltO = AltLetterKey('O'), kAltC = AltLetterKey('C'), kAltW = AltLetterKey('W'),
+                   kAltR = AltLetterKey('R'), kAltM = AltLetterKey('M'), kAltD = AltLetterKey('D'),
+                   kAltE = AltLetterKey('E'), kAltP = AltLetterKey('P'), kAltL = AltLetterKey('L');
 
 struct CaptureTest : PtyTerminalTest, TempDrive {
   void SetUp() override {

@@ -26,19 +26,19 @@ struct DumpTest : CaptureTest {
 };
 
 TEST_F(DumpTest, ScreenWithEmptyRowsAndTheSameFromAltEWithoutScrolling) {
-  std::string screen = "L1\r\n L2\r\n";
-  for (int i = 3; i <= 24; ++i) screen += "\r\n";  // empty rows, the last one included
+  std::string rows = "L1\r\n L2\r\n";
+  for (int i = 3; i <= 24; ++i) rows += "\r\n";  // empty rows, the last one included
   // The script is looked at while the dump asks for keys: ALT-E comes during ALT-D's
   // dump and is carried out after it; ALT-X waits until both are written.
   Script(Then(OpenCapture("D.TXT"),
               {{HostSays("L1  \r\n L2\r\n"), {}},
                {Shows(" L2"), {kAltD}},
                {Shows(" TIEDOSTOON "), {kAltE}},
-               {[&] { return Content("D.TXT").size() == 2 * screen.size() && !ScreenHas("TIEDOSTOON"); },
+               {[&] { return Content("D.TXT").size() == 2 * rows.size() && !ScreenHas("TIEDOSTOON"); },
                 {kKeyAltX}}}));
   TerminalMode(0);
   CloseCaptureFile();
-  EXPECT_EQ(Content("D.TXT"), screen + screen);
+  EXPECT_EQ(Content("D.TXT"), rows + rows);
 }
 
 TEST_F(DumpTest, AfterScrollingBackAltEWritesFromTheViewedLineToTheLiveEnd) {

@@ -58,7 +58,7 @@ TEST_F(PrintingTest, PrinterControllerOnRowTwentyFiveAndThroughTheConversion) {
 // Row 25 redrawn for the file flags (here the host's LF that a send waits for) shows the
 // print state and SEIS as they are now, not as they were when the row was last saved.
 TEST_F(PrintingTest, RowTwentyFiveRedrawKeepsTheFlagsInForce) {
-  constexpr uint16_t kAltH = 0x2300;
+  constexpr uint16_t kAltH = AltLetterKey('H');
   savedState.waitingForLf = 1;
   std::string redrawn;
   Script({{HostSays("\x13"), {}},

@@ -1,5 +1,6 @@
 // The send file in terminal mode: the three send modes, the host's XOFF, the file from the
 // disk list and as a macro, ALT-R, and the file carried over a restart by the state file.
+#include "shell/startup.h"
 #include "shell/state_file.h"
 #include "capture_fixture.h"
 

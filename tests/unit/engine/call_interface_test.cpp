@@ -177,17 +177,17 @@ TEST_F(CallInterface, DamagedBlockCannotPutTheEngineOutsideTheScreen) {
 
 TEST_F(CallInterface, CursorShapeFollowsTheScanLineTable) {
   SetCursorShape(8, 7);
-  EXPECT_GT(videoMemory.cursorTop, videoMemory.cursorBottom);  // hidden
+  EXPECT_GT(videoMemory.cursorScanTop, videoMemory.cursorScanBottom);  // hidden
   SetCursorShape(6, 7);
-  EXPECT_EQ(videoMemory.cursorTop, 12);
-  EXPECT_EQ(videoMemory.cursorBottom, 13);
+  EXPECT_EQ(videoMemory.cursorScanTop, 12);
+  EXPECT_EQ(videoMemory.cursorScanBottom, 13);
   SetCursorShape(0x10, 0x17);  // only the low four bits count
   EXPECT_EQ(work.cursor_top, 0);
   EXPECT_EQ(work.cursor_bottom, 7);
   Feed("\x1b[?25l");
-  EXPECT_GT(videoMemory.cursorTop, videoMemory.cursorBottom);
+  EXPECT_GT(videoMemory.cursorScanTop, videoMemory.cursorScanBottom);
   Feed("\x1b[?25h");
-  EXPECT_EQ(videoMemory.cursorTop, 0);
+  EXPECT_EQ(videoMemory.cursorScanTop, 0);
 }
 
 TEST_F(CallInterface, HoldFlagHandsOutTheLeftSetReference) {

@@ -4,8 +4,10 @@
 // that end every engine operation. Both must leave the same engine, the same video memory
 // and the same result byte, under every mode the shortcuts have to step aside for.
 // FeedChars, which takes a run of bytes at once, is held to FeedChar the same way: each run
-// fed through it and, from the same state, byte by byte through FeedChar.
+// fed through it and, from the same state, byte by byte through FeedChar. And what
+// ByteStepOf tells of a byte without running it (for traces) is held to what it then does.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -67,7 +69,7 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0, "replies");
   check(std::memcmp(a.video.cells, b.video.cells, sizeof a.video.cells) == 0, "video cells");
   check(a.video.cursorX == b.video.cursorX && a.video.cursorY == b.video.cursorY, "video cursor");
-  check(a.video.cursorTop == b.video.cursorTop && a.video.cursorBottom == b.video.cursorBottom, "cursor shape");
+  check(a.video.cursorScanTop == b.video.cursorScanTop && a.video.cursorScanBottom == b.video.cursorScanBottom, "cursor shape");
   check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd, "dirty range");
   return d;
 }
@@ -90,6 +92,7 @@ std::string Num(Rng& r, int lo, int hi) { return std::to_string(r.Range(lo, hi))
 // Host output weighted towards text and the sequences full-screen programs send, with the
 // modes, sets and line marks that must turn the shortcuts off, and now and then any byte.
 std::string Piece(Rng& r) {
+  // clang-format off
   switch (r.Range(0, 31)) {
     case 0: case 1: case 2: case 3: case 4: case 5: {
       std::string s;
@@ -123,6 +126,7 @@ std::string Piece(Rng& r) {
     case 30: return std::string(r.Range(0, 1) ? "\x1d" : "") + "\x1b[" + std::string("?").substr(0, size_t(r.Range(0, 1))) + "0145"[r.Range(0, 3)] + "i";
     default: return std::string(size_t(r.Range(1, 30)), char(r.Range(0x21, 0x7E)));
   }
+  // clang-format on
 }
 
 class FastPath : public EngineTest, public ::testing::WithParamInterface<unsigned> {};
@@ -190,6 +194,70 @@ TEST_P(FastPath, FeedCharsDoesWhatFeedCharDoesByteByByte) {
     ASSERT_TRUE(FlaggedCellsAreInFlaggedRows()) << "run at " << at;
     at += taken;
     if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
+  }
+}
+
+// Nothing a user could see or the host could get: the work area, the screen and the replies.
+bool NothingShownChanged(const Snapshot& a, const Snapshot& b) {
+  std::string d = Differences(a, b);
+  for (const char* allowed : {"seq_state ", "param_index ", "params ", "plain_text_table ", "plain_text_row ",
+                              "dirty range "}) {
+    size_t at = d.find(allowed);
+    if (at != std::string::npos) d.erase(at, std::strlen(allowed));
+  }
+  return d.empty();
+}
+
+// The rows whose byte carries a sequence on rather than ending it.
+bool StepGoesOn(const char* name) {
+  return std::strcmp(name, "CSI") == 0 || std::strcmp(name, "ESC") == 0 || std::islower(uint8_t(name[0]));
+}
+
+// A sequence opened in any of the interpreter's states, a few parameter bytes, then any byte.
+std::string AnyByteInASequence(Rng& r) {
+  static const char* const kOpenings[] = {"\x1b", "\x1b[", "\x1b[?", "\x1b[>", "\x1b[!", "\x1b[1\"",
+                                          "\x1b#", "\x1b(", "\x1b)", "\x1b*", "\x1b+", "\x9b"};
+  std::string s = kOpenings[r.Range(0, 11)];
+  for (int n = r.Range(0, 3); n > 0; --n) s += "0123456789;?>!"[r.Range(0, 13)];
+  return s + char(r.Range(0, 0xFF));
+}
+
+TEST_P(FastPath, ByteStepOfTellsWhatTheByteThenDoes) {
+  Rng r{std::mt19937(GetParam() + 200)};
+  for (int bytes = 0; bytes < 60000;) {
+    for (char ch : r.Range(0, 1) ? Piece(r) : AnyByteInASequence(r)) {
+      const uint8_t b = uint8_t(ch);
+      const uint8_t state = unsaved.seq_state;
+      const ByteStep step = ByteStepOf(state, b);
+      const Snapshot before = Snapshot::Take();
+      uint8_t fed = b;
+      FeedChar(fed);
+      const uint8_t after = unsaved.seq_state;
+      const std::string at = "byte " + std::to_string(bytes) + " (" + std::to_string(b) + ") in state " +
+                             std::to_string(state) + ", now " + std::to_string(after);
+      switch (step.kind) {
+        case ByteStep::kText:
+          ASSERT_TRUE(state == 0 && after == 0 && !step.cuts) << at;
+          break;
+        case ByteStep::kIgnored:
+          ASSERT_TRUE(after == state && NothingShownChanged(before, Snapshot::Take())) << at;
+          break;
+        case ByteStep::kControl:
+          ASSERT_TRUE(b < 0x20 && b != 0x1B && after == (step.cuts ? 0 : state)) << at;
+          break;
+        case ByteStep::kSequence:
+          if (step.name) {
+            ASSERT_EQ(after != 0, StepGoesOn(step.name)) << at << " " << step.name;
+          } else if (after == 0) {  // a final no row lists
+            ASSERT_TRUE(NothingShownChanged(before, Snapshot::Take())) << at;
+          } else {  // a parameter, or a marker among them
+            ASSERT_TRUE(CollectingParameters(state) && CollectingParameters(after) && !step.cuts) << at;
+          }
+          break;
+      }
+      ++bytes;
+      if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
+    }
   }
 }
 

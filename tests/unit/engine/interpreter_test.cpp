@@ -49,9 +49,9 @@ TEST_P(Replies, QueueExactlyTheReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Replies, ::testing::ValuesIn(kReplyCases),
-                         [](const auto& info) {
+                         [](const auto& param_info) {
                            std::string n;
-                           for (char ch : std::string(info.param.name)) n += isalnum(uint8_t(ch)) ? ch : '_';
+                           for (char ch : std::string(param_info.param.name)) n += isalnum(uint8_t(ch)) ? ch : '_';
                            return n;
                          });
 

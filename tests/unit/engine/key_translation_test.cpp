@@ -2,6 +2,7 @@
 #include "engine/key_translation.h"
 
 #include "engine_fixture.h"
+#include "platform/keys.h"
 #include "platform/wake.h"
 
 namespace {
@@ -46,16 +47,14 @@ std::vector<uint8_t> BuildImage(const std::vector<KeyEntry>& entries) {
   return image;
 }
 
-constexpr uint16_t kUp = 0x4800, kF1 = 0x3B00, kAltZ = 0x2C00, kAltX = 0x2D00, kEnter = 0x1C0D;
-
 class KeyTranslation : public EngineTest {
  protected:
   std::vector<uint8_t> image = BuildImage({
-      {kUp, {0x1B, 'O', 'A'}},       // cursor-key mode
-      {kUp, {0x1B, '[', 'A'}},       // otherwise
+      {kKeyUp, {0x1B, 'O', 'A'}},    // cursor-key mode
+      {kKeyUp, {0x1B, '[', 'A'}},    // otherwise
       {0xFF00 | '{', {0x84}},        // any key that types {
-      {kF1, {}},                     // swallowed
-      {kAltX, {0x2D00}},             // a command word for terminal mode
+      {kKeyF1, {}},                  // swallowed
+      {kKeyAltX, {0x2D00}},          // a command word for terminal mode
       {0x3C00, {'a', 'b', 'c'}},
   });
   uint8_t hit = 0xFF;
@@ -76,18 +75,18 @@ using Codes = std::vector<uint16_t>;
 }  // namespace
 
 TEST_F(KeyTranslation, RepliesComeFirstOneByteACall) {
-  keyboard.keys = {kEnter};
+  keyboard.keys = {kKeyEnter};
   Feed("\x1b[c");
-  EXPECT_EQ(Drain(), (Codes{0x1B, '[', '?', '6', '2', ';', '2', ';', '6', ';', '9', 'c', kEnter}));
+  EXPECT_EQ(Drain(), (Codes{0x1B, '[', '?', '6', '2', ';', '2', ';', '6', ';', '9', 'c', kKeyEnter}));
   EXPECT_EQ(unsaved.reply_count, 0);
   EXPECT_EQ(unsaved.reply_read, 0);
 }
 
 TEST_F(KeyTranslation, KeyListedTwiceFollowsCursorKeyMode) {
-  keyboard.keys = {kUp};
+  keyboard.keys = {kKeyUp};
   EXPECT_EQ(Drain(), (Codes{0x1B, '[', 'A'}));
   Feed("\x1b[?1h");
-  keyboard.keys = {kUp};
+  keyboard.keys = {kKeyUp};
   EXPECT_EQ(Drain(), (Codes{0x1B, 'O', 'A'}));
 }
 
@@ -97,34 +96,34 @@ TEST_F(KeyTranslation, CharacterEntryMatchesAnyKeyThatTypesIt) {
 }
 
 TEST_F(KeyTranslation, KeyMappedToNothingIsSwallowed) {
-  keyboard.keys = {kF1, kEnter};
+  keyboard.keys = {kKeyF1, kKeyEnter};
   uint16_t code;
   NextInput(code);
-  EXPECT_EQ(code, kEnter);
+  EXPECT_EQ(code, kKeyEnter);
 }
 
 TEST_F(KeyTranslation, HotKeyIsReplacedAndReported) {
-  SetHotKey(kAltZ, kAltX, hit);
+  SetHotKey(kKeyAltZ, kKeyAltX, hit);
   EXPECT_EQ(hit, 0);
-  keyboard.keys = {kAltZ};
+  keyboard.keys = {kKeyAltZ};
   uint16_t key;
   PollKey(key);
-  EXPECT_EQ(key, kAltX);
+  EXPECT_EQ(key, kKeyAltX);
   EXPECT_EQ(hit, 1);
 
   hit = 0;
-  keyboard.keys = {kAltZ};
+  keyboard.keys = {kKeyAltZ};
   EXPECT_EQ(Drain(), (Codes{0x2D00}));  // looked up as ALT-X
   EXPECT_EQ(hit, 1);
 }
 
 TEST_F(KeyTranslation, SequenceInProgressSurvivesPollKey) {
-  keyboard.keys = {0x3C00, kEnter};
+  keyboard.keys = {0x3C00, kKeyEnter};
   uint16_t code;
   NextInput(code);
   EXPECT_EQ(code, 'a');
   PollKey(code);
-  EXPECT_EQ(code, kEnter);
+  EXPECT_EQ(code, kKeyEnter);
   EngineStateBlock block;
   SaveState(block);
   RestoreState(block);
@@ -133,9 +132,9 @@ TEST_F(KeyTranslation, SequenceInProgressSurvivesPollKey) {
 
 TEST_F(KeyTranslation, WithoutATableKeysArriveRaw) {
   ResetKeyTranslation();
-  keyboard.keys = {kUp, 0x1A7B};
+  keyboard.keys = {kKeyUp, 0x1A7B};
   Feed("\x1b[5n");
-  EXPECT_EQ(Drain(), (Codes{0x1B, '[', '0', 'n', kUp, 0x1A7B}));
+  EXPECT_EQ(Drain(), (Codes{0x1B, '[', '0', 'n', kKeyUp, 0x1A7B}));
 }
 
 TEST_F(KeyTranslation, MalformedImagesAreRefused) {
@@ -143,8 +142,8 @@ TEST_F(KeyTranslation, MalformedImagesAreRefused) {
   PutWord(bad, 4, 0x0FFF);  // offsets far outside the image
   EXPECT_FALSE(KeyImageValid(bad.data(), bad.size()));
   SetKeyTable(bad.data(), bad.size());
-  keyboard.keys = {kUp};
-  EXPECT_EQ(Drain(), (Codes{kUp}));
+  keyboard.keys = {kKeyUp};
+  EXPECT_EQ(Drain(), (Codes{kKeyUp}));
 
   bad = image;
   PutWord(bad, 2, 6);  // key words start after the offsets
@@ -172,9 +171,9 @@ TEST_F(KeyTranslation, IdlePollsWaitButPollsWithLineNewsDoNot) {
   DrainWake();
   PollKey(key);
   EXPECT_EQ(keyboard.waits, before + 1);  // the line moved: no wait
-  keyboard.keys = {kEnter};
+  keyboard.keys = {kKeyEnter};
   PollKey(key);
-  EXPECT_EQ(key, kEnter);
+  EXPECT_EQ(key, kKeyEnter);
   EXPECT_EQ(keyboard.waits, before + 1);  // a key: no wait
 }
 
@@ -189,6 +188,6 @@ TEST_F(KeyTranslation, NoFrontendNoKeys) {
 
 TEST_F(KeyTranslation, QueueReplyFromTheProgram) {
   QueueReply(ShortStr("hi"));
-  keyboard.keys = {kEnter};
-  EXPECT_EQ(Drain(), (Codes{'h', 'i', kEnter}));
+  keyboard.keys = {kKeyEnter};
+  EXPECT_EQ(Drain(), (Codes{'h', 'i', kKeyEnter}));
 }

@@ -91,10 +91,11 @@ TEST(ReplayTool, HelpOnStdoutVersionAndUsageErrors) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: zanto-replay ", 0), 0u) << help.out;
   EXPECT_NE(help.out.find("--png OUT"), std::string::npos);
+  EXPECT_NE(help.out.find("--trace"), std::string::npos);
   ToolRun version = Replay("--version", "/dev/null");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "zanto-replay (ZANTO) 0.1.0\n");
-  for (const char* args : {"", "--screen x.bin", "a.bin b.bin", "--png"}) {
+  for (const char* args : {"", "--screen x.bin", "a.bin b.bin", "--png", "--trace --png x.png a.bin"}) {
     ToolRun run = Replay(args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.out.rfind("usage: zanto-replay ", 0), 0u) << args << ": " << run.out;
@@ -119,6 +120,17 @@ TEST(ReplayTool, PngPrintsNothingUnlessTheScreenIsAskedFor) {
   std::remove(png.c_str());
   std::remove(stream.c_str());
   rmdir(dir);
+}
+
+// The trace is the whole output, the screen after it only with --screen.
+TEST(ReplayTool, TraceNamesWhatTheBytesDo) {
+  ToolRun run = Replay("--trace - < " + Fixture("device-attributes.bin"), "/dev/null");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "\"AB\"\nDA\n");
+  ToolRun both = Replay("--trace --screen - < " + Fixture("device-attributes.bin"), "/dev/null");
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out.rfind(run.out, 0), 0u) << both.out;
+  EXPECT_EQ(both.out.substr(run.out.size()), ReadFile(Fixture("device-attributes.out")));
 }
 
 // The file is mapped, not copied: the peak memory of a replay stays within the file's size

@@ -58,6 +58,7 @@ std::string NextOperation(Rng& r) {
   const int top = work.rullaus_alku, bottom = work.rullaus_loppu;
   const bool fullRegion = top == 1 && bottom == kTermRows;
   for (;;) {
+    // clang-format off
     switch (r.Range(0, 25)) {
       case 0: case 1: case 2: case 3: case 4: {  // text
         std::string s;
@@ -99,6 +100,7 @@ std::string NextOperation(Rng& r) {
       case 24: if (!wrapPending) return r.Range(0, 1) ? "\x1bH" : "\x1b[" + Num(r.Range(0, 1) * 3) + "g"; break;
       case 25: if (!wrapPending) return r.Range(0, 3) ? "\x1b[4l" : "\x1b[4h"; break;
     }
+    // clang-format on
   }
 }
 

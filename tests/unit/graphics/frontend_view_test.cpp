@@ -28,8 +28,9 @@ struct FakeView : RasterView {
   bool Show() override {
     litWhenShown = false;
     const Raster& r = TheRaster();
-    for (int y = 0; y < kRasterHeight && !litWhenShown; ++y)
-      for (int x = 0; x < kRasterWidth && !litWhenShown; ++x) litWhenShown = r.Lit(x, y);
+    for (int row = 0; row < kRasterHeight && !litWhenShown; ++row)
+      for (int column = 0; column < kRasterWidth && !litWhenShown; ++column)
+        litWhenShown = r.Lit(column, row);
     return shown = true;
   }
   void Hide() override { shown = false; }

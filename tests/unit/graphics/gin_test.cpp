@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "graphics_fixture.h"
+#include "core/ui.h"
 #include "platform/keys.h"
-#include "shell/ui.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/saved_state.h"
 #include "hostfiles/host_file_manager.h"
 #include "hostfiles/host_listing.h"
-#include "shell/saved_state.h"
 
 namespace {
 

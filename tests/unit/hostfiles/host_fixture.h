@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "../serial/pty_host.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_listing.h"
 #include "localfiles/name_list.h"
@@ -24,8 +26,7 @@
 #include "platform/keys.h"
 #include "platform/platform_options.h"
 #include "serial/serial.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 using namespace std::string_literals;
 

@@ -9,7 +9,8 @@
 
 namespace {
 
-const uint16_t kAltA = 0x1E00, kAltD = 0x2000, kAltI = 0x1700, kAltS = 0x1F00, kAltV = 0x2F00;
+constexpr uint16_t kAltA = AltLetterKey('A'), kAltD = AltLetterKey('D'), kAltI = AltLetterKey('I'),
+                   kAltS = AltLetterKey('S'), kAltV = AltLetterKey('V');
 
 class ManagerTest : public HostFilesTest {
  protected:

@@ -7,7 +7,7 @@
 
 namespace {
 
-const uint16_t kAltK = 0x2500, kAltM = 0x3200;
+constexpr uint16_t kAltK = AltLetterKey('K'), kAltM = AltLetterKey('M');
 
 class PromptsTest : public HostFilesTest {
  protected:

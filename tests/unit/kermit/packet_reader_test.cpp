@@ -5,11 +5,12 @@
 #include <string>
 
 #include "partner_packet.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/packet.h"
 #include "platform/headless.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 namespace {
 
@@ -125,11 +126,11 @@ TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
   kermitParams.theirLongMax = kOurLongMax;
   std::string data(kOurLongMax - 3, 'q');
   for (size_t i = 0; i < data.size(); i += 7) data[i] = char('!' + i % 90);
-  for (uint8_t check : {1, 2, 3}) {
+  for (uint8_t check : {uint8_t(1), uint8_t(2), uint8_t(3)}) {
     kermitParams.blockCheck = check;
-    static uint8_t wire[kKermitMaxWire];
-    std::string bytes(reinterpret_cast<char*>(wire),
-                      BuildPacket('D', 9, KermitData(data), wire));
+    static uint8_t packet[kKermitMaxWire];
+    std::string bytes(reinterpret_cast<char*>(packet),
+                      BuildPacket('D', 9, KermitData(data), packet));
     Got g = Read(bytes);
     EXPECT_EQ(g.status, KermitStatus::kOk) << int(check);
     EXPECT_EQ(g.data, data) << int(check);

@@ -2,9 +2,9 @@
 // and always a name DOS can create in the current directory.
 #include <gtest/gtest.h>
 
+#include "core/saved_state.h"
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
-#include "shell/saved_state.h"
 
 namespace {
 

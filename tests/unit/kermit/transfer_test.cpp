@@ -20,16 +20,16 @@
 
 #include "../serial/pty_host.h"
 #include "partner_packet.h"
+#include "core/conversion.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "kermit/commands.h"
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/name_list.h"
-#include "shell/conversion.h"
 #include "platform/keys.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
 
 namespace {
 

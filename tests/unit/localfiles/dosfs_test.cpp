@@ -16,6 +16,7 @@ TEST(DosMask, MatchesAsFcbMasks) {
     const char* mask;
     const char* name;
     bool matches;
+  // clang-format off
   } cases[] = {
       {"*.*", "README", true},      {"*.*", "A.TXT", true},       {"*.*", ".", true},
       {"*", "README", true},        {"*", "A.TXT", false},        {"*.", "README", true},
@@ -25,6 +26,7 @@ TEST(DosMask, MatchesAsFcbMasks) {
       {"????????.???", "LONGNA~1.TXT", true}, {"README.TXT", "readme.txt", true},
       {"README.TXT", "README.TX", false},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(DosMaskMatches(c.mask, c.name), c.matches) << c.mask << " ~ " << c.name;
 }

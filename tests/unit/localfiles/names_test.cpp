@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/saved_state.h"
 #include "kermit/transfer.h"
-#include "shell/saved_state.h"
 
 namespace {
 

@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "dosfs_fixture.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "localfiles/name_list.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "platform/video_memory.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 class ScreenTest : public DosfsTest {
  protected:

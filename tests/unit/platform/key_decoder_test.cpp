@@ -50,19 +50,20 @@ TEST(KeyDecoder, EscPrefixAndMetaBitGiveAlt) {
       {"\x1bX", true, {kKeyAltX}},
       {"\x1bz", true, {kKeyAltZ}},
       {"\x1bq", true, {kKeyAltQ}},
-      {"\x1bO", true, {0x1800}},           // ALT-O is not the start of SS3 when nothing follows
+      {"\x1bO", true, {AltLetterKey('O')}},  // ALT-O is not the start of SS3 when nothing follows
       {"\x1b[", true, {0x1A00}},
       {"\x1b" "1", true, {0x7800}},
       {"\x1b\r", true, {0x1C00}},
       {"\x1b", true, {kKeyEsc}},           // a lone ESC is ESC
       {"\x1b\x1b", true, {kKeyEsc, kKeyEsc}},
       {"\xf8", false, {kKeyAltX}},         // meta bit: 'x' | 80h
-      {"\xe8", false, {0x2300}},           // 'h' | 80h
+      {"\xe8", false, {AltLetterKey('H')}},  // 'h' | 80h
   };
   for (auto& c : cases) EXPECT_EQ(Decode(c.bytes, c.utf8), c.keys) << c.bytes;
 }
 
 TEST(KeyDecoder, ControlBytesAndTextBecomeTheirBiosWords) {
+  // clang-format off
   struct Case { std::string bytes; std::vector<uint16_t> keys; } cases[] = {
       {"\r", {kKeyEnter}}, {"\x7f", {kKeyBackspace}}, {"\x08", {kKeyBackspace}},
       {"\t", {kKeyTab}}, {std::string(1, '\0'), {kKeyNul}}, {"\x01", {0x1E01}},
@@ -74,6 +75,7 @@ TEST(KeyDecoder, ControlBytesAndTextBecomeTheirBiosWords) {
       {"\xc3" "a", {0x1E61}},                   // a broken character is dropped
       {"\x1b[99x" "b", {0x3062}},               // an unknown sequence is swallowed whole
   };
+  // clang-format on
   for (auto& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.bytes;
 }
 

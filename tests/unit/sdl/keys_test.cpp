@@ -46,6 +46,7 @@ TEST(SdlKeys, CursorEditingAndFunctionKeysAsInTheTtyFrontend) {
 }
 
 TEST(SdlKeys, AltAndCtrlCombinationsOfThePrintableKeys) {
+  // clang-format off
   struct Case { SDL_Keycode sym; KeyModifiers mod; uint16_t word; } cases[] = {
       {SDLK_x, Mods(false, false, true), kKeyAltX},      {SDLK_z, Mods(false, false, true), kKeyAltZ},
       {SDLK_q, Mods(true, false, true), kKeyAltQ},       {SDLK_1, Mods(false, false, true), 0x7800},
@@ -61,6 +62,7 @@ TEST(SdlKeys, AltAndCtrlCombinationsOfThePrintableKeys) {
       {SDLK_a, Mods(false, false, false), 0},            {SDLK_a, Mods(true, false, false), 0},
       {SDLK_LSHIFT, Mods(true, false, false), 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(BiosKeyOf(c.sym, c.mod), c.word) << std::hex << c.sym;
   for (uint8_t ch = 1; ch <= 26; ++ch)  // Ctrl-letters as the tty gives the control bytes
     EXPECT_EQ(BiosKeyOf(SDL_Keycode('a' + ch - 1), Mods(false, true, false)), TtyKey(std::string(1, char(ch))));

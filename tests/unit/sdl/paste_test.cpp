@@ -17,6 +17,7 @@ class PasteTest : public testing::Test {
   void SetUp() override {
     CancelPaste();
     hostXoff = 0;
+    HoldPasteWhile([] { return hostXoff != 0; });  // as the program's start gives it
   }
   void TearDown() override {
     CancelPaste();

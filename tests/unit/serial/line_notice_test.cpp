@@ -4,7 +4,8 @@
 #include "engine/engine.h"
 #include "platform/headless.h"
 #include "pty_host.h"
-#include "shell/ui.h"
+#include "core/line_notice.h"
+#include "core/ui.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ TEST(LineSpec, KindsAndTheirParts) {
   EXPECT_EQ(message, "exec: vaatii komennon");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string message;
+    message.clear();
     ASSERT_EQ(ParseLineSpec(c.text, spec, message), c.ok) << message;
     if (!c.ok) {
       EXPECT_NE(message.find("odotettiin"), std::string::npos);

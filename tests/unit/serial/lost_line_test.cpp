@@ -10,8 +10,8 @@
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "pty_host.h"
-#include "serial/host_text.h"
-#include "shell/ui.h"
+#include "core/host_text.h"
+#include "core/ui.h"
 
 namespace {
 

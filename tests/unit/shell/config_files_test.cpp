@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/key_help.h"
 #include "shell/keyboard_source.h"
 #include "shell_fixture.h"
 

@@ -166,7 +166,7 @@ TEST_F(MainMenuTest, AltZEndsTheMenu) {
 
 TEST_F(MainMenuTest, RowOneFollowsTheCharacterSetChosenInTheSettings) {
   // From each set to the other and back: row 1 names the set the terminal now uses.
-  for (uint8_t start : {0, 1}) {
+  for (uint8_t start : {uint8_t(0), uint8_t(1)}) {
     savedState.usAscii = start;
     SelectAlphabet();
     std::vector<std::string> shown;

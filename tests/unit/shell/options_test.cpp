@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "shell/line_speed.h"
+#include "core/line_speed.h"
+#include "shell/startup.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 // Every value the option string controls, by its key letter.
 std::map<std::string, std::string> Settings() {
   const SavedState& s = savedState;
+  // clang-format off
   return {
       {"b", std::to_string(LineSpeed())}, {"d", std::to_string(uint16_t(s.dataBits))},
       {"s", std::to_string(uint16_t(s.stopBits))},  {"p", std::string(1, char(s.parity))},
@@ -21,6 +23,7 @@ std::map<std::string, std::string> Settings() {
       {"-", s.cutCharacters.str()},                  {"U", s.backupMask.str()},
       {"K", std::to_string(s.hostType)},
   };
+  // clang-format on
 }
 
 // What an option string changed, as "key=value" items in key order.
@@ -49,6 +52,7 @@ TEST_F(OptionsTest, TheDefaultString) {
 }
 
 TEST_F(OptionsTest, ItemsAgainstTheSettings) {
+  // clang-format off
   struct Case { const char* items; const char* changes; } cases[] = {
       {"b/2400", "b=2400"}, {"b2400", "b=2400"}, {"9600", "b=9600"}, {"/9600", "b=9600"},
       {"b/19201", ""}, {"b/96OO", ""}, {"b/", ""}, {"b/-300", ""}, {"b/99999999999999999999", ""},
@@ -74,6 +78,7 @@ TEST_F(OptionsTest, ItemsAgainstTheSettings) {
       {"x/1 z/2 ?", ""}, {"/", ""},
       {"  b/1200    d/7  ", "b=1200 d=7"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
     InitShellUnit();
@@ -107,7 +112,7 @@ TEST_F(OptionsTest, WordsBeyondTheFortiethAreIgnored) {
 
 TEST_F(OptionsTest, CommandLinePiecesLoseNothing) {
   std::vector<std::string> args;
-  for (int i = 0; i < 30; ++i) args.push_back("U/" + std::string(20, 'A' + i % 26));
+  for (int i = 0; i < 30; ++i) args.push_back("U/" + std::string(20, char('A' + i % 26)));
   args.push_back("d/7");
   auto pieces = CommandLineText(args);
   EXPECT_GT(pieces.size(), 1u);
@@ -126,10 +131,12 @@ TEST_F(OptionsTest, LocateFilePrefersTheCurrentDirectory) {
   MakeFile("home/BOTH.TXT", "home");
   MakeFile("home/HOMEONLY.TXT", "home");
   MakeFile("BOTH.TXT", "here");
+  // clang-format off
   struct Case { const char* name; const char* located; } cases[] = {
       {"BOTH.TXT", "BOTH.TXT"}, {"homeonly.txt", "D:\\HOME\\homeonly.txt"},
       {"NOWHERE.TXT", "NOWHERE.TXT"}, {"", ""}, {"HOME", "HOME"},
   };
+  // clang-format on
   for (auto& c : cases) {
     ShortStr name = c.name;
     LocateFile(name, homeDirectory);

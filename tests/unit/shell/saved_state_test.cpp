@@ -1,4 +1,5 @@
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
+#include "shell/startup.h"
 
 #include <gtest/gtest.h>
 

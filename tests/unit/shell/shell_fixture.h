@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "../support/temp_drive.h"
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
 #include "platform/platform_options.h"
 #include "platform/video_memory.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 
 class ShellTest : public ::testing::Test, protected TempDrive {
  protected:

@@ -1,4 +1,5 @@
-#include "shell/ui.h"
+#include "core/ui.h"
+#include "localfiles/name_prompt.h"
 
 #include "shell_fixture.h"
 
@@ -102,7 +103,7 @@ TEST_F(EditFieldTest, InsertModeShowsABlockCursor) {
   Keys({kKeyIns});
   screen.onScriptDry = [&] {
     if (top < 0) {
-      top = videoMemory.cursorTop;
+      top = videoMemory.cursorScanTop;
       screen.Press(kKeyEnter);
     }
   };
@@ -111,8 +112,8 @@ TEST_F(EditFieldTest, InsertModeShowsABlockCursor) {
   uint16_t key;
   EditField(text, "", kNames, key);
   EXPECT_EQ(top, 0);                       // full block while inserting
-  EXPECT_GT(videoMemory.cursorTop, 6);     // an underline again afterwards
-  EXPECT_LE(videoMemory.cursorTop, videoMemory.cursorBottom);
+  EXPECT_GT(videoMemory.cursorScanTop, 6);     // an underline again afterwards
+  EXPECT_LE(videoMemory.cursorScanTop, videoMemory.cursorScanBottom);
 }
 
 TEST_F(EditFieldTest, PromptFieldOffersTheMaskedNameAndKeepsAValueThatIsEmptied) {

@@ -1,10 +1,11 @@
-#include "shell/conversion.h"
+#include "core/conversion.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "shell/saved_state.h"
+#include "core/saved_state.h"
+#include "shell/startup.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // The debug terminals' displays: what a byte from the host looks like in each type.
 #include "terminal/debug_display.h"
+#include "terminal/terminal_screen.h"
 
 #include "terminal_fixture.h"
 

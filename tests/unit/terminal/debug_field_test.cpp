@@ -7,11 +7,11 @@
 namespace {
 
 TEST_F(TerminalTest, ACursorPastTheLastFieldStartsTheNextRow) {
-  for (uint16_t y : {3, 24}) {
-    for (uint16_t x : {78, 79, 80}) {
+  for (int y : {3, 24}) {
+    for (int x : {78, 79, 80}) {
       SCOPED_TRACE("column " + std::to_string(x) + " row " + std::to_string(y));
       FeedString("\x1B[2J");
-      MoveCursorTo(1, y);
+      MoveCursorTo(1, uint16_t(y));
       FeedString(ShortStr(std::string(x - 1, 'a')));
       terminalType = 1;
       PrepareDebugScreen(1);

@@ -1,13 +1,18 @@
 // The settings, debug-terminal and conversion menus and the help texts, key by key on the
 // headless screen.
+#include "core/conversion.h"
+#include "core/help_screens.h"
+#include "core/line_speed.h"
 #include "engine/work_area.h"
+#include "hostfiles/host_file_manager.h"
+#include "localfiles/file_list_screen.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/conversion.h"
+#include "shell/conversion_menu.h"
 #include "shell/debug_menu.h"
-#include "shell/help_screens.h"
-#include "shell/line_speed.h"
 #include "shell/settings_menu.h"
+#include "terminal/status_line.h"
+#include "terminal/terminal_commands.h"
 #include "terminal_fixture.h"
 
 namespace {

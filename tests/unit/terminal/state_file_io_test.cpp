@@ -11,10 +11,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/line_speed.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/keys.h"
-#include "shell/line_speed.h"
 #include "shell/program_exit.h"
+#include "shell/startup.h"
 #include "shell/state_file.h"
 #include "terminal_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "localfiles/name_list.h"
+#include "shell/startup.h"
 #include "terminal/scrollback.h"
 
 namespace {

@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "platform/headless.h"
-#include "shell/saved_state.h"
-#include "shell/ui.h"
+#include "shell/startup.h"
 #include "terminal/graphics/vector.h"
 #include "terminal/scrollback.h"
 #include "terminal/terminal_mode.h"
+#include "terminal/terminal_state.h"
 
 // Keeps row 25 as it stood at each forced present (a notice shown before a pause).
 struct RecordingFrontend : HeadlessFrontend {

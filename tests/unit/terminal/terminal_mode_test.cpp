@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr uint16_t kAltH = 0x2300, kAltL = 0x2600, kAltS = 0x1F00, kAltP = 0x1900;
-constexpr uint16_t kAltI = 0x1700;
+constexpr uint16_t kAltH = AltLetterKey('H'), kAltL = AltLetterKey('L'), kAltS = AltLetterKey('S'),
+                   kAltP = AltLetterKey('P');
+constexpr uint16_t kAltI = AltLetterKey('I');
 const std::string kBanner = " P\x84\x84te-emulointi.  (APUA = ALT-H)";
 
 bool RingHolds(int count) { return RingUsed() >= count; }
@@ -173,7 +174,7 @@ TEST_F(TerminalModeTest, FlushDropsWhatTheHostSent) {
   Script({{Shows(kBanner), {kAltS}},
           {Shows("ODOTAN"), {}},
           {HostSays("dropped"), {}},
-          {[] { return RingHolds(7); }, {0x2100}},  // ALT-F answers the hold
+          {[] { return RingHolds(7); }, {AltLetterKey('F')}},  // ALT-F answers the hold
           {[] { return !ScreenHas("ODOTAN"); }, {}},
           {HostSays("kept"), {}},
           {Shows("kept"), {kKeyAltX}}});
@@ -185,7 +186,7 @@ TEST_F(TerminalModeTest, FlushDropsWhatTheHostSent) {
 TEST_F(TerminalModeTest, BreakClearsTheHostsXoff) {
   Script({{Shows(kBanner), {}},
           {HostSays("\x13"), {}},
-          {Shows("SEIS"), {0x3000}},  // ALT-B
+          {Shows("SEIS"), {AltLetterKey('B')}},
           {[] { return !ScreenHas("SEIS"); }, {kKeyAltX}}});
   TerminalMode(0);
   EXPECT_EQ(hostXoff, 0);

@@ -1,6 +1,6 @@
 // The screen helpers, field editor and notices that every screen of the program uses on
 // top of the engine: the program-wide key word lastKey, the five menu attributes, cursor
-// placement and clearing, the key wait, EditField/PromptField, and the two notices.
+// placement and clearing, the key wait, the field editor EditField, and the two notices.
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -31,9 +31,6 @@ extern uint16_t pendingDosError;
 // someone else why an operation failed.
 extern uint16_t lastIOError;
 
-// Where IOErrorNotice finds the error code of the file layer's last operation (0 when it
-// succeeded), taking it as DOS's IOResult does. The DOS file services install it.
-extern int (*lastFileError)();
 
 // A set of CP437 characters, as EditField's allowed set.
 using CharSet = std::bitset<256>;
@@ -53,8 +50,5 @@ void IdleUntilEvent();
 // Edits text at the cursor. Character 0 in allowed: letters as typed; otherwise 255 in
 // allowed asks for upper case. key returns Enter, ALT-Q or ALT-X.
 void EditField(ShortStr& text, const ShortStr& initial, CharSet allowed, uint16_t& key);
-// Writes prompt + " >" and edits a file name; an empty entry keeps result as it was.
-void PromptField(const ShortStr& prompt, const ShortStr& initial, const ShortStr& mask,
-                 ShortStr& result, uint16_t& key);
 void NotSucceededNotice();
 void IOErrorNotice(bool& failed);

@@ -5,8 +5,6 @@
 #pragma once
 #include <cstdint>
 
-#include "common/pstr.h"
-
 inline constexpr uint32_t kLineSpeeds[] = {110,   150,   300,   600,   1200,   2400,  4800,
                                            9600,  19200, 38400, 57600, 115200, 230400};
 
@@ -21,10 +19,3 @@ void SetLineSpeed(uint32_t baud);
 // The speed in the 16 bits the engine's DECREPTPARM reply reads: its fastest code covers
 // every speed from 19210 on, so a faster one is reported as 65535.
 uint16_t ReportedSpeed(uint32_t baud);
-
-// An item b/... with a value that is no speed of the list: its text, for the notice that
-// the start-up shows (Options keep the speed they had, as with any refused item).
-extern ShortStr refusedSpeed;
-// When refusedSpeed is set: names it on row 25 with the speeds of the list on row 24, waits
-// for a key and puts the screen back.
-void NoticeRefusedSpeed();

@@ -1,17 +1,16 @@
-#include "shell/ui.h"
+#include "core/ui.h"
 
 #include <string>
 
+#include "core/saved_state.h"
 #include "engine/engine.h"
-#include "localfiles/names.h"
+#include "localfiles/dosfs/dosfs.h"
 #include "platform/frontend.h"
-#include "shell/saved_state.h"
 
 uint16_t lastKey = 0;
 UiAttributes uiAttributes{0x07, 0x0F, 0x09, 0x70, 0xF0};
 uint16_t pendingDosError = 0;
 uint16_t lastIOError = 0;
-int (*lastFileError)() = nullptr;
 
 CharSet CharRange(uint8_t first, uint8_t last) {
   CharSet s;
@@ -172,8 +171,9 @@ void NotSucceededNotice() {
 void IOErrorNotice(bool& failed) {
   failed = false;
   int number = 0;
+  // The file layer's last error is taken as DOS's IOResult takes it: read and cleared.
   if (pendingDosError != 0) number = pendingDosError & 0xFF;
-  else if (lastFileError) number = lastFileError();
+  else number = TakeDosError();
   pendingDosError = 0;
   if (number == 0) return;
   lastIOError = uint16_t(number);
@@ -187,22 +187,4 @@ void IOErrorNotice(bool& failed) {
   while (lastKey != kKeyEsc && lastKey != kKeyAltX);
   failed = true;
   ClearToEol(1, 1);
-}
-
-void PromptField(const ShortStr& prompt, const ShortStr& initial, const ShortStr& mask,
-                 ShortStr& result, uint16_t& key) {
-  result = initial;
-  if (!mask.empty()) {
-    if (initial.empty()) result.clear();
-    else BuildNameFromMask(initial, mask, result);
-  }
-  ShortStr shown = prompt;
-  shown.Append(" >");
-  WriteTextAt(0, 0, uiAttributes.attrBright, shown, 1);
-  // File-name characters; 255 asks for upper case, and a typed blank ends the name.
-  CharSet allowed = CharRange('!', '~') | CharRange(0x80, 0xFD);
-  allowed.set(255);
-  ShortStr edited;
-  EditField(edited, result, allowed, key);
-  if (!edited.empty()) result = edited;
 }

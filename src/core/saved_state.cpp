@@ -1,7 +1,4 @@
-#include "shell/saved_state.h"
-#include "shell/line_speed.h"
-
-#include "shell/state_file.h"
+#include "core/saved_state.h"
 
 SavedState savedState;
 uint16_t screensToKeep = 0;
@@ -32,11 +29,10 @@ void LoadLiveWords() {
   noLocalEcho = savedState.storedNoLocalEcho;
 }
 
-void InitShellUnit() {
+void InitSavedState() {
   savedState = SavedState{};
   screensToKeep = 0;
   stateFileName.clear();
-  stateFileTarget = StateFileTarget{};
   homeDirectory.clear();
   optionsFileName.clear();
   printRequest = printFirstRow = printLastRow = noLocalEcho = 0;
@@ -45,5 +41,4 @@ void InitShellUnit() {
   lastMenuKey = ' ';
   copyPending = false;
   alphabetText.clear();
-  refusedSpeed.clear();
 }

@@ -1,35 +1,36 @@
-#include "serial/host_text.h"
+#include "core/host_text.h"
 
 #include <string>
 
+#include "core/line_notice.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/keys.h"
 #include "serial/serial.h"
-#include "shell/ui.h"
 
 void SendText(const ShortStr& s) {
   SerialSendBytes(reinterpret_cast<const uint8_t*>(s.view().data()), size_t(s.size()));
 }
 
-void WaitForXon(uint16_t& lastKey) {
-  lastKey = 0;
+void WaitForXon(uint16_t& key) {
+  key = 0;
   WriteTextAt(75, 25, uiAttributes.attrReverse, "SEIS", 1);
   while (hostXoff == 1) {
-    PollKey(lastKey);
-    if (lastKey == kKeyAltX || LineLostEndsWait(lastKey)) return;
+    PollKey(key);
+    if (key == kKeyAltX || LineLostEndsWait(key)) return;
   }
   WriteTextAt(75, 25, uiAttributes.attrNormal, "    ", 1);
 }
 
-void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& lastKey,
+void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& key,
                  uint8_t promptChar, bool& promptSeen, uint8_t mode) {
   // What came before a command is not its answer; a wait with no command keeps it, as it
   // may be the awaited text itself (a peer's greeting that came before the wait began).
   if (command.size() > 0) SerialFlushInput();
   promptSeen = false;
   for (int i = 1; i <= command.size(); ++i) {
-    if (hostXoff == 1) WaitForXon(lastKey);
-    if (lastKey == kKeyAltX) return;
+    if (hostXoff == 1) WaitForXon(key);
+    if (key == kKeyAltX) return;
     uint8_t sent = command[i];
     SerialSendByte(sent);
     if (mode & kWaitForEcho) {
@@ -40,12 +41,12 @@ void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& las
           if (b == promptChar) promptSeen = true;
           echoed = b == sent;
         }
-        PollKey(lastKey);
-        if (lastKey == kKeyAltX || LineLostEndsWait(lastKey)) return;
+        PollKey(key);
+        if (key == kKeyAltX || LineLostEndsWait(key)) return;
       }
     }
-    PollKey(lastKey);
-    if (lastKey == kKeyAltX) return;
+    PollKey(key);
+    if (key == kKeyAltX) return;
   }
 
   std::string_view want = awaited.view();
@@ -67,9 +68,9 @@ void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& las
     }
     if (seen == want) matched = true;  // also an empty awaited text, with nothing come
     if (matched) promptSeen = true;
-    PollKey(lastKey);
-    if (lastKey == kKeyAltX) return;
+    PollKey(key);
+    if (key == kKeyAltX) return;
     if (matched && !took) return;  // and the ring is empty
-    if (LineLostEndsWait(lastKey)) return;
+    if (LineLostEndsWait(key)) return;
   }
 }

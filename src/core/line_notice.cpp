@@ -1,6 +1,8 @@
+#include "core/line_notice.h"
+
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "serial/serial.h"
-#include "shell/ui.h"
 
 namespace {
 // The whole row, so that nothing of what stood there before reads as part of it.

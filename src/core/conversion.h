@@ -24,5 +24,3 @@ bool BuiltInPair(char mode, ShortStr& pc, ShortStr& host);
 // '1'..'4' set savedState's pairPc/pairHost to that built-in pair, other modes keep the
 // pair; then the table is built in the PC-to-host direction.
 void SelectBuiltInPair(char mode);
-// Main-menu key "M".
-void ConversionMenu();

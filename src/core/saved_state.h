@@ -20,6 +20,7 @@
 // A 16- or 32-bit integer kept as little-endian bytes at any offset.
 template <typename T>
 struct LeInt {
+  using value_type = T;
   uint8_t b[sizeof(T)] = {};
   LeInt() = default;
   LeInt(T v) { *this = v; }
@@ -202,6 +203,6 @@ extern ShortStr alphabetText;
 void StoreLiveWords();
 // Takes the live host words back from a record just accepted (the state file was read).
 void LoadLiveWords();
-// The shell unit's start values: the record zeroed, the settings outside it and the
-// program-wide variables as at load. Used by the main program before StartUp and by tests.
-void InitShellUnit();
+// The start values: the record zeroed, the settings outside it and the program-wide
+// variables as at load (InitShellUnit, shell/startup.h, adds the shell's own).
+void InitSavedState();
