@@ -88,6 +88,8 @@ struct PacketReader {
   KermitByteSource source;
   KermitStatus& status;
   uint8_t b = 0;
+  // SEQ can be trusted although the packet is damaged: its header check held.
+  bool headerChecked = false;
   bool Take(uint8_t stopByte) {
     source(stopByte, b, status);
     return status == KermitStatus::kOk && b != kermitParams.mark;
@@ -103,6 +105,7 @@ bool Damaged(PacketReader& r) {
 bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) {
   const KermitParams& p = kermitParams;
   data.clear();
+  r.headerChecked = false;
   BlockCheckSum sum;
   if (!r.Take(13)) return false;
   const uint8_t len = r.b;
@@ -130,6 +133,7 @@ bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) 
     if (!r.Take(13)) return false;
     const uint16_t header = uint16_t(len + seq + 32 + uint8_t(type) + lenx[0] + lenx[1]);
     if (KermitToChar(KermitCheck(header)) != r.b) return Damaged(r);
+    r.headerChecked = true;
     sum.Add(lenx, 2);
     sum.Add(r.b);
     count = KermitUnChar(lenx[0]) * 95 + KermitUnChar(lenx[1]) - checkLength;
@@ -173,6 +177,7 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, Kermit
     WriteAtCursor(" UUSIKSI! ");
   if (status != KermitStatus::kOk) {
     type = ' ';
+    if (status != KermitStatus::kBadCheck || !r.headerChecked) seq = -1;
     WriteAtCursor(" VIRHE! ");
   }
 }
