@@ -13,7 +13,9 @@ The cases run in parallel, each in a directory of its own.
 import os
 import random
 import re
+import shutil
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 from kermit_cases import Tool, case_directories, compare, exec_line, run_cases  # noqa: E402
@@ -67,11 +69,19 @@ def packets(log, direction):
     return found
 
 
+def server_command(top, settings):
+    """C-Kermit as a server with settings, from a script: -C's commands are not taken
+    before -x starts the server."""
+    script = os.path.join(top, "server.ksc")
+    write(script, "".join(f"{s}\n" for s in ["set streaming off", *settings, "server"]).encode())
+    return f"kermit '{script}' -Y -B"
+
+
 def server_case(settings, mode="fast", files=FILES, evidence=None):
     """Our send to a C-Kermit server with settings, then our get of the files back."""
     problems = []
     with case_directories(files) as (top, pc, host, back):
-        command = "kermit -Y -B -C '%s' -x" % ", ".join(["set streaming off"] + settings)
+        command = server_command(top, settings)
         log = os.path.join(top, "relay.log")
         seed = 0 if evidence else None
         flags = ["--host=muut", "--binary", f"--kermit={mode}"]
@@ -126,17 +136,35 @@ def gkermit_case(mode="fast"):
 
 
 def fault_case(seed):
-    """Through a relay that drops, repeats, reorders and damages packets of the data phase."""
+    """Through a relay that drops, repeats, reorders and damages packets of the data phase.
+    A case that fails keeps its evidence beside the build: the relay's log of every packet
+    and fault, C-Kermit's packet log, and what our side printed."""
     problems = []
     with case_directories(SMALL) as (top, pc, host, back):
         log = os.path.join(top, "relay.log")
-        command = "kermit -Y -B -C 'set streaming off' -x"
-        round_trip(problems, line(host, command, seed, log), ["--host=muut", "--binary"],
+        packet_log = os.path.join(top, "ckermit-packets.log")
+        command = server_command(top, [f"log packets {packet_log}"])
+        # The screen (printed when the tool fails) shows the error packet that ended it.
+        round_trip(problems, line(host, command, seed, log), ["--host=muut", "--binary", "--screen"],
                    pc, host, back, SMALL, " through the faults")
         faults = sum(1 for row in open(log) if re.search(r" (drop|twice|hold|damage) ", row))
         if faults < 5:
             problems.append(f"only {faults} faults made: the case proves little")
+        if problems:
+            problems.append("evidence kept in " + keep_evidence(f"faults-{seed}", top, problems))
     return problems
+
+
+def keep_evidence(name, top, problems):
+    """The logs of a failed case copied to a directory of its own beside the build."""
+    evidence_dir = os.path.join(BUILD, "kermit-evidence")
+    os.makedirs(evidence_dir, exist_ok=True)
+    kept = tempfile.mkdtemp(prefix=name + "-", dir=evidence_dir)
+    for entry in os.listdir(top):
+        if entry.endswith(".log"):
+            shutil.copy(os.path.join(top, entry), kept)
+    write(os.path.join(kept, "problems.txt"), "\n".join(problems).encode("latin-1") + b"\n")
+    return kept
 
 
 # --- What the logged line shows ---

@@ -6,12 +6,12 @@ run on a pty of its own.
 
 Only the data phase is touched: D packets and the acknowledgements and NAKs that answer
 them, in both directions, from the first D packet of a file to its Z. Of those, about one
-in 25 is dropped, one in 25 sent twice, one in 25 held back behind the next, and one in a
-hundred has a data byte damaged. Everything else passes as it came, but for the peer's
+in 25 is dropped, one in 25 sent twice, one in 25 held back behind the next (but never
+behind one of its own number), and one in a hundred has a data byte damaged. Everything else passes as it came, but for the peer's
 Send-Init and its acknowledgement, which ask for a time-out of 2 seconds when there are
-faults. LOG gets a line
-for each fault and each packet outside the data phase. SEED 0 makes no faults and logs
-every packet: a relay that only shows what the two sides sent.
+faults. LOG gets a line for each packet (only the head of those in the data phase) and
+each fault. SEED 0 makes no faults and logs every packet whole: a relay that only shows
+what the two sides sent.
 """
 import os
 import pty
@@ -71,6 +71,7 @@ class Direction:
         if kind == "Z":
             self.state["data"] = False
         if touchable and self.faults:
+            self.log.write(f"{time.monotonic():.2f} {self.name} data {packet[:8]!r}\n")
             r = self.rng.random()
             if r < 0.04:
                 self.log.write(f"{time.monotonic():.2f} {self.name} drop {packet[:8]!r}\n")
@@ -91,6 +92,12 @@ class Direction:
         self.send(packet)
 
     def send(self, packet):
+        # Packets of different numbers may change places; an answer never overtakes an
+        # earlier one for the same packet. No line turns our NAK and the acknowledgement
+        # that follows it into the other order, and a sender that gets them so rightly
+        # takes the NAK as out of its window and gives the transfer up.
+        if self.held is not None and self.held[2] == packet[2]:
+            self.release()
         self.write(packet)
         self.release()
 
@@ -98,6 +105,7 @@ class Direction:
         """The packet held back goes after the next one, or when the line falls quiet."""
         if self.held is not None:
             held, self.held = self.held, None
+            self.log.write(f"{time.monotonic():.2f} {self.name} release {held[:8]!r}\n")
             self.write(held)
 
 
