@@ -5,7 +5,6 @@
 // their parsers on their own as well.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/saved_state.h"
@@ -15,7 +14,6 @@
 #include "localfiles/name_list.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/platform_options.h"
 #include "serial/serial.h"
 #include "shell/startup.h"
 
@@ -38,10 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   DeriveUiAttributes();
   screen.idleWaits = false;
   frontend = &screen;
-  // A line that cannot open: nothing but this harness fills the ring.
-  platformOptions.com[0] = "tcp:";
-  SerialInstall(1);
-  std::atexit([] { SerialUninstall(); });  // the line's reader thread must not outlive main
+  // No line is installed: nothing but this harness fills the ring, and no line is lost
+  // while its bytes are still to come.
   // A line at a time, and only into an empty ring that a second poll has found empty:
   // a host slower than the reader, as SendAndWait's end of the match needs.
   screen.onScriptDry = [] {

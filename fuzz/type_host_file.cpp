@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,7 +20,6 @@
 #include "hostfiles/host_listing.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
-#include "platform/platform_options.h"
 #include "platform/video_memory.h"
 #include "serial/serial.h"
 #include "shell/startup.h"
@@ -106,10 +104,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   screen.idleWaits = false;
   screen.onScriptDry = OnDry;
   frontend = &screen;
-  // A line that cannot open: nothing but this harness fills the ring.
-  platformOptions.com[0] = "tcp:";
-  SerialInstall(1);
-  std::atexit([] { SerialUninstall(); });
+  // No line is installed: nothing but this harness fills the ring, and no line is lost
+  // while its bytes are still to come.
   return 0;
 }
 

@@ -24,7 +24,9 @@ void WaitForXon(uint16_t& key) {
 
 void SendAndWait(const ShortStr& command, const ShortStr& awaited, uint16_t& key,
                  uint8_t promptChar, bool& promptSeen, uint8_t mode) {
-  SerialFlushInput();
+  // What came before a command is not its answer; a wait with no command keeps it, as it
+  // may be the awaited text itself (a peer's greeting that came before the wait began).
+  if (command.size() > 0) SerialFlushInput();
   promptSeen = false;
   for (int i = 1; i <= command.size(); ++i) {
     if (hostXoff == 1) WaitForXon(key);

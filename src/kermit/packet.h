@@ -213,8 +213,9 @@ using KermitByteSource = void (*)(uint8_t stopByte, uint8_t& b, KermitStatus& st
 void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, KermitData& data,
                        KermitStatus& status);
 // Waits for and reads one packet; the type goes on the screen in lower case. On a status
-// other than 0 the type is blank and data is not to be used. Our own packet echoed by the
-// line is skipped.
+// other than 0 the type is blank and data is not to be used; seq is -1, but for a bad
+// check of an extended packet whose header check held: then it is that packet's number.
+// Our own packet echoed by the line is skipped.
 void ReceivePacket(char& type, int16_t& seq, KermitData& data, KermitStatus& status);
 // The type letter on the screen, then the packet on the line.
 void SendPacket(char type, int16_t seq, const KermitData& data);

@@ -19,9 +19,7 @@ void ParsePartnerSendInit(const ShortStr& data) {
 
 namespace {
 // Bytes taken since the keyboard was last polled: a line that never runs empty (a window
-// of long packets) must not keep ALT-X waiting until the end of the file. One packet at a
-// time the ring runs empty at every answer; and while the program reads the line itself
-// (SerialListen) a poll with bytes still unread on the line must not wait on it.
+// of long packets) must not keep ALT-X waiting until the end of the file.
 int bytesSinceKeyPoll = 0;
 constexpr int kKeyPollEvery = 4096;
 }  // namespace
@@ -30,7 +28,7 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   using Clock = std::chrono::steady_clock;
   b = 0;
   int emptyPolls = 0;
-  if (kermitParams.window > 1 && ++bytesSinceKeyPoll >= kKeyPollEvery) {
+  if (++bytesSinceKeyPoll >= kKeyPollEvery) {
     bytesSinceKeyPoll = 0;
     uint16_t key;
     PollKey(key);
@@ -40,8 +38,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
     }
   }
   const int clockMs = kermitParams.timeOutMs;
-  // The poll count is a time only while each empty poll waits its millisecond; one that
-  // comes back at once (a wake the line cannot act on yet) must not shorten it.
+  // The poll count is a time only while each empty poll waits its millisecond; polls that
+  // come back sooner (a key other than ALT-X, an event of the window) must not shorten it.
   const Clock::time_point deadline =
       Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
   for (;;) {
@@ -90,6 +88,8 @@ struct PacketReader {
   KermitByteSource source;
   KermitStatus& status;
   uint8_t b = 0;
+  // SEQ can be trusted although the packet is damaged: its header check held.
+  bool headerChecked = false;
   bool Take(uint8_t stopByte) {
     source(stopByte, b, status);
     return status == KermitStatus::kOk && b != kermitParams.mark;
@@ -105,6 +105,7 @@ bool Damaged(PacketReader& r) {
 bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) {
   const KermitParams& p = kermitParams;
   data.clear();
+  r.headerChecked = false;
   BlockCheckSum sum;
   if (!r.Take(13)) return false;
   const uint8_t len = r.b;
@@ -132,6 +133,7 @@ bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) 
     if (!r.Take(13)) return false;
     const uint16_t header = uint16_t(len + seq + 32 + uint8_t(type) + lenx[0] + lenx[1]);
     if (KermitToChar(KermitCheck(header)) != r.b) return Damaged(r);
+    r.headerChecked = true;
     sum.Add(lenx, 2);
     sum.Add(r.b);
     count = KermitUnChar(lenx[0]) * 95 + KermitUnChar(lenx[1]) - checkLength;
@@ -175,6 +177,7 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, Kermit
     WriteAtCursor(" UUSIKSI! ");
   if (status != KermitStatus::kOk) {
     type = ' ';
+    if (status != KermitStatus::kBadCheck || !r.headerChecked) seq = -1;
     WriteAtCursor(" VIRHE! ");
   }
 }

@@ -100,10 +100,20 @@ void SendStep(KermitTransaction& t, const KermitData& data) {
   static KermitData rdata;
   ReceivePacket(rtype, rseq, rdata, t.status);
   // After a window, the answers to packets sent more than once may still come: they are
-  // read past, not taken as a reason to send this one again.
-  while (t.status == KermitStatus::kOk && kermitParams.window > 1 &&
-         (rtype == 'Y' || rtype == 'N') && rseq != t.seq && rseq != NextSeq(t.seq))
-    ReceivePacket(rtype, rseq, rdata, t.status);
+  // read past, not taken as a reason to send this one again. So is the rest of a window
+  // that ALT-X cut short, when it comes ahead of the answer to the Finish: its data
+  // packets read as damaged once the check is back to one character. The server takes
+  // the first Finish that reaches it and leaves; one sent again would find nobody.
+  const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
+  auto oldAnswer = [&] {
+    return t.status == KermitStatus::kOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
+           rseq != t.seq && rseq != NextSeq(t.seq);
+  };
+  auto restOfWindow = [&] {
+    return afterWindow && t.state == kGeneric &&
+           (t.status == KermitStatus::kBadCheck || (t.status == KermitStatus::kOk && rtype == 'D'));
+  };
+  while (oldAnswer() || restOfWindow()) ReceivePacket(rtype, rseq, rdata, t.status);
   if (t.status != KermitStatus::kOk) return;  // the next call sends the same packet again
   switch (rtype) {
     case 'N':
@@ -442,6 +452,9 @@ void FileHeader(KermitTransaction& t, const ShortStr& headerName, const ShortStr
   t.state = kData;
 }
 
+// How far n lies past the next expected seq, mod 64.
+int Ahead(int16_t n, int16_t seq) { return (n - seq + 64) % 64; }
+
 void FileStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& rdata,
               const ShortStr& localTemplate) {
   switch (rtype) {
@@ -464,6 +477,15 @@ void FileStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& 
         t.state = kComplete;
       }
       break;
+    case 'D': {
+      // A late copy of a data packet from the window that ended with the file (the partner
+      // sent it again before our acknowledgement reached it) is nothing new: it is not
+      // answered, as the partner has had every acknowledgement it needs.
+      const int behind = Ahead(t.seq, rseq);
+      if (kermitParams.window <= 1 || behind == 0 || behind > kermitParams.window + 1)
+        t.state = kAbort;
+      break;
+    }
     case 'E':
       break;
     default:
@@ -485,6 +507,13 @@ void DateReceivedFile(const KermitTransaction& t) {
 // sequence number (the transaction's held flags say which are there).
 KermitData heldPackets[64];
 
+// A NAK for n, unless it has come or has had its NAK.
+void NakMissing(KermitTransaction& t, int16_t n) {
+  if (t.held[n] || t.naked[n]) return;
+  t.naked[n] = true;
+  SendPacket('N', n, KermitData());
+}
+
 void WriteData(KermitTransaction& t, const KermitData& data) {
   bool failed = false;
   lastIOError = 0;
@@ -498,41 +527,53 @@ void WriteData(KermitTransaction& t, const KermitData& data) {
 // missing one wait (acknowledged as they come, the missing ones NAKed once) until it comes.
 void WindowData(KermitTransaction& t, int16_t rseq, const KermitData& rdata) {
   const int window = kermitParams.window;
-  const int ahead = (rseq - t.seq + 64) % 64;
+  const int ahead = Ahead(rseq, t.seq);
   if (ahead == 0) {
+    t.naked[t.seq] = false;
     AckPacket(t, 'D');
     WriteData(t, rdata);
-    int moved = 1;
     while (t.state != kAbort && t.held[t.seq]) {
       t.held[t.seq] = false;
+      t.naked[t.seq] = false;
       WriteData(t, heldPackets[t.seq]);
       t.seq = NextSeq(t.seq);
-      moved++;
     }
-    t.considered = t.considered > moved ? t.considered - moved : 0;
   } else if (ahead < window) {
     if (!t.held[rseq]) {
       heldPackets[rseq] = rdata;
       t.held[rseq] = true;
     }
     SendPacket('Y', rseq, KermitData());
-    for (int k = t.considered; k < ahead; k++) {
-      const int16_t missing = int16_t((t.seq + k) % 64);
-      if (!t.held[missing]) SendPacket('N', missing, KermitData());
-    }
-    if (t.considered < ahead + 1) t.considered = ahead + 1;
+    for (int k = 0; k + 1 < ahead; k++) NakMissing(t, int16_t((t.seq + k) % 64));
     t.tries = 0;
   } else if (ahead >= 64 - window) {
-    // Already written: our acknowledgement was lost.
+    // Already written: our acknowledgement was lost. The sender's window starts at this
+    // packet; the acknowledgements it lacks of the later ones in it go again too, or each
+    // would cost a time-out of its own.
     if (t.oldTries > kKermitMaxTries) {
       t.state = kAbort;
       return;
     }
     t.oldTries++;
     SendPacket('Y', rseq, KermitData());
+    for (int16_t n = NextSeq(rseq); Ahead(n, rseq) < window; n = NextSeq(n))
+      if (Ahead(n, t.seq) >= 64 - window || t.held[n]) SendPacket('Y', n, KermitData());
     t.tries = 0;
   }
   // Anything else is far outside the window: not ours to answer.
+}
+
+// A window that got no good packet (t.status): t.seq is the next expected, rseq the number
+// of a damaged packet (-1: not to be trusted). Only a damaged packet whose number can be
+// trusted, and that is still missing, is NAKed; any other loss shows as a gap once later
+// packets come. A silence is first left to the sender, which sends its oldest packet
+// again on its own time-out: a NAK for the same packet at the same moment would cross it
+// and, behind the acknowledgement, reach the sender as one out of its window. A silence
+// that lasts a second time-out gets the NAK for the next expected.
+void WindowMissed(KermitTransaction& t, int16_t rseq) {
+  if (t.status == KermitStatus::kBadCheck && rseq >= 0 && Ahead(rseq, t.seq) < kermitParams.window)
+    NakMissing(t, rseq);
+  if (t.status == KermitStatus::kTimeOut && t.timeOuts >= 2) SendPacket('N', t.seq, KermitData());
 }
 
 void DataStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& rdata) {
@@ -647,11 +688,15 @@ void ReceiveFromServer(KermitState startState, const ShortStr& remoteName,
         }
         break;
       case kFileHeader:
-      case kData:
+      case kData: {
         ReceivePacket(rtype, rseq, rdata, t.status);
+        const bool windowed = t.state == kData && kermitParams.window > 1;
+        t.timeOuts = windowed && t.status == KermitStatus::kTimeOut ? t.timeOuts + 1 : 0;
         if (t.status != KermitStatus::kOk) {
-          // ALT-X leaves at once, with nothing more sent.
-          if (t.status != KermitStatus::kAltX) SendPacket('N', t.seq, KermitData());
+          if (windowed)
+            WindowMissed(t, rseq);
+          else if (t.status != KermitStatus::kAltX)  // ALT-X leaves at once, with nothing more sent
+            SendPacket('N', t.seq, KermitData());
         } else if (t.state == kFileHeader) {
           FileStep(t, rtype, rseq,
                    rtype != 'F'                     ? rdata
@@ -662,6 +707,7 @@ void ReceiveFromServer(KermitState startState, const ShortStr& remoteName,
           DataStep(t, rtype, rseq, rdata);
         }
         break;
+      }
       default:
         t.status = KermitStatus::kOk;
         running = false;
@@ -693,28 +739,30 @@ void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
 
 namespace {
 
-// Empty polls (each up to 1 ms) that make a quiet line, and the most a drain may take.
-constexpr int kQuietPolls = 300;
+// The silence that makes a quiet line, and the most a drain may take.
+constexpr auto kQuietTime = std::chrono::milliseconds(300);
 constexpr auto kLongestDrain = std::chrono::seconds(5);
 
 // What came after a transaction ended (the last packets of one cut short by ALT-X) is
 // thrown away. A window of long packets may still have a great deal on its way, held back
 // by the line while nobody read it: that is read until the line has been quiet a while.
+// The quiet is measured on the clock: a key poll may come back at once (a wake for bytes
+// the ring has not shown yet), and a count of polls would end the drain mid-window.
 void DrainLine() {
+  using Clock = std::chrono::steady_clock;
   SerialFlushInput();
   if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
-  const auto end = std::chrono::steady_clock::now() + kLongestDrain;
-  for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < end &&
-                     !SerialLineLost();) {
+  const auto end = Clock::now() + kLongestDrain;
+  for (auto lastByte = Clock::now(); Clock::now() - lastByte < kQuietTime && Clock::now() < end &&
+                                     !SerialLineLost();) {
     uint8_t b;
     if (SerialTakeByte(b)) {
-      quiet = 0;
+      lastByte = Clock::now();
       continue;
     }
     uint16_t key;
     PollKey(key);
     if (key == kKeyAltX) return;
-    quiet++;
   }
 }
 

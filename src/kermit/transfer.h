@@ -86,9 +86,11 @@ struct KermitTransaction {
   bool refused = false;        // the partner refused the file on its attributes
   int64_t receivedDate = -1;   // the date the partner's attribute packet gave the file received
   // Receiving with a window: the packets that came after a missing one wait (held) until it
-  // comes; considered counts the positions from the next expected on already held or NAKed.
+  // comes; a missing one is NAKed once (naked) until it comes; timeOuts counts the time-outs
+  // in a row, with nothing heard between them.
   bool held[64] = {};
-  int considered = 0;
+  bool naked[64] = {};
+  int timeOuts = 0;
 
   explicit KermitTransaction(KermitState start) : state(start) {}
 };

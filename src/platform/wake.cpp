@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+uint64_t lineTakes = 0;
+
 namespace {
 std::atomic<uint64_t> progress{0};
 
@@ -14,9 +16,8 @@ std::atomic<uint64_t> progress{0};
 struct WakeSet {
   int events = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   int set = epoll_create1(EPOLL_CLOEXEC);
-  std::atomic<bool> woken{false};  // WakeMain() since the last DrainWake()
-  int watched = -1;                // the descriptor in the set besides events
-  bool watching = false;           // and it is to end waits now
+  int watched = -1;       // the descriptor in the set besides events
+  bool watching = false;  // and it is to end waits now
   WakeSet() {
     epoll_event e{};
     e.events = EPOLLIN;
@@ -43,23 +44,21 @@ void WakeMain() {
   uint64_t one = 1;
   ssize_t r = write(Wake().events, &one, sizeof one);
   (void)r;
-  // After the write: a drain that sees the flag finds the count to read.
-  Wake().woken.store(true, std::memory_order_release);
 }
 
 void NoteLineProgress() { progress.fetch_add(1, std::memory_order_release); }
 
 void DrainWake() {
   WakeSet& w = Wake();
-  if (w.woken.exchange(false, std::memory_order_acq_rel)) {
-    uint64_t v;
-    ssize_t r = read(w.events, &v, sizeof v);
-    (void)r;
-  }
+  // Always read: a count left unread (say its thread was stopped just after writing it)
+  // would end every wait after this one at once.
+  uint64_t v;
+  ssize_t r = read(w.events, &v, sizeof v);
+  (void)r;
   if (!w.watching) w.Unwatch();
 }
 
-uint64_t LineProgress() { return progress.load(std::memory_order_acquire); }
+uint64_t LineProgress() { return progress.load(std::memory_order_acquire) + lineTakes; }
 
 void WakeOnReadable(int fd, bool renew) {
   WakeSet& w = Wake();

@@ -2,6 +2,7 @@
 // (reader.cpp). Not for use outside src/serial.
 #pragma once
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -48,13 +49,17 @@ struct Driver {
   // Counts the flushes. What the thread holds or the kernel has buffered when one comes
   // was sent before it and goes too, before anything queued after it is sent.
   std::atomic<uint32_t> flushGeneration{0};
-  // The last flush the thread has done, old input dropped and all.
+  // The last flush done, old input dropped and all: by the program itself on a line it may
+  // read (see readsHere), at once; by the thread elsewhere. Both under storeLock.
   std::atomic<uint32_t> flushDone{0};
 
   // The main program reads the line itself (SerialListen) and the thread leaves it; set
   // by the main program, cleared by it when another consumer takes bytes.
   std::atomic<bool> mainReceives{false};
   bool listening = false;  // main program's: inside SerialListen(true)
+  // The program's own read met the line's end: it does not listen again until the thread,
+  // which finds the end too and takes the line down, has it up again. Under storeLock.
+  std::atomic<bool> endSeenHere{false};
   // Counts the closes of the line: a descriptor number given to WakeOnReadable before one
   // may now stand for another file.
   std::atomic<uint32_t> lineCloses{0};
@@ -142,6 +147,14 @@ int XonUsed(uint16_t r, uint16_t w);
 // replies are appended), 0 the far end has closed, < 0 errno tells (EAGAIN: none now).
 // stored is what went into the ring.
 ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored);
+// Under storeLock, the line open: drops what the line has already buffered (as far as
+// 64 KiB), keeping the host's XON/XOFF and telnet's answers (appended to replies) from it.
+// What the last read(2) gave, as for ReadIntoRing.
+ssize_t DropBuffered(std::string& replies);
+// Whether what a read gave means the far end is gone.
+inline bool LineEndedBy(ssize_t n) {
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+}
 // The thread's atomic copies of what the line control means for it.
 void MirrorLineControl();
 // News of the line for SerialLineNews.

@@ -57,6 +57,19 @@ ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored) {
   return result;
 }
 
+ssize_t DropBuffered(std::string& replies) {
+  uint8_t raw[4096];
+  for (size_t dropped = 0; dropped < 64 * 1024;) {
+    const ssize_t n = driver.line->ReadRaw(raw, sizeof raw);
+    if (n <= 0) return n;
+    const size_t data = driver.line->Decode(raw, size_t(n), replies);
+    NoteHostFlow(raw, data);
+    dropped += size_t(n);
+  }
+  errno = EAGAIN;  // as far as a flush goes: the rest is new enough
+  return -1;
+}
+
 namespace {
 
 struct Reader {
@@ -64,7 +77,6 @@ struct Reader {
   size_t outDone = 0;
   std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
   std::string taking;             // bytes just taken from the queue, to be encoded
-  uint32_t flushSeen = driver.flushGeneration.load();
   Clock::time_point nextTick = Clock::now() + driver.tickPeriod;
   Clock::time_point lastXoff{};
   Clock::time_point nextRetry = Clock::now();
@@ -98,9 +110,10 @@ struct Reader {
 
   void Up() {
     {
-      // A host met anew has not held us with XOFF.
+      // A host met anew has not held us with XOFF, and the program may read it itself.
       std::lock_guard<std::mutex> g(driver.storeLock);
       *driver.xoff = 0;
+      driver.endSeenHere = false;
     }
     {
       std::lock_guard<std::mutex> g1(driver.lineLock);
@@ -168,30 +181,22 @@ struct Reader {
     lastXoff = now;
   }
 
-  bool FlushPending() const { return driver.flushGeneration.load() != flushSeen; }
+  static bool FlushPending() { return driver.flushGeneration.load() != driver.flushDone.load(); }
 
-  // After a flush: drops what the line has already buffered (as far as
-  // 64 KiB), keeping the host's XON/XOFF and telnet's answers from it.
+  // After a flush the program has not done itself: drops what the line has already
+  // buffered, telnet's answers to it going out.
   void DiscardFlushed() {
     if (!FlushPending()) return;
-    flushSeen = driver.flushGeneration.load();
-    DropBuffered();
-    driver.flushDone.store(flushSeen);
-  }
-
-  void DropBuffered() {
-    if (driver.state != LineState::Up) return;
-    uint8_t raw[4096];
-    for (size_t dropped = 0; dropped < 64 * 1024;) {
-      ssize_t n = driver.line->ReadRaw(raw, sizeof raw);
-      if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-      if (n <= 0) return LineEnded(n);
-      std::string replies;
-      size_t data = driver.line->Decode(raw, size_t(n), replies);
-      out += replies;
-      NoteHostFlow(raw, data);
-      dropped += size_t(n);
+    ssize_t n = -1;
+    {
+      std::lock_guard<std::mutex> g(driver.storeLock);
+      const uint32_t flush = driver.flushGeneration.load();
+      if (driver.flushDone.load() == flush) return;
+      errno = EAGAIN;
+      if (driver.state == LineState::Up) n = DropBuffered(out);
+      driver.flushDone.store(flush);
     }
+    if (LineEndedBy(n)) LineEnded(n);
   }
 
   // read(2) gave n <= 0 (not EAGAIN): the far end is gone.
@@ -218,10 +223,8 @@ struct Reader {
       size_t stored = 0;
       n = ReadIntoRing(RingSize(), out, stored);
       if (stored) AfterStore(before);
-      if (n > 0) return;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-    LineEnded(n);
+    if (LineEndedBy(n)) LineEnded(n);
   }
 
   // The 18.2 Hz tick: XON once the ring has drained to the mark (used 20 or fewer) while
@@ -435,7 +438,6 @@ struct Reader {
 
 void RunReader() {
   Reader reader;
-  driver.flushDone.store(reader.flushSeen);
   reader.nextRetry = Clock::now() + kRetryPeriod;
   reader.Run();
 }

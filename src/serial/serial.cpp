@@ -107,7 +107,37 @@ void AnnounceDown(const std::string& reason) {
 }  // namespace serial_driver
 
 namespace {
-// The main program's side of a flush; the thread does the rest (DiscardFlushed).
+// Under storeLock: the program's own read (or drop) met the line's end. It stops listening,
+// and the thread, which finds the end as soon as it reads, takes the line down.
+void EndSeenHere() {
+  driver.endSeenHere = true;
+  driver.mainReceives = false;
+  if (driver.listening) WakeOnReadable(-1);
+  driver.listening = false;
+  Signal();
+}
+
+// Under storeLock, on a line the program may read itself: the rest of a pending flush, so
+// that neither the program's reads nor its sends wait for the thread to do it. Whether the
+// line ended meanwhile.
+bool CompleteFlushHere() {
+  const uint32_t flush = driver.flushGeneration.load();
+  if (driver.flushDone.load() == flush) return false;
+  std::string replies;  // none: such a line passes bytes as they are
+  ssize_t n = -1;
+  errno = EAGAIN;
+  {
+    std::lock_guard<std::mutex> l(driver.lineLock);
+    if (driver.state == LineState::Up && driver.line->Fd() >= 0) n = DropBuffered(replies);
+  }
+  driver.flushDone.store(flush);
+  if (!LineEndedBy(n)) return false;
+  EndSeenHere();
+  return true;
+}
+
+// The main program's side of a flush; the thread does the rest (DiscardFlushed) on a line
+// that the program does not read itself.
 void ResetRing() {
   {
     std::lock_guard<std::mutex> g(driver.storeLock);
@@ -117,6 +147,7 @@ void ResetRing() {
     driver.readerWaiting = false;
     // A flush drains the ring too: a host held by our XOFF gets its XON at once.
     if (xonPending) driver.xonWanted = true;
+    if (driver.installed && driver.readsHere) CompleteFlushHere();
   }
   if (driver.installed) Signal();
 }
@@ -137,7 +168,12 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
     rxReadIndex = 0;
     rxWriteIndex = 0;
     hostXoffRef = 0;
-    driver.flushGeneration.fetch_add(1);
+    // A flush; at the first call the line is not open yet, so there is nothing to drop.
+    const uint32_t flush = driver.flushGeneration.fetch_add(1) + 1;
+    if (!driver.installed) {
+      driver.flushDone.store(flush);
+      driver.endSeenHere = false;
+    }
     driver.readerWaiting = false;
   }
   if (driver.installed) {
@@ -364,35 +400,32 @@ void SerialSendBreak(uint16_t count) {
 
 namespace {
 // The main program's own read while it listens: what the line has, as far as the ring
-// holds it below the XOFF mark (the rest waits in the kernel, as behind a full ring).
+// holds it below the XOFF mark (the rest waits in the kernel, as behind a full ring). The
+// lock is held by the thread only for moments (it reads nothing while the program listens),
+// and is waited for: the line is readable, so a poll that came back for it would not wait.
 void ReadHere() {
-  std::unique_lock<std::mutex> g(driver.storeLock, std::try_to_lock);
-  if (!g.owns_lock()) return;  // the thread is storing what it read
-  if (driver.flushDone.load() != driver.flushGeneration.load() || driver.state != LineState::Up)
-    return;
+  std::lock_guard<std::mutex> g(driver.storeLock);
+  if (driver.state != LineState::Up || CompleteFlushHere()) return;
   const int want = Room(driver.readIndex->load(std::memory_order_relaxed),
                         driver.writeIndex->load(std::memory_order_relaxed)) -
                    int(driver.xoffFree) - 1;
   if (want <= 0) return;
   std::string replies;  // none: such a line passes bytes as they are
   size_t stored = 0;
-  ssize_t n;
+  ssize_t n = 0;  // a line the thread has just closed has ended
   {
     std::lock_guard<std::mutex> l(driver.lineLock);
-    n = driver.line->Fd() >= 0 ? ReadIntoRing(size_t(want), replies, stored) : 0;
+    if (driver.line->Fd() >= 0) n = ReadIntoRing(size_t(want), replies, stored);
   }
   if (stored) NoteLineProgress();  // news on the line for the key polls, as the thread's is
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-  if (n <= 0) {
-    // The far end is gone: the thread finds out and takes the line down.
-    driver.mainReceives = false;
-    Signal();
-  }
+  if (LineEndedBy(n)) EndSeenHere();
 }
 }  // namespace
 
 void SerialListen(bool on) {
   if (!driver.installed || !driver.readsHere) return;
+  // Not while a line that ended under the program's read is still on its way down.
+  if (on && driver.endSeenHere) on = false;
   // Listening still, unless the line was lost meanwhile (then it is taken up again once
   // the line is back).
   if (on && driver.listening && driver.mainReceives) return;
@@ -464,6 +497,7 @@ bool SerialTakeByte(uint8_t& byte) {
   const uint16_t next = r + 1 > driver.lastIndex ? 0 : uint16_t(r + 1);
   readIx.store(next, std::memory_order_release);
   AfterTake(r, next, w);
+  NoteLineTaken();
   return true;
 }
 
@@ -486,6 +520,7 @@ void SerialTakeRun(const uint8_t* run, size_t count) {
   const uint16_t next = uint16_t(end >= RingSize() ? end - RingSize() : end);
   readIx.store(next, std::memory_order_release);
   AfterTake(r, next, w);
+  NoteLineTaken();
 }
 
 void SerialFlushInput() { ResetRing(); }

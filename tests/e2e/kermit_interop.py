@@ -218,13 +218,16 @@ def test_stall_and_resume():
         check(stored and read(stored) == data, "and the file is intact")
 
 
-def test_interrupt(kind):
+def test_interrupt(kind, mode=None):
     """ALT-X (here SIGINT) in the middle: the half file is closed with what came, and on a
-    VAX host the server is finished (its KERMIT ends, DCL prompts again)."""
+    VAX host the server is finished (its KERMIT ends, DCL prompts again). In the classic
+    mode too, where the program reads the line itself between the key polls."""
     with tempfile.TemporaryDirectory() as top:
         host, pc = directories(top, "host", "pc")
         write(os.path.join(host, "HUGE.BIN"), random.Random(2).randbytes(20 * 1024 * 1024))
         line = (muut_line if kind == "muut" else vax_line)(host)
+        if mode:
+            line.append("--kermit=" + mode)
         p = subprocess.Popen([TOOL, *line, "--screen", "get", "HUGE.BIN"],
                              cwd=pc, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         check(grown_past(pc, "HUGE.BIN", 0, 30), f"{kind}: the transfer is under way before the interrupt")
@@ -254,6 +257,7 @@ def main():
         ("names", test_received_names_stay_here),
         ("interrupt_muut", lambda: test_interrupt("muut")),
         ("interrupt_vax", lambda: test_interrupt("vax")),
+        ("interrupt_classic", lambda: test_interrupt("muut", "classic")),
         ("silent", test_silent_partner),
         ("stall", test_stall_and_resume),
     ]

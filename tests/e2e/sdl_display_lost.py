@@ -3,8 +3,11 @@ away under it. Not there: one line, exit status 2. Gone: the program ends as ALT
 main menu ends it (end message, exit 0) with its whole state file written, wherever it was:
 at the first start's notice, in terminal mode, in the main menu, in graphics mode. The next
 start, in a terminal (tmux), shows what the state file carried: terminal mode with the
-host's screen."""
+host's screen. A signal from outside (a hang-up as the session that started it ends, SIGTERM,
+SIGINT) ends it the same way, as closing the window does."""
 import os
+import signal
+import subprocess
 import sys
 import tempfile
 
@@ -36,10 +39,9 @@ while os.read(0, 1024):
 '''
 
 
-def lose_display(tmp, host, before, how):
-    """Starts ZANTO under a fresh Xvfb, brings it where before() leads, then ends the server
-    (how: 'kill' as a crash does, 'terminate' as a logout does). Returns stdout."""
-    import subprocess
+def run_window(tmp, host, before, end):
+    """Starts ZANTO under a fresh Xvfb, brings it where before() leads, then ends it from
+    outside with end(x11, program). Returns the exit status, stdout and stderr."""
     with Xvfb(tmp) as x11:
         program = subprocess.Popen([zanto, "--display=sdl", f"--com1=exec:python3 {host}", "t2/TILA.DAT"],
                                    cwd=tmp, env=x11.env(HOME=tmp, ZANTO=""), stdout=subprocess.PIPE,
@@ -47,19 +49,41 @@ def lose_display(tmp, host, before, how):
         try:
             win = Window(x11)
             before(x11, win)
-            getattr(x11.server, how)()
-            x11.server.wait(timeout=10)
+            end(x11, program)
             out, err = program.communicate(timeout=20)
         finally:
             if program.poll() is None:
                 program.kill()
                 program.communicate()
-    assert program.returncode == 0, (how, program.returncode, err)
+    return program.returncode, out, err
+
+
+def saved_state(tmp, what):
+    state = os.path.join(tmp, "TILA.DAT")
+    assert os.path.getsize(state) == STATE_SIZE, (what, os.listdir(tmp))
+    return open(state, "rb").read()
+
+
+def lose_display(tmp, host, before, how):
+    """Ends the X server under the program (how: 'kill' as a crash does, 'terminate' as a
+    logout does). Returns the state file."""
+    def end(x11, program):
+        getattr(x11.server, how)()
+        x11.server.wait(timeout=10)
+    status, out, err = run_window(tmp, host, before, end)
+    assert status == 0, (how, status, err)
     assert END_MESSAGE in out, (how, out, err)
     assert "katkesi" in err and len(err.strip().split("\n")) == 1, err
-    state = os.path.join(tmp, "TILA.DAT")
-    assert os.path.getsize(state) == STATE_SIZE, (how, os.listdir(tmp))
-    return open(state, "rb").read()
+    return saved_state(tmp, how)
+
+
+def signalled(tmp, host, before, sig):
+    """Sends the program sig. Returns the state file."""
+    status, out, err = run_window(tmp, host, before, lambda x11, program: program.send_signal(sig))
+    name = signal.Signals(sig).name
+    assert status == 0, (name, status, err)
+    assert END_MESSAGE in out, (name, out, err)
+    return saved_state(tmp, name)
 
 
 def at_notice(x11, win):
@@ -104,7 +128,6 @@ def next_start(tmp):
 
 def no_server():
     """DISPLAY names a server that is not there: one line and exit status 2, at once."""
-    import subprocess
     with tempfile.TemporaryDirectory(prefix="zanto-sdl-lost-", dir=build) as tmp:
         # A display number no server of this machine has: its socket does not exist.
         display = next(f":{n}" for n in range(4000, 5000) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
@@ -138,7 +161,17 @@ def main():
         with open(host, "w") as f:
             f.write(PLOT_HOST.format(plot=plot))
         lose_display(tmp, host, in_graphics_mode, "kill")
-    print("sdl display lost: at the notice, in terminal mode, in the main menu, in graphics mode; exit 0, state file whole")
+
+        # Signals, in terminal mode.
+        with open(host, "w") as f:
+            f.write(HOST)
+        for sig in (signal.SIGHUP, signal.SIGTERM, signal.SIGINT):
+            os.remove(os.path.join(tmp, "TILA.DAT"))
+            state = signalled(tmp, host, in_terminal_mode, sig)
+            assert "".join(c + "\x07" for c in MARK).encode() in state, (sig, "the screen in the state file")
+            next_start(tmp)
+    print("sdl display lost: at the notice, in terminal mode, in the main menu, in graphics mode; "
+          "SIGHUP, SIGTERM, SIGINT in terminal mode; exit 0, state file whole")
 
 
 main()

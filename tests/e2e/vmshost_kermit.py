@@ -10,11 +10,13 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "lib"))
-from vmshostlib import Checks, Host, PROMPT, cpu_seconds, make_volume, quiet, remove_volume  # noqa: E402
+from vmshostlib import Checks, Host, PROMPT, Timeout, cpu_seconds, make_volume, quiet, remove_volume  # noqa: E402
 from vmshost_client import client_name, run_client, start_server  # noqa: E402
 
 BUILD = sys.argv[1]
 BINARY = bytes(range(256)) * 16 + b"\x19\x11\x13\x00\r\n" * 50
+LONG = b"".join(b"Line %5d of what C-Kermit types without a word from the terminal.\n" % i
+                for i in range(1, 40001))
 
 
 def packet(seq, kind, data):
@@ -90,7 +92,8 @@ def requests_by_vms_names(checks):
 
 def main():
     checks = Checks()
-    root = make_volume({"DATA.BIN;1": BINARY, "TEXT.TXT;1": b"one\ntwo\n", "SUB/X.TXT;1": b"x\n"})
+    root = make_volume({"DATA.BIN;1": BINARY, "TEXT.TXT;1": b"one\ntwo\n", "SUB/X.TXT;1": b"x\n",
+                        "LONG.TXT;1": LONG})
     try:
         with Host(BUILD, root) as host:
             host.login()
@@ -140,6 +143,21 @@ def main():
             checks.true("C-Kermit cannot leave the volume", b"Off limits" in host.read_until(b"C-Kermit>"))
             host.send(b"!cat /etc/passwd\r")
             checks.true("nor run commands", b"root:" not in host.read_until(b"C-Kermit>"))
+            # Much more output than the relay queues for the line, held by XOFF (a server's
+            # window after ALT-X): after the XON it all comes, without a byte more from the
+            # terminal.
+            host.send(b"type /nopage {LONG.TXT;1}\r")
+            host.read_until(b"Line   100 of")
+            host.send(b"\x13")
+            quiet(host, 0.3)  # what was already under way
+            host.send(b"\x11")
+            try:
+                got = host.read_until(b"Line 40000 of")
+            except Timeout as e:
+                got = str(e).encode()
+            checks.true("C-Kermit's output goes on while the terminal is silent",
+                        b"Line 40000 of" in got)
+            host.read_until(b"C-Kermit>")
 
             host.send(b"\x19")
             got = host.read_until(PROMPT)

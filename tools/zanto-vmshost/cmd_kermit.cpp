@@ -181,10 +181,15 @@ struct KermitRelay : RunningCommand {
 
   ~KermitRelay() override { End(); }
 
+  const Line* line = nullptr;
   bool readMore = true;  // the line's queue has room for more of C-Kermit's output
 
   void AddFds(std::vector<pollfd>& fds, int64_t&) override {
     if (master < 0) return;
+    // Asked again here: the line may have taken the whole queue since the last step, and
+    // a relay that waited on the line alone then would hold C-Kermit's output until the
+    // terminal sent something.
+    readMore = Queued(*line) < kQueueHigh;
     short events = (readMore ? POLLIN : 0) | (toKermit.empty() ? 0 : POLLOUT);
     fds.push_back({master, events, 0});
     if (pidFd >= 0) fds.push_back({pidFd, POLLIN, 0});
@@ -339,6 +344,7 @@ void KermitCommand(Session& session, const CommandLine& command) {
   auto relay = std::make_unique<KermitRelay>();
   relay->pid = pid;
   relay->master = master;
+  relay->line = session.line;
   relay->pidFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   relay->kermitDisk = diskDir;
   // C-Kermit says it could not close the file; VMS says why.

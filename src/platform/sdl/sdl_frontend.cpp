@@ -6,6 +6,7 @@
 #ifdef ZANTO_HAVE_SDL
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -100,6 +101,27 @@ struct Sdl final : Frontend {
 
 Sdl* theWindow = nullptr;
 
+namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit, which ends the program as closing the window does;
+// a hang-up (the session that started the program ending) is taken the same way, so that the
+// state is written instead of the program being killed.
+volatile sig_atomic_t hangups = 0;
+
+void OnHangup(int) {
+  hangups = 1;
+  WakeMain();
+}
+
+void TakeHangupsAsQuits() {
+  struct sigaction action {};
+  action.sa_handler = OnHangup;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGHUP, &action, nullptr);
+}
+
+}  // namespace
+
 std::unique_ptr<RasterView> MakePictureView() {
   if (!theWindow || !theWindow->open || theWindow->displayLost) return nullptr;
   return std::make_unique<PictureView>(theWindow->shared);
@@ -144,6 +166,7 @@ bool Sdl::Open() {
   }
   open = true;
   theWindow = this;
+  TakeHangupsAsQuits();
   UseFrontendWindow(MakePictureView);
   static bool registered = false;
   if (!registered) {
@@ -189,6 +212,10 @@ void Sdl::TakeNews() {
     pasted.swap(shared.pasted);
     quitsToDeliver += shared.closes;
     shared.closes = 0;
+  }
+  if (hangups) {
+    hangups = 0;
+    ++quitsToDeliver;
   }
   if (shared.displayLost && !displayLost) {
     displayLost = true;

@@ -107,6 +107,7 @@ TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
     Got g = Read(c.bytes);
     EXPECT_EQ(g.status, c.status) << c.what;
     EXPECT_EQ(g.type, ' ') << c.what;
+    EXPECT_EQ(g.seq, -1) << c.what << ": a normal packet's number is not to be trusted";
     EXPECT_NE(ScreenRow(7).find(" VIRHE!"), std::string::npos) << c.what << ": " << ScreenRow(7);
   }
 }
@@ -133,11 +134,14 @@ TEST_F(PacketReaderTest, ExtendedPacketsAndChecksOnceAgreed) {
     Got g = Read(bytes);
     EXPECT_EQ(g.status, KermitStatus::kOk) << int(check);
     EXPECT_EQ(g.data, data) << int(check);
-    // A damaged header check, or a data byte, and the packet is bad.
+    // A damaged header check, or a data byte, and the packet is bad; past a header check
+    // that held, its number still counts.
     for (size_t at : {size_t(6), bytes.size() / 2}) {
       std::string damaged = bytes;
       damaged[at] ^= 2;
-      EXPECT_EQ(Read(damaged).status, KermitStatus::kBadCheck) << int(check) << " at " << at;
+      g = Read(damaged);
+      EXPECT_EQ(g.status, KermitStatus::kBadCheck) << int(check) << " at " << at;
+      EXPECT_EQ(g.seq, at == 6 ? -1 : 9) << int(check) << " at " << at;
     }
   }
   // A LEN of DEL is a normal packet of 95 (C-Kermit's answer to a peer without MAXLX).

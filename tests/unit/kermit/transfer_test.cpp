@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../serial/pty_host.h"
@@ -41,6 +44,8 @@ struct Partner {
   PtyHost pty;
   const std::string& slave = pty.slavePath;
   Script script;
+  // Asked after every read that found the line quiet (20 ms); may be left unset.
+  std::function<std::vector<std::string>()> quiet;
   std::thread thread;
   std::atomic<bool> stop{false};
   std::mutex lock;
@@ -63,7 +68,10 @@ struct Partner {
   void Run() {
     std::string in;
     while (!stop) {
-      in += pty.ReadSome(20);
+      const std::string got = pty.ReadSome(20);
+      if (got.empty() && quiet)
+        for (const std::string& answer : quiet()) pty.Write(answer, &stop);
+      in += got;
       for (;;) {
         size_t start = in.find('\x01');
         if (start == std::string::npos) {
@@ -178,6 +186,34 @@ TEST_F(TransferTest, AnErrorPacketAbortsTheSend) {
   EXPECT_EQ(Send("E.BIN"), KermitStatus::kAborted);
   EXPECT_EQ(ScreenRow(24).substr(0, 9), "Disk full");
   EXPECT_EQ(ScreenRow(23).substr(0, 6), "VIRHE:");
+}
+
+// ALT-X in a windowed get of long packets: the server had more of the window on its way
+// than the drain before the Finish saw, and it comes ahead of the Finish's acknowledgement
+// (in the CRC of the transfer, the Finish being back to the one-character check). The
+// server acknowledges the first Finish and leaves; it answers none sent after it.
+TEST_F(TransferTest, TheFinishAfterAnInterruptedWindowReadsPastTheRestOfTheWindow) {
+  kermitParams.extended = true;
+  kermitParams.longPackets = true;
+  kermitParams.window = 31;
+  kermitParams.blockCheck = 3;
+  kermitParams.timeOutMs = 1000;  // each Finish sent again after the first one costs this
+  std::string leftovers;
+  for (int seq = 40; seq < 44; seq++) {
+    static uint8_t wire[kKermitMaxWire];
+    const size_t n = BuildPacket('D', seq, KermitData(std::string(3000, char('A' + seq % 26))), wire);
+    leftovers.append(reinterpret_cast<const char*>(wire), n);
+  }
+  bool served = true;
+  partner.Start([&](char type, int seq, const std::string&) -> std::vector<std::string> {
+    if (type != 'G' || !served) return {};
+    served = false;
+    return {leftovers, Packet('Y', seq, "")};
+  });
+  KermitStatus status = KermitStatus(99);
+  FinishServer(status);
+  EXPECT_EQ(status, KermitStatus::kOk);
+  EXPECT_EQ(partner.Log(), (std::vector<std::string>{"G0"})) << "one Finish, acknowledged";
 }
 
 TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
@@ -340,6 +376,204 @@ TEST_F(TransferTest, AReceiveOurSideCannotCompleteSendsTheReasonInAnErrorPacket)
     EXPECT_EQ(ScreenRow(24), c.reason);
     ASSERT_FALSE(partner.Log().empty());
     EXPECT_EQ(partner.Log().back()[0], 'E') << "the error packet is the last word";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sender with a window of 8, played by the test as C-Kermit behaves: it sends while the
+// window has room, sends a packet again when it is NAKed, and gives the transfer up with
+// "NAK out of window" when a NAK comes for one of the packets just below its window,
+// already acknowledged. The line between can swap two of its data packets, damage or drop
+// one, lose an acknowledgement of ours, and holds back each NAK of ours behind our next
+// packet (or until it falls quiet).
+struct WindowedSender {
+  enum Fault { kPass, kSwap, kDamage, kDrop };
+  static constexpr int kWindow = 8, kFirst = 2;  // D packets from seq 2
+  std::vector<std::string> fields;
+  std::function<Fault(int index, int attempt)> fault = [](int, int) { return kPass; };
+  std::vector<int> lostAcks;  // the data packets whose first acknowledgement the line loses
+  bool copyAfterEnd = false;  // a copy of the last data packet follows our ACK of Z
+  int resendAfterQuietMs = 0;  // its own time-out for the oldest packet (0: none)
+
+  int bottom = 0, next = 0;
+  std::vector<int> attempts;
+  std::vector<bool> acked;
+  std::string heldNak;
+  std::vector<int> naks;  // the data packets our NAKs asked for
+  bool gaveUp = false;
+  std::chrono::steady_clock::time_point lastHeard = std::chrono::steady_clock::now();
+
+  explicit WindowedSender(int packets) : attempts(size_t(packets)), acked(size_t(packets)) {
+    for (int i = 0; i < packets; i++) {
+      std::string field;
+      for (int k = 0; k < 80; k++) field += char('a' + (i + k) % 26);
+      fields.push_back(field);
+    }
+  }
+  int Seq(int index) const { return (kFirst + index) % 64; }
+  std::string Data() const {
+    std::string all;
+    for (const std::string& f : fields) all += f;
+    return all;
+  }
+  int Resent() const {
+    int sent = 0;
+    for (int a : attempts) sent += a;
+    return sent - int(fields.size());
+  }
+  // Data packet index goes (again) onto out, through the line.
+  void SendData(int index, std::vector<std::string>& out, std::string& swapped) {
+    std::string packet = Packet('D', Seq(index), fields[size_t(index)]);
+    switch (fault(index, attempts[size_t(index)]++)) {
+      case kDrop: return;
+      case kDamage: packet[4] ^= 2; break;
+      case kSwap: swapped = packet; return;
+      case kPass: break;
+    }
+    out.push_back(packet);
+    if (!swapped.empty()) out.push_back(std::exchange(swapped, std::string()));
+  }
+  void Fill(std::vector<std::string>& out) {
+    std::string swapped;
+    while (next - bottom < kWindow && next < int(fields.size())) SendData(next++, out, swapped);
+    if (!swapped.empty()) out.push_back(swapped);
+    if (bottom == int(fields.size())) out.push_back(Packet('Z', Seq(bottom), ""));
+  }
+  // Our answer to data packet seq (type Y or N), as the sender takes it.
+  void Answer(char type, int seq, std::vector<std::string>& out) {
+    int index = -1;
+    for (int i = std::max(0, bottom - kWindow); i < next; i++)
+      if (Seq(i) == seq) index = i;
+    if (type == 'Y' && index >= bottom) {
+      acked[size_t(index)] = true;
+      while (bottom < next && acked[size_t(bottom)]) bottom++;
+      Fill(out);
+    } else if (type == 'N' && index >= 0) {
+      naks.push_back(index);
+      if (index < bottom) {
+        gaveUp = true;
+        out.push_back(Packet('E', Seq(next), "NAK out of window"));
+      } else {
+        std::string swapped;
+        SendData(index, out, swapped);
+      }
+    }
+  }
+  void ReleaseNak(std::vector<std::string>& out) {
+    if (heldNak.empty()) return;
+    const std::string nak = std::exchange(heldNak, std::string());
+    Answer('N', uint8_t(nak[2]) - 32, out);
+  }
+  std::vector<std::string> operator()(char type, int seq, const std::string&) {
+    lastHeard = std::chrono::steady_clock::now();
+    std::vector<std::string> out;
+    if (gaveUp) return out;
+    if (type == 'I') return {Packet('Y', 0, kInit)};
+    if (type == 'R') return {Packet('S', 0, kInit)};
+    if (type == 'N') {
+      // One NAK is held back at a time; the next of ours goes ahead of it.
+      if (heldNak.empty()) {
+        heldNak = Packet('N', seq, "");
+        return out;
+      }
+      Answer('N', seq, out);
+      ReleaseNak(out);
+      return out;
+    }
+    if (type != 'Y') return out;
+    for (auto lost = lostAcks.begin(); lost != lostAcks.end(); ++lost)
+      if (Seq(*lost) == seq && *lost < next) {
+        lostAcks.erase(lost);
+        return out;
+      }
+    if (seq == 0) return {Packet('F', 1, "WIN.TXT")};
+    if (seq == 1) Fill(out);
+    else if (bottom == int(fields.size()) && seq == Seq(bottom)) {
+      if (copyAfterEnd) out.push_back(Packet('D', Seq(bottom - 1), fields.back()));
+      out.push_back(Packet('B', Seq(bottom + 1), ""));
+    } else {
+      Answer('Y', seq, out);
+    }
+    ReleaseNak(out);
+    return out;
+  }
+  std::vector<std::string> Quiet() {
+    std::vector<std::string> out;
+    if (gaveUp) return out;
+    ReleaseNak(out);
+    const auto quietFor = std::chrono::steady_clock::now() - lastHeard;
+    if (resendAfterQuietMs > 0 && bottom < next &&
+        quietFor > std::chrono::milliseconds(resendAfterQuietMs)) {
+      lastHeard = std::chrono::steady_clock::now();
+      std::string swapped;
+      SendData(bottom, out, swapped);
+    }
+    return out;
+  }
+  // Windows, the single-character check, a time-out of 1 second.
+  static constexpr const char* kInit = "~! @-#Y1~$(";
+};
+
+// A line that swaps, damages or drops data packets, or loses acknowledgements, costs the
+// windowed receive no more than the packets it lost: no NAK goes for a packet that is
+// only late, none reaches the sender after the packet's acknowledgement (which would
+// make it give the transfer up), and one packet sent again brings every acknowledgement
+// the sender lacks.
+TEST_F(TransferTest, AWindowAsksOnlyForWhatTheLineLost) {
+  using S = WindowedSender;
+  auto once = [](int index, S::Fault f) {
+    return [=](int i, int attempt) { return i == index && attempt == 0 ? f : S::kPass; };
+  };
+  struct Case {
+    const char* what;
+    std::function<void(S&)> line;
+    std::vector<int> naks;  // the data packets our NAKs ask for, in order
+    int resent;             // data packets the sender sends again
+  } cases[] = {
+      {"two data packets swapped", [&](S& s) { s.fault = once(1, S::kSwap); }, {}, 0},
+      {"a damaged packet that overtook the one before it",
+       [](S& s) {
+         s.fault = [](int i, int a) { return a > 0 ? S::kPass : i == 3 ? S::kSwap : i == 4 ? S::kDamage : S::kPass; };
+       },
+       {4}, 1},
+      {"a packet lost", [&](S& s) { s.fault = once(5, S::kDrop); }, {5}, 1},
+      {"a copy of the last data packet after the end of file", [](S& s) { s.copyAfterEnd = true; }, {}, 0},
+      // The sender's own time-out (before our second) sends the oldest again.
+      {"the last packet lost, sent again by the sender",
+       [&](S& s) {
+         s.fault = once(11, S::kDrop);
+         s.resendAfterQuietMs = 1500;
+       },
+       {}, 1},
+      {"acknowledgements of the last window lost",
+       [](S& s) {
+         s.lostAcks = {6, 8, 9, 11};
+         s.resendAfterQuietMs = 300;
+       },
+       {}, 1},
+      // A sender without a time-out of its own is asked for it after the second of ours.
+      {"the last packet lost, asked for", [&](S& s) { s.fault = once(11, S::kDrop); }, {11}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    S sender(12);
+    c.line(sender);
+    fs::remove(dir / "WIN.TXT");
+    partner.stop = false;
+    partner.log.clear();
+    partner.quiet = [&] { return sender.Quiet(); };
+    partner.Start([&](char type, int seq, const std::string& field) { return sender(type, seq, field); });
+    KermitStatus status = KermitStatus(99);
+    ReceiveFromServer(KermitState::kInitialize, ShortStr("WIN.TXT"), ShortStr("*.*"), status);
+    partner.Stop();
+    EXPECT_EQ(status, KermitStatus::kOk);
+    EXPECT_FALSE(sender.gaveUp) << "a NAK came for a packet already acknowledged";
+    EXPECT_EQ(sender.naks, c.naks);
+    EXPECT_EQ(sender.Resent(), c.resent);
+    EXPECT_EQ(Read("WIN.TXT"), sender.Data());
   }
 }
 

@@ -128,6 +128,15 @@ TEST_F(HostTextTest, TheByteThatBreaksTheMatchIsNotTriedAgain) {
   }
 }
 
+TEST_F(HostTextTest, AWaitWithNoCommandFindsTheTextThatCameBeforeIt) {
+  host.pty.Write("C-Kermit READY TO SERVE...\r\n");
+  ASSERT_TRUE(WaitUntil([] { return RingUsed() == 28; }));
+  SendAndWait(ShortStr(), "READY TO SERVE", key, 0xFF, promptSeen, 0);
+  EXPECT_NE(key, kKeyAltX);
+  EXPECT_TRUE(promptSeen);
+  EXPECT_FALSE(TimedOut());
+}
+
 TEST_F(HostTextTest, EchoModeWaitsForEachByteAndSeesThePrompt) {
   // The host echoes every byte, then prints a prompt character and the awaited text.
   host.Run([](const std::string& got) -> std::string {
