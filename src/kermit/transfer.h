@@ -77,14 +77,14 @@ enum class KermitState : char {
 // One transaction in hand, passed by reference to each of its steps.
 struct KermitTransaction {
   KermitState state;
-  int16_t seq = 0;        // the sequence number, 0..63
-  int16_t tries = 0;      // sends of the packet in hand; receiving, passes without one taken
-  int16_t oldTries = 0;   // receiving: acknowledgements of the previous packet sent again
+  int16_t seq = 0;       // the sequence number, 0..63
+  int16_t tries = 0;     // sends of the packet in hand; receiving, passes without one taken
+  int16_t oldTries = 0;  // receiving: acknowledgements of the previous packet sent again
   KermitStatus status = KermitStatus::kOk;
   // --- What the fast mode adds ---
-  KermitData answer;           // the data of the last acknowledgement (a refusal of our attributes)
-  bool refused = false;        // the partner refused the file on its attributes
-  int64_t receivedDate = -1;   // the date the partner's attribute packet gave the file received
+  KermitData answer;          // the data of the last acknowledgement (a refusal of our attributes)
+  bool refused = false;       // the partner refused the file on its attributes
+  int64_t receivedDate = -1;  // the date the partner's attribute packet gave the file received
   // Receiving with a window: the packets that came after a missing one wait (held) until it
   // comes; a missing one is NAKed once (naked) until it comes; timeOuts counts the time-outs
   // in a row, with nothing heard between them.
