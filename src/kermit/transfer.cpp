@@ -17,14 +17,6 @@
 #include "platform/keys.h"
 #include "serial/serial.h"
 
-TransferState transferState;
-
-void ResetTransferState() { transferState = TransferState{}; }
-
-void ReportFileResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
-  if (transferState.fileResultReport) transferState.fileResultReport(name, bytes, status);
-}
-
 // The states read as the protocol's letters do.
 using enum KermitState;
 
