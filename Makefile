@@ -9,6 +9,7 @@
 #   make uninstall  remove what the last install put there (its manifest in the build dir)
 #   make deb    the Debian package zanto_VERSION_ARCH.deb in the build dir (cpack)
 #   make screenshots  the README's pictures in docs/, from the real programs
+#   make format the C++ sources in the committed style (make test checks it)
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -26,11 +27,12 @@ DEB_PACKAGES = cmake ninja-build g++ clang libclang-rt-14-dev pkg-config \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libncurses-dev libvterm-dev libsdl2-dev libsdl2-ttf-dev libpng-dev fonts-dejavu-core \
   tmux ckermit gkermit socat vttest gnuplot-nox xvfb xdotool python3 util-linux \
-  man-db groff-base console-setup-linux locales dpkg-dev file lintian
+  man-db groff-base console-setup-linux locales dpkg-dev file lintian clang-format
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall deb screenshots
+.PHONY: all deps build test run bench fuzz asan fuzz-build clean install uninstall deb screenshots \
+  format format-check
 
 all: build
 
@@ -57,7 +59,7 @@ fuzz-build:
 	@[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTO_FUZZ=ON -DZANTO_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-test: deps build asan fuzz-build
+test: deps format-check build asan fuzz-build
 	cd $(ASAN_BUILD) && ZANTO_FUZZ_SECONDS=$(SHORT_FUZZ_SECONDS) ctest -L unit --output-on-failure -j $(JOBS)
 	cd $(FUZZ_BUILD) && ZANTO_FUZZ_SECONDS=$(SHORT_FUZZ_SECONDS) ctest -L fuzz --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -95,6 +97,15 @@ uninstall:
 
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+CLANG_FORMAT ?= clang-format
+FORMAT_FILES = $(shell find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
+
+format:
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+format-check:
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMAT_FILES) && echo "format: every C++ file in the committed style"
 
 screenshots: build
 	tools/screenshots/make-screenshots.sh $(BUILD) docs

@@ -134,8 +134,13 @@ std::string FullScreenUpdates() {
       s += Line(r, 20);
       s += "\x1b[K";
     }
-    for (int i = r.Range(1, 4); i > 0; --i) s += "\x1b[" + std::to_string(top) + ";1H\x1bM" + Line(r, 40);
-    for (int i = r.Range(1, 4); i > 0; --i) s += "\x1b[" + std::to_string(bottom) + ";1H\x1b" "D" + Line(r, 40);
+    for (int i = r.Range(1, 4); i > 0; --i)
+      s += "\x1b[" + std::to_string(top) + ";1H\x1bM" + Line(r, 40);
+    for (int i = r.Range(1, 4); i > 0; --i)
+      s += "\x1b[" + std::to_string(bottom) +
+           ";1H\x1b"
+           "D" +
+           Line(r, 40);
     s += "\x1b[r\x1b[24;1H\x1b[2K" + Line(r, 70);
   }
   return s;
@@ -146,12 +151,16 @@ std::string LineDrawing() {
   std::string s;
   while (s.size() < kStreamSize) {
     int row = r.Range(2, 20), col = r.Range(1, 50), width = r.Range(4, 28);
-    s += "\x1b" "7\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+    s += "\x1b"
+         "7\x1b[" +
+         std::to_string(row) + ";" + std::to_string(col) + "H";
     s += "\x1b(0l" + std::string(size_t(width), 'q') + "k\x1b(B";
     s += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col) + "H";
     s += "\x1b(0x\x1b(B" + Line(r, width).substr(0, size_t(width)) + "\x1b(0x\x1b(B";
     s += "\x1b[" + std::to_string(row + 2) + ";" + std::to_string(col) + "H";
-    s += "\x1b(0m" + std::string(size_t(width), 'q') + "j\x1b(B\x1b" "8";
+    s += "\x1b(0m" + std::string(size_t(width), 'q') +
+         "j\x1b(B\x1b"
+         "8";
     switch (r.Range(0, 3)) {
       case 0: s += "\x1b[" + std::to_string(r.Range(1, 3)) + "L"; break;
       case 1: s += "\x1b[" + std::to_string(r.Range(1, 3)) + "M"; break;
@@ -198,12 +207,18 @@ std::string VttestMix() {
       }
       case 2:
         for (int i = r.Range(1, 4); i > 0; --i) {
-          s += "\x1b" "7" + Cup(r.Range(1, 24), r.Range(1, 60)) + "\x1b[" + Num(r.Range(0, 7)) + "m";
-          s += Line(r, 20) + "\x1b" "8" + Line(r, 10);
+          s += "\x1b"
+               "7" +
+               Cup(r.Range(1, 24), r.Range(1, 60)) + "\x1b[" + Num(r.Range(0, 7)) + "m";
+          s += Line(r, 20) +
+               "\x1b"
+               "8" +
+               Line(r, 10);
         }
         break;
       case 3:  // a filled area edited by character and line insert and delete
-        for (int y = r.Range(1, 12), n = r.Range(3, 10); n > 0; --n, ++y) s += Cup(y, 1) + Line(r, 79);
+        for (int y = r.Range(1, 12), n = r.Range(3, 10); n > 0; --n, ++y)
+          s += Cup(y, 1) + Line(r, 79);
         for (int i = r.Range(2, 8); i > 0; --i) {
           s += Cup(r.Range(1, 24), r.Range(1, 79)) + "\x1b[" + Num(r.Range(1, 10));
           s += "@PLMX"[r.Range(0, 4)];
@@ -232,7 +247,8 @@ std::string VttestMix() {
       case 6: {  // origin mode inside a region, text scrolling in it
         int top = r.Range(1, 12), bottom = r.Range(top + 2, 24);
         s += "\x1b[" + Num(top) + ";" + Num(bottom) + "r\x1b[?6h";
-        for (int i = r.Range(2, 8); i > 0; --i) s += Cup(r.Range(1, bottom - top + 1), r.Range(1, 50)) + Line(r, 30);
+        for (int i = r.Range(2, 8); i > 0; --i)
+          s += Cup(r.Range(1, bottom - top + 1), r.Range(1, 50)) + Line(r, 30);
         s += Cup(bottom - top + 1, 1);
         for (int i = r.Range(1, 6); i > 0; --i) s += "\r\n" + Line(r, 60);
         s += "\x1b[?6l\x1b[r";
@@ -252,7 +268,9 @@ std::string VttestMix() {
         for (int y = r.Range(1, 18), n = r.Range(1, 3); n > 0; --n, y += 2) {
           switch (r.Range(0, 2)) {
             case 0: s += Cup(y, 1) + "\x1b#6" + Line(r, 40); break;
-            case 1: s += Cup(y, 1) + "\x1b#3" + Line(r, 40) + Cup(y + 1, 1) + "\x1b#4" + Line(r, 40); break;
+            case 1:
+              s += Cup(y, 1) + "\x1b#3" + Line(r, 40) + Cup(y + 1, 1) + "\x1b#4" + Line(r, 40);
+              break;
             case 2: s += Cup(y, 1) + "\x1b#5" + Line(r, 70); break;
           }
         }
@@ -269,7 +287,8 @@ std::string VttestMix() {
       }
       case 11:  // national sets and single shifts
         s += Cup(r.Range(1, 24), 1) + "\x1b(A" + Line(r, 20) + "#[]\x1b(B" + Line(r, 20);
-        s += std::string("\x1b*<\x1bN") + char(r.Range(0x41, 0x7E)) + "\x1bO" + char(r.Range(0x60, 0x7E)) + Line(r, 20);
+        s += std::string("\x1b*<\x1bN") + char(r.Range(0x41, 0x7E)) + "\x1bO" +
+             char(r.Range(0x60, 0x7E)) + Line(r, 20);
         break;
       case 12:  // a report asked for: DA, DSR, cursor position
         s += r.OneIn(2) ? "\x1b[c" : r.OneIn(2) ? "\x1b[5n" : "\x1b[6n";
@@ -297,11 +316,18 @@ std::string EditorSession() {
   while (s.size() < kStreamSize) {
     const bool c1 = r.OneIn(3);
     const std::string csi = c1 ? "\x9b" : "\x1b[";
-    const std::string ind = c1 ? "\x84" : "\x1b" "D", nel = c1 ? "\x85" : "\x1b" "E", ri = c1 ? "\x8d" : "\x1bM";
+    const std::string ind = c1 ? "\x84"
+                               : "\x1b"
+                                 "D",
+                      nel = c1 ? "\x85"
+                               : "\x1b"
+                                 "E",
+                      ri = c1 ? "\x8d" : "\x1bM";
     auto cup = [&](int row, int col) { return csi + Num(row) + ";" + Num(col) + "H"; };
     auto status = [&]() {
       return cup(24, 1) + csi + "7m " + Word(r) + ".c  line " + Num(r.Range(1, 9999)) + "  col " +
-             Num(r.Range(1, 80)) + std::string(size_t(r.Range(20, 50)), ' ') + csi + "0m" + csi + "K";
+             Num(r.Range(1, 80)) + std::string(size_t(r.Range(20, 50)), ' ') + csi + "0m" + csi +
+             "K";
     };
     // A new view: every row drawn.
     s += csi + "r" + csi + "H" + csi + "2J";
@@ -312,7 +338,8 @@ std::string EditorSession() {
         case 0: {  // scroll forward inside a region
           int top = r.Range(1, 10), bottom = r.Range(top + 3, 23);
           s += csi + Num(top) + ";" + Num(bottom) + "r" + cup(bottom, 1);
-          for (int i = r.Range(1, 10); i > 0; --i) s += (r.OneIn(2) ? ind : "\n") + "\r" + text(79) + csi + "K";
+          for (int i = r.Range(1, 10); i > 0; --i)
+            s += (r.OneIn(2) ? ind : "\n") + "\r" + text(79) + csi + "K";
           s += csi + "r";
           break;
         }
@@ -337,12 +364,11 @@ std::string EditorSession() {
           for (int y = 1; y <= 23; ++y) s += cup(y, r.Range(1, 80)) + text(r.Range(2, 12));
           break;
         case 5:  // the other erases
-          s += cup(r.Range(1, 23), r.Range(1, 80)) + csi + "1K" + cup(r.Range(1, 23), 1) + csi + "2K";
+          s += cup(r.Range(1, 23), r.Range(1, 80)) + csi + "1K" + cup(r.Range(1, 23), 1) + csi +
+               "2K";
           s += cup(r.Range(12, 23), r.Range(1, 80)) + csi + (r.OneIn(2) ? "J" : "1J");
           break;
-        case 6:
-          s += status();
-          break;
+        case 6: s += status(); break;
       }
     }
   }
@@ -453,8 +479,7 @@ double FeedVterm(const std::string& s) {
   double mbps = TimeMBps(s.size(), [&] {
     for (size_t at = 0; at < s.size(); at += kWriteSize) {
       vterm_input_write(vt, s.data() + at, std::min(kWriteSize, s.size() - at));
-      while (vterm_output_read(vt, discard, sizeof discard) > 0) {
-      }
+      while (vterm_output_read(vt, discard, sizeof discard) > 0) {}
     }
   });
   vterm_free(vt);
@@ -478,13 +503,14 @@ void BM_InProcess(benchmark::State& state, Stream* stream) {
   for (auto _ : state) {
     for (int round = 0; round < rounds; ++round) {
       StartEngine();
-      f.bulk.mbps.push_back(CountingAllocations(f.allocs, [&] { return TimeMBps(s.size(), [&] { FeedInBlocks(s); }); }));
+      f.bulk.mbps.push_back(CountingAllocations(
+          f.allocs, [&] { return TimeMBps(s.size(), [&] { FeedInBlocks(s); }); }));
 #ifdef HAVE_VTERM
       f.vterm.mbps.push_back(FeedVterm(s));
 #endif
       StartEngine();
-      f.byteAtATime.mbps.push_back(
-          CountingAllocations(f.allocs, [&] { return TimeMBps(s.size(), [&] { FeedByteAtATime(s); }); }));
+      f.byteAtATime.mbps.push_back(CountingAllocations(
+          f.allocs, [&] { return TimeMBps(s.size(), [&] { FeedByteAtATime(s); }); }));
     }
   }
   state.counters["zanto_MBps"] = f.bulk.Best();
@@ -617,30 +643,35 @@ std::string Ratio(double ours, double theirs) {
 void PrintTables() {
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
-  std::printf("\nload average %.2f %.2f %.2f on %ld cores; %d alternating rounds, best / median\n", load[0], load[1],
-              load[2], sysconf(_SC_NPROCESSORS_ONLN), rounds);
-  std::printf("\nin process, 16 MiB a stream, 4 KiB a call (FeedChars; libvterm in 4 KiB writes)\n");
+  std::printf("\nload average %.2f %.2f %.2f on %ld cores; %d alternating rounds, best / median\n",
+              load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN), rounds);
+  std::printf(
+      "\nin process, 16 MiB a stream, 4 KiB a call (FeedChars; libvterm in 4 KiB writes)\n");
   std::printf("%-28s %17s %17s %13s %15s %7s\n", "stream", "zanto MB/s", "libvterm MB/s", "ratio",
               "FeedChar a byte", "allocs");
   for (const Stream& s : Streams()) {
     auto it = inProcess.find(s.name);
     if (it == inProcess.end()) continue;
     const InProcess& f = it->second;
-    std::printf("%-28s %8.1f / %6.1f %8.1f / %6.1f %6s / %-5s %15.1f %7zu\n", s.name, f.bulk.Best(), f.bulk.Median(),
-                f.vterm.Best(), f.vterm.Median(), Ratio(f.bulk.Best(), f.vterm.Best()).c_str(),
+    std::printf("%-28s %8.1f / %6.1f %8.1f / %6.1f %6s / %-5s %15.1f %7zu\n", s.name, f.bulk.Best(),
+                f.bulk.Median(), f.vterm.Best(), f.vterm.Median(),
+                Ratio(f.bulk.Best(), f.vterm.Best()).c_str(),
                 Ratio(f.bulk.Median(), f.vterm.Median()).c_str(), f.byteAtATime.Best(), f.allocs);
   }
   bool any = false;
   for (const Stream& s : Streams()) any |= wholeProcess[s.name].ran;
   if (!any) return;
-  std::printf("\nwhole processes: zanto-replay FILE and bench/vterm-replay FILE (4 KiB reads), output to /dev/null\n");
+  std::printf(
+      "\nwhole processes: zanto-replay FILE and bench/vterm-replay FILE (4 KiB reads), output to "
+      "/dev/null\n");
   std::printf("%-28s %17s %17s %13s %21s\n", "stream", "zanto MB/s", "libvterm MB/s", "ratio",
               "peak MiB zanto/vterm");
   for (const Stream& s : Streams()) {
     const WholeProcess& f = wholeProcess[s.name];
     if (!f.ran) continue;
-    std::printf("%-28s %8.1f / %6.1f %8.1f / %6.1f %6s / %-5s %12.1f / %6.1f\n", s.name, f.zanto.Best(),
-                f.zanto.Median(), f.vterm.Best(), f.vterm.Median(), Ratio(f.zanto.Best(), f.vterm.Best()).c_str(),
+    std::printf("%-28s %8.1f / %6.1f %8.1f / %6.1f %6s / %-5s %12.1f / %6.1f\n", s.name,
+                f.zanto.Best(), f.zanto.Median(), f.vterm.Best(), f.vterm.Median(),
+                Ratio(f.zanto.Best(), f.vterm.Best()).c_str(),
                 Ratio(f.zanto.Median(), f.vterm.Median()).c_str(), double(f.zantoPeakKiB) / 1024,
                 double(f.vtermPeakKiB) / 1024);
   }
@@ -668,10 +699,15 @@ int main(int argc, char** argv) {
   tempDir = dir;
   for (Stream& s : Streams())
     benchmark::RegisterBenchmark((std::string("in_process/") + s.name).c_str(), BM_InProcess, &s)
-        ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   for (Stream& s : Streams())
-    benchmark::RegisterBenchmark((std::string("whole_process/") + s.name).c_str(), BM_WholeProcess, &s)
-        ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("whole_process/") + s.name).c_str(), BM_WholeProcess,
+                                 &s)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

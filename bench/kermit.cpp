@@ -68,21 +68,24 @@ void WriteFile(const std::string& path, size_t size, bool text) {
 bool SameFile(const std::string& a, const std::string& b) {
   std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
   if (!fa.is_open() || !fb.is_open()) return false;
-  std::string da((std::istreambuf_iterator<char>(fa)), {}), db((std::istreambuf_iterator<char>(fb)), {});
+  std::string da((std::istreambuf_iterator<char>(fa)), {}),
+      db((std::istreambuf_iterator<char>(fb)), {});
   return da == db;
 }
 
 // The server's command, through the delaying relay or not.
 std::string Server(const std::string& dir, bool relay) {
   std::string kermit = "kermit -Y -x";
-  if (relay) kermit = "'" + self + "' --delay-relay " + std::to_string(kRelayDelayMs) + " " + kermit;
+  if (relay)
+    kermit = "'" + self + "' --delay-relay " + std::to_string(kRelayDelayMs) + " " + kermit;
   return "cd '" + dir + "' && exec " + kermit;
 }
 
 // Runs a shell command; its whole time in seconds, 0 when it failed.
 double Timed(const std::string& command) {
   auto start = std::chrono::steady_clock::now();
-  int rc = std::system((command + (std::getenv("BENCH_VERBOSE") ? "" : " >/dev/null 2>&1")).c_str());
+  int rc =
+      std::system((command + (std::getenv("BENCH_VERBOSE") ? "" : " >/dev/null 2>&1")).c_str());
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return rc == 0 ? seconds : 0;
 }
@@ -94,12 +97,14 @@ std::string Destination(bool send, const std::string& serverDir, const std::stri
 }
 
 std::string Lower(std::string path) {
-  for (size_t i = path.rfind('/') + 1; i < path.size(); i++) path[i] = char(std::tolower(uint8_t(path[i])));
+  for (size_t i = path.rfind('/') + 1; i < path.size(); i++)
+    path[i] = char(std::tolower(uint8_t(path[i])));
   return path;
 }
 
 // The whole process, checked: 0 when it failed or the file did not arrive whole.
-double Checked(const std::string& command, const std::string& destination, const std::string& name) {
+double Checked(const std::string& command, const std::string& destination,
+               const std::string& name) {
   std::remove(destination.c_str());
   std::remove(Lower(destination).c_str());
   double s = Timed(command);
@@ -143,7 +148,8 @@ void SideBySide(benchmark::State& state, bool send, bool relay) {
     ours += z;
     anchor += c;
   }
-  state.counters["payload_B/s"] = benchmark::Counter(double(kBigFile) * double(state.iterations()) / ours);
+  state.counters["payload_B/s"] =
+      benchmark::Counter(double(kBigFile) * double(state.iterations()) / ours);
   state.counters["anchor_s"] = anchor / double(state.iterations());
   state.counters["speed_vs_anchor"] = anchor / ours;
 }
@@ -174,7 +180,8 @@ void BM_ClassicGetRelay10ms(benchmark::State& state) { Classic(state, false); }
 
 HeadlessFrontend display;
 
-double OurTransfer(const std::string& line, bool send, const char* name, const std::string& localDir) {
+double OurTransfer(const std::string& line, bool send, const char* name,
+                   const std::string& localDir) {
   ScriptedLine settings;
   settings.line = line;
   settings.hostType = kHostVax;
@@ -218,11 +225,13 @@ void ReportLine(benchmark::State& state, double seconds) {
 }
 
 void BM_ClassicSendText19200(benchmark::State& state) {
-  for (auto _ : state) ReportLine(state, OurTransfer(SlowLine(Dir("slow_host")), true, "TEXT.TXT", Dir("pc")));
+  for (auto _ : state)
+    ReportLine(state, OurTransfer(SlowLine(Dir("slow_host")), true, "TEXT.TXT", Dir("pc")));
 }
 
 void BM_ClassicGetText19200(benchmark::State& state) {
-  for (auto _ : state) ReportLine(state, OurTransfer(SlowLine(Dir("pc")), false, "TEXT.TXT", Dir("slow_here")));
+  for (auto _ : state)
+    ReportLine(state, OurTransfer(SlowLine(Dir("pc")), false, "TEXT.TXT", Dir("slow_here")));
 }
 
 // --- The relay: this program between its standard input and output (a pty line) and a
@@ -267,7 +276,8 @@ int DelayRelay(int ms, char** command) {
     int wait = open ? -1 : 0;
     for (auto* q : {&toPeer, &toUs}) {
       if (q->empty()) continue;
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(q->front().due - now).count() + 1;
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(q->front().due - now).count() + 1;
       if (wait < 0 || left < wait) wait = int(left);
     }
     if (!open) {
@@ -283,7 +293,8 @@ int DelayRelay(int ms, char** command) {
         open = false;
         continue;
       }
-      (i == 0 ? toPeer : toUs).push_back({std::chrono::steady_clock::now() + delay, std::string(buffer, size_t(n))});
+      (i == 0 ? toPeer : toUs)
+          .push_back({std::chrono::steady_clock::now() + delay, std::string(buffer, size_t(n))});
     }
   }
   kill(pid, SIGTERM);
@@ -303,7 +314,8 @@ BENCHMARK(BM_ClassicSendText19200)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ClassicGetText19200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
-  if (argc >= 4 && std::strcmp(argv[1], "--delay-relay") == 0) return DelayRelay(std::atoi(argv[2]), argv + 3);
+  if (argc >= 4 && std::strcmp(argv[1], "--delay-relay") == 0)
+    return DelayRelay(std::atoi(argv[2]), argv + 3);
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   self = n > 0 ? std::string(path, size_t(n)) : std::string(argv[0]);

@@ -16,11 +16,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,7 +80,9 @@ struct Contest {
   std::vector<Entry> entries;
   size_t errors = 0;
 
-  void Add(std::string name, std::function<size_t()> run) { entries.push_back({std::move(name), std::move(run)}); }
+  void Add(std::string name, std::function<size_t()> run) {
+    entries.push_back({std::move(name), std::move(run)});
+  }
   void Round(benchmark::State& state) {
     double first = 0;
     for (Entry& e : entries) {
@@ -383,8 +385,7 @@ void BM_EchoRoundTrip(benchmark::State& state) {
   while (SerialTakeByte(b) || start.back() != '\n') start.push_back(char(b));
   for (auto _ : state) {
     SerialSendByte('a');
-    while (!SerialTakeByte(b)) {
-    }
+    while (!SerialTakeByte(b)) {}
   }
   SerialUninstall();
 }

@@ -234,7 +234,10 @@ void BM_FiveMegabytesHostStopsAtXoff(benchmark::State& state) {
   state.counters["tmux_alone_s"] = Median(alone);
   state.counters["ratio_to_ignoring"] = Median(obeying) / Median(ignoring);
 }
-BENCHMARK(BM_FiveMegabytesHostStopsAtXoff)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FiveMegabytesHostStopsAtXoff)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 // A host on a loopback port that zanto's COM1 connects to (tcp: or telnet:): it writes
 // what it is given, stopping at zanto's XOFF and going on at its XON, and reads zanto's
@@ -279,7 +282,8 @@ class LoopbackHost {
     }
     std::unique_lock<std::mutex> g(m_);
     static const std::regex report("\x1B\\[[0-9]+;[0-9]+R");
-    moved_.wait_for(g, std::chrono::seconds(60), [&] { return gone_ || std::regex_search(answers_, report); });
+    moved_.wait_for(g, std::chrono::seconds(60),
+                    [&] { return gone_ || std::regex_search(answers_, report); });
     return Seconds(start);
   }
   int Xoffs() {
@@ -302,9 +306,12 @@ class LoopbackHost {
       for (ssize_t i = 0; i < n; ++i) {
         const uint8_t b = uint8_t(buf[i]);
         if (telnet_ && state != Data) {
-          state = state == Iac ? (b == 250 ? Sub : b >= 251 ? Option : Data)
-                  : state == Sub ? (b == 255 ? SubIac : Sub)
-                  : state == SubIac ? (b == 240 ? Data : Sub) : Data;
+          state = state == Iac      ? (b == 250   ? Sub
+                                       : b >= 251 ? Option
+                                                  : Data)
+                  : state == Sub    ? (b == 255 ? SubIac : Sub)
+                  : state == SubIac ? (b == 240 ? Data : Sub)
+                                    : Data;
           continue;
         }
         if (telnet_ && b == 255) {
@@ -394,7 +401,10 @@ void CaptureBesidePlain(benchmark::State& state, bool telnet) {
 void BM_CaptureOneMegabyteTcp(benchmark::State& state) { CaptureBesidePlain(state, false); }
 void BM_CaptureOneMegabyteTelnet(benchmark::State& state) { CaptureBesidePlain(state, true); }
 BENCHMARK(BM_CaptureOneMegabyteTcp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CaptureOneMegabyteTelnet)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CaptureOneMegabyteTelnet)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PrintScreen(benchmark::State& state) {
   constexpr int kPrintRounds = 15;
@@ -425,7 +435,8 @@ BENCHMARK(BM_PrintScreen)->UseManualTime()->Iterations(1)->Unit(benchmark::kMill
 const char kPacedHost[] =
     "i=0; while :; do i=$((i+1)); printf 'paced line %06d of the host at 19200 baud "
     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
-    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\r\\n' $i | head -c 192; sleep 0.1; done";
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\\r\\n' $i | head -c 192; sleep 0.1; "
+    "done";
 
 void BM_CpuAt19200Baud(benchmark::State& state) {
   double ours = 0, theirs = 0;

@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "harness.h"
-#include "core/saved_state.h"
-#include "core/ui.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "platform/headless.h"
 #include "platform/platform_options.h"
@@ -76,13 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(block[0] == before.bytes[0] &&
             std::memcmp(block + 18, before.bytes + 18, sizeof before.bytes - 18) == 0,
         "nothing else of the state changes");
-  Check(std::memcmp(work.atrib_malli, block + 1, 16) == 0 && (work.normal_reverse & 0xFF) == block[17],
+  Check(std::memcmp(work.atrib_malli, block + 1, 16) == 0 &&
+            (work.normal_reverse & 0xFF) == block[17],
         "the engine runs with the table");
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
   const UiAttributes& ui = uiAttributes;
-  for (uint8_t a : {ui.attrNormal, ui.attrBright, ui.attrBrightUnderline, ui.attrReverse,
-                    ui.attrReverseBlink})
+  for (uint8_t a :
+       {ui.attrNormal, ui.attrBright, ui.attrBrightUnderline, ui.attrReverse, ui.attrReverseBlink})
     Check(InTable(a), "menu attributes from the table");
 
   // Host text in reverse video and a menu's notice both land with their table entries.

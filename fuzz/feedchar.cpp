@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 
 #include "engine/charsets.h"
 #include "engine/engine.h"
@@ -31,14 +31,18 @@ void Check(bool ok, const char* what) {
 void CheckInvariants() {
   Check(work.kursori_x >= 1 && work.kursori_x <= 80, "cursor column 1..80");
   Check(work.kursori_y >= 1 && work.kursori_y <= 25, "cursor row 1..25");
-  Check(work.rullaus_alku >= 1 && work.rullaus_alku < work.rullaus_loppu && work.rullaus_loppu <= 24,
-        "scrolling region 1..24, top above bottom");
-  Check(unsaved.pending_start + unsaved.pending_count <= kScreenCells, "pending span inside the screen");
-  Check(unsaved.reply_read <= unsaved.reply_count && unsaved.reply_count <= kReplyQueueSize, "reply queue");
+  Check(
+      work.rullaus_alku >= 1 && work.rullaus_alku < work.rullaus_loppu && work.rullaus_loppu <= 24,
+      "scrolling region 1..24, top above bottom");
+  Check(unsaved.pending_start + unsaved.pending_count <= kScreenCells,
+        "pending span inside the screen");
+  Check(unsaved.reply_read <= unsaved.reply_count && unsaved.reply_count <= kReplyQueueSize,
+        "reply queue");
   Check(unsaved.param_index <= kParamCount, "parameter index");
   Check(unsaved.plain_text_table == PlainTextTable(), "plain-text table up to date");
   Check(unsaved.plain_text_row == ShadowRowAt(work.kursori_y).cells, "plain-text row the cursor's");
-  Check(unsaved.cursor_dirty == 0 && videoMemory.cursorX == work.kursori_x && videoMemory.cursorY == work.kursori_y,
+  Check(unsaved.cursor_dirty == 0 && videoMemory.cursorX == work.kursori_x &&
+            videoMemory.cursorY == work.kursori_y,
         "hardware cursor placed");
   if (hold == 0) Check(unsaved.pending_count == 0, "flushed when not held");
   bool rowSeen[kScreenRows] = {};
@@ -47,7 +51,8 @@ void CheckInvariants() {
     rowSeen[r] = true;
   }
   for (const ShadowRow& row : unsaved.shadow_rows)
-    for (uint8_t f : row.flags) Check(f == 0 || row.flagged, "a flagged cell's row is marked flagged");
+    for (uint8_t f : row.flags)
+      Check(f == 0 || row.flagged, "a flagged cell's row is marked flagged");
 }
 
 // The engine as the program starts it, from the options byte and the block after it;
@@ -59,7 +64,10 @@ size_t Start(uint8_t options, const uint8_t* data, size_t size) {
   printRequest = printFirstRow = printLastRow = noLocalEcho = 0;
   hold = 0;
   SetHoldFlag(leftSet, hold);
-  if (options & 1) UseUsAscii(); else UseFinnishAscii();
+  if (options & 1)
+    UseUsAscii();
+  else
+    UseFinnishAscii();
   if ((options & 2) && size >= sizeof(EngineStateBlock)) {
     EngineStateBlock block;
     std::memcpy(block.bytes, data, sizeof block.bytes);
@@ -71,7 +79,8 @@ size_t Start(uint8_t options, const uint8_t* data, size_t size) {
 
 void DrainReplies() {  // as terminal mode would
   uint16_t code;
-  do NextInput(code); while (code != 0);
+  do NextInput(code);
+  while (code != 0);
 }
 
 void FeedByteByByte(const uint8_t* data, size_t size, size_t heldUntil) {
@@ -119,9 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FeedInRuns(data, size, heldUntil);
     Check(std::memcmp(byByte.video.cells, videoMemory.cells, sizeof videoMemory.cells) == 0,
           "FeedChars leaves the screen FeedChar leaves");
-    Check(byByte.video.cursorX == videoMemory.cursorX && byByte.video.cursorY == videoMemory.cursorY,
-          "FeedChars leaves the cursor FeedChar leaves");
-    Check(std::memcmp(&byByte.work, &work, sizeof work) == 0, "FeedChars leaves the work area FeedChar leaves");
+    Check(
+        byByte.video.cursorX == videoMemory.cursorX && byByte.video.cursorY == videoMemory.cursorY,
+        "FeedChars leaves the cursor FeedChar leaves");
+    Check(std::memcmp(&byByte.work, &work, sizeof work) == 0,
+          "FeedChars leaves the work area FeedChar leaves");
   }
   return 0;
 }

@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dryPolls = 0;
 
   ListHostDirectory();
-  static const uint16_t kMoves[] = {kKeyHome, kKeyUp, kKeyDown, kKeyLeft, kKeyRight, kKeyEnd, kRedrawKey};
+  static const uint16_t kMoves[] = {kKeyHome,  kKeyUp,  kKeyDown,  kKeyLeft,
+                                    kKeyRight, kKeyEnd, kRedrawKey};
   for (size_t i = 1; i < size && i < 64; ++i) MoveHostCursor(kMoves[data[i] % 7]);
 
   ShortStr line;

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetHoldFlag(leftSet, hold);
   SetKeyTable(image.data(), image.size());
   // Every key word of the table, in both cursor-key modes.
-  size_t codes = 16 * size_t(image[2] | image[3] << 8), offsets = 16 * size_t(image[4] | image[5] << 8);
+  size_t codes = 16 * size_t(image[2] | image[3] << 8),
+         offsets = 16 * size_t(image[4] | image[5] << 8);
   for (int mode = 0; mode < 2; ++mode) {
     work.cursor_keys_mode = uint8_t(mode);
     for (size_t at = codes; at + 1 < offsets && at + 1 < image.size(); at += 2) {

@@ -83,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string out;
     int n = DecodeDataBytes(field, identity, out);
     Check(n >= 0 && n <= field.size() * 94, "decoded more bytes than the repeat counts make");
-    Check(kermitParams.window >= 1 && kermitParams.window <= kKermitMaxWindow, "window out of range");
-    Check(!kermitParams.longPackets ||
-              (kermitParams.theirLongMax > kKermitMaxPacket && kermitParams.theirLongMax <= kKermitMaxLong),
+    Check(kermitParams.window >= 1 && kermitParams.window <= kKermitMaxWindow,
+          "window out of range");
+    Check(!kermitParams.longPackets || (kermitParams.theirLongMax > kKermitMaxPacket &&
+                                        kermitParams.theirLongMax <= kKermitMaxLong),
           "extended length out of range");
     const int limit = DataFieldLimit();
     Check(limit >= 2 && limit <= kKermitMaxPacket - 8, "data field limit out of range");

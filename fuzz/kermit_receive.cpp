@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/work_area.h"
-#include "harness.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
+#include "engine/work_area.h"
+#include "harness.h"
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
 #include "kermit/transfer.h"

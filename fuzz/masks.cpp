@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "harness.h"
 #include "core/saved_state.h"
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/platform_options.h"
@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A result of the whole 255 characters may have lost its tail: only the bounds hold then.
   if (result.size() < ShortStr::capacity) {
     const std::string lead = drive.str() + directory.str();
-    Check(result.view().substr(0, lead.size()) == lead, "the mask's drive and directory lead the result");
+    Check(result.view().substr(0, lead.size()) == lead,
+          "the mask's drive and directory lead the result");
     const std::string_view made = result.view().substr(lead.size());
     if (!HasAny(maskFile.view(), "\\/:") && Count(maskFile.view(), '.') <= 1) {
       Check(!HasAny(made, "\\/:"), "one file name made");

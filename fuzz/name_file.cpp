@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "harness.h"
 #include "core/saved_state.h"
+#include "harness.h"
 #include "kermit/commands.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/name_list.h"

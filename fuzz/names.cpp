@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "harness.h"
 #include "core/saved_state.h"
+#include "harness.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/names.h"
 #include "platform/platform_options.h"
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!Inside(host, inbox) || host.find('/', inbox.size() + 1) != std::string::npos) abort();
   }
   // A name used as it stands, without a drive of its own, stays on its drive.
-  if (!(size >= 2 && data[1] == ':') && DosHostPath(name, host) == 0 && !Inside(host, sandbox)) abort();
+  if (!(size >= 2 && data[1] == ':') && DosHostPath(name, host) == 0 && !Inside(host, sandbox))
+    abort();
   TakeDosError();
   return 0;
 }

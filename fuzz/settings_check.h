@@ -16,8 +16,7 @@ inline bool OneOf(long v, std::initializer_list<long> accepted) {
 
 inline bool SettingsValid() {
   const SavedState& s = savedState;
-  return SupportedSpeed(LineSpeed()) &&
-         OneOf(s.dataBits, {7, 8}) && OneOf(s.stopBits, {1, 2}) &&
+  return SupportedSpeed(LineSpeed()) && OneOf(s.dataBits, {7, 8}) && OneOf(s.stopBits, {1, 2}) &&
          std::string_view("MSNEO").find(char(s.parity)) != std::string_view::npos &&
          OneOf(noLocalEcho, {0, 1}) && OneOf(s.usAscii, {0, 1}) &&
          OneOf(s.scrollMode, {0, 1, 2, 256, 257, 258}) && s.conversionMode >= '0' &&

@@ -1,8 +1,8 @@
 // A host file shown with ALT-T of the host file manager, any bytes: the file under the
 // manager's cursor is typed, and what the host sends is the input, a line at a time, with
 // a key for every page that fills and ALT-X once the input is spent; the interrupt at the
-// end gets the host's prompt. The cursor stays on the screen through every byte, the display ends, and the
-// manager's screen comes back as it was.
+// end gets the host's prompt. The cursor stays on the screen through every byte, the display ends,
+// and the manager's screen comes back as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/saved_state.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "harness.h"
-#include "core/saved_state.h"
-#include "core/ui.h"
 #include "hostfiles/host_file_ops.h"
 #include "hostfiles/host_listing.h"
 #include "platform/headless.h"
@@ -74,8 +74,8 @@ void OnDry() {
     screen.Press(kKeyAltX);
     return;
   }
-  const size_t end = std::min(pending.find_first_of(std::string_view("\r\0", 2), pendingPos),
-                              pending.size() - 1);
+  const size_t end =
+      std::min(pending.find_first_of(std::string_view("\r\0", 2), pendingPos), pending.size() - 1);
   PutOnLine(std::string_view(pending).substr(pendingPos, end + 1 - pendingPos));
   pendingPos = end + 1;
 }
@@ -121,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Feed(std::string(reinterpret_cast<const char*>(data), size));
   TypeHostFile();
   Check(lastKey == 0 || lastKey == kKeyAltX, "only ALT-X goes on out");
-  Check(std::memcmp(before, videoMemory.cells, sizeof before) == 0, "the manager's screen comes back");
+  Check(std::memcmp(before, videoMemory.cells, sizeof before) == 0,
+        "the manager's screen comes back");
   Check(work.kursori_x >= 1 && work.kursori_x <= 80 && work.kursori_y >= 1 && work.kursori_y <= 25,
         "cursor on the screen");
   return 0;

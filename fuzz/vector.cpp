@@ -14,10 +14,10 @@
 
 namespace {
 HeadlessFrontend keyboard;
-const uint16_t kStepKeys[] = {kKeyUp,   kKeyDown, kKeyLeft, kKeyRight, kKeyHome, kKeyPgUp,
-                              kKeyEnd,  kKeyPgDn, kKeyIns,  kKeyDel,   kKeyF1,   kKeyAltX};
+const uint16_t kStepKeys[] = {kKeyUp,  kKeyDown, kKeyLeft, kKeyRight, kKeyHome, kKeyPgUp,
+                              kKeyEnd, kKeyPgDn, kKeyIns,  kKeyDel,   kKeyF1,   kKeyAltX};
 constexpr size_t kStepKeyCount = sizeof kStepKeys / sizeof kStepKeys[0];
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {

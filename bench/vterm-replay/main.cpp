@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
   char block[4096], answers[256];
   for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
     vterm_input_write(vt, block, size_t(n));
-    while (vterm_output_read(vt, answers, sizeof answers) > 0) {
-    }
+    while (vterm_output_read(vt, answers, sizeof answers) > 0) {}
   }
   close(fd);
   for (int row = 0; row < 24; ++row) {

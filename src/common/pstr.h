@@ -18,14 +18,16 @@ struct PStr {
   PStr(const char* s) { Assign(std::string_view(s)); }
   PStr(std::string_view s) { Assign(s); }
   template <int M>
-  PStr(const PStr<M>& o) { Assign(o.view()); }
+  PStr(const PStr<M>& o) {
+    Assign(o.view());
+  }
 
   static constexpr int capacity = N;
   // A length byte read from outside may exceed N; size() never does.
   int size() const { return len > N ? N : len; }
   bool empty() const { return len == 0; }
   void clear() { len = 0; }
-  uint8_t& operator[](int pos1) { return ch[pos1 - 1]; }        // 1-based
+  uint8_t& operator[](int pos1) { return ch[pos1 - 1]; }  // 1-based
   uint8_t operator[](int pos1) const { return ch[pos1 - 1]; }
   std::string_view view() const { return {reinterpret_cast<const char*>(ch), size_t(size())}; }
   std::string str() const { return std::string(view()); }
@@ -44,7 +46,9 @@ struct PStr {
   }
   bool Append(char c) { return Append(std::string_view(&c, 1)); }
   template <int M>
-  bool operator==(const PStr<M>& o) const { return view() == o.view(); }
+  bool operator==(const PStr<M>& o) const {
+    return view() == o.view();
+  }
   bool operator==(std::string_view s) const { return view() == s; }
 };
 

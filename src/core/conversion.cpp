@@ -42,7 +42,9 @@ ConversionTable TransferTable(const ShortStr& from, const ShortStr& to) {
   return table;
 }
 
-void BuildTransferTable(const ShortStr& from, const ShortStr& to) { conversionTable = TransferTable(from, to); }
+void BuildTransferTable(const ShortStr& from, const ShortStr& to) {
+  conversionTable = TransferTable(from, to);
+}
 
 bool BuiltInPair(char mode, ShortStr& pc, ShortStr& host) {
   switch (mode) {
@@ -66,8 +68,7 @@ bool BuiltInPair(char mode, ShortStr& pc, ShortStr& host) {
         host.Append(char(p[1]));
       }
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -36,7 +36,8 @@ constexpr AltLetters AltLettersOnPage(std::span<const HelpLine> page) {
   AltLetters set = 0;
   for (const HelpLine& line : page) {
     std::string_view text = line.text;
-    for (size_t at = text.find("ALT-"); at != std::string_view::npos; at = text.find("ALT-", at + 4))
+    for (size_t at = text.find("ALT-"); at != std::string_view::npos;
+         at = text.find("ALT-", at + 4))
       if (at + 4 < text.size()) set |= AltLetterBit(text[at + 4]);
   }
   return set;

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-inline constexpr uint32_t kLineSpeeds[] = {110,   150,   300,   600,   1200,   2400,  4800,
-                                           9600,  19200, 38400, 57600, 115200, 230400};
+inline constexpr uint32_t kLineSpeeds[] = {110,  150,   300,   600,   1200,   2400,  4800,
+                                           9600, 19200, 38400, 57600, 115200, 230400};
 
 bool SupportedSpeed(uint32_t baud);
 uint16_t StoredSpeed(uint32_t baud);

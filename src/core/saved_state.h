@@ -45,7 +45,7 @@ using Le16 = LeInt<uint16_t>;
 using LeS16 = LeInt<int16_t>;
 using Le32 = LeInt<uint32_t>;
 
-constexpr int kNameListSize = 105;   // entries of NameList
+constexpr int kNameListSize = 105;  // entries of NameList
 constexpr int kNameListNameLen = 50;
 constexpr int kSavedStateSize = 10271;
 constexpr int kScreenImageBytes = 3840;  // 24 rows x 80 cells x 2 bytes
@@ -53,16 +53,16 @@ constexpr int kScreenImageBytes = 3840;  // 24 rows x 80 cells x 2 bytes
 inline constexpr const char* kStateSignature = "ZANTO parametrit";
 
 struct SavedState {
-  Le16 screenCount;            // screen images that follow the record in the file
-  ShortStr ownPc;              // the own conversion pair, PC side
+  Le16 screenCount;  // screen images that follow the record in the file
+  ShortStr ownPc;    // the own conversion pair, PC side
   ShortStr ownHost;
-  ShortStr pairPc;             // the pair in force
+  ShortStr pairPc;  // the pair in force
   ShortStr pairHost;
   // Settings (line).
   Le16 lineSpeed;
   Le16 dataBits;
   Le16 stopBits;
-  uint8_t parity;              // 'N', 'E', 'O', 'M', 'S'
+  uint8_t parity;  // 'N', 'E', 'O', 'M', 'S'
   // Stored copies of the live host words (see the top of this file).
   Le16 storedPrintRequest;
   Le16 storedPrintFirstRow;
@@ -85,9 +85,9 @@ struct SavedState {
   ShortStr hostMask;
   ShortStr hostCommand;
   Le16 nameListIndex;
-  LeS16 nameListCount;         // -1 while ALT-V sends: the list is neither used nor changed
+  LeS16 nameListCount;  // -1 while ALT-V sends: the list is neither used nor changed
   PStr<kNameListNameLen> nameList[kNameListSize];  // entries 1..105 are nameList[0..104]
-  LeS16 terminalType;          // -1 not in terminal mode; 0..3 the terminal type
+  LeS16 terminalType;  // -1 not in terminal mode; 0..3 the terminal type
   uint8_t sending;
   uint8_t sendOpen;
   uint8_t captureAll;
@@ -100,17 +100,17 @@ struct SavedState {
   uint8_t waitingForLf;
   Le32 sendFilePos;
   Le16 scrollMode;
-  uint8_t conversionMode;      // '0'..'5'
-  ShortStr kermitSendName;     // the name last given to ALT-V
+  uint8_t conversionMode;   // '0'..'5'
+  ShortStr kermitSendName;  // the name last given to ALT-V
   ShortStr stateSignature;
-  uint8_t hostType;            // 0 VAX, 1 other
-  uint8_t startMark;           // set to 1 at start-up; read by nothing
+  uint8_t hostType;   // 0 VAX, 1 other
+  uint8_t startMark;  // set to 1 at start-up; read by nothing
   uint8_t debugLineChange;
   uint8_t debugKeyboard;
-  uint8_t debugAfterCr;        // written by the debug displays; read by nothing
+  uint8_t debugAfterCr;  // written by the debug displays; read by nothing
   ShortStr cutCharacters;
   ShortStr backupMask;
-  Le16 serialPort;             // 1..4
+  Le16 serialPort;  // 1..4
 };
 
 static_assert(alignof(SavedState) == 1);
@@ -178,19 +178,19 @@ static_assert(offsetof(SavedState, serialPort) == 10269);
 extern SavedState savedState;
 
 // Settings that are not in the record; they always come from the option sources.
-extern uint16_t screensToKeep;   // 0..17
-extern ShortStr stateFileName;   // empty: no state file
-extern ShortStr homeDirectory;   // ends in "\" or ":"
-extern ShortStr optionsFileName; // empty stops the options-file chain
+extern uint16_t screensToKeep;    // 0..17
+extern ShortStr stateFileName;    // empty: no state file
+extern ShortStr homeDirectory;    // ends in "\" or ":"
+extern ShortStr optionsFileName;  // empty stops the options-file chain
 
 // The live host words, installed in the engine with SetHostVariables.
 extern uint16_t printRequest;
 extern uint16_t printFirstRow;
 extern uint16_t printLastRow;
-extern uint16_t noLocalEcho;     // also the e option's setting
+extern uint16_t noLocalEcho;  // also the e option's setting
 
 // Program-wide variables of the shell.
-extern uint8_t quitFlag;         // set by the engine's key readers on ALT-Z
+extern uint8_t quitFlag;  // set by the engine's key readers on ALT-Z
 inline LeS16& terminalType = savedState.terminalType;
 extern ShortStr startDirectory;  // the current directory read at start-up or by "="
 extern uint8_t lastMenuKey;      // initially a blank

@@ -35,7 +35,9 @@ void DeriveUiAttributes() {
   uiAttributes.attrReverseBlink = entry(12);
 }
 
-void MoveCursorTo(uint16_t x, uint16_t y) { WriteTextAt(x, y, uiAttributes.attrNormal, ShortStr(), 1); }
+void MoveCursorTo(uint16_t x, uint16_t y) {
+  WriteTextAt(x, y, uiAttributes.attrNormal, ShortStr(), 1);
+}
 
 void ClearToEol(uint16_t x, uint16_t y) {
   MoveCursorTo(x, y);
@@ -125,13 +127,19 @@ void EditField(ShortStr& text, const ShortStr& initial, CharSet allowed, uint16_
         continue;
       case kKeyDel: s.erase(size_t(pos - 1), 1); continue;
       case kKeyHome: pos = 1; continue;
-      case kKeyLeft: if (pos > 1) --pos; continue;
-      case kKeyRight: if (pos < int(width)) ++pos; continue;
+      case kKeyLeft:
+        if (pos > 1) --pos;
+        continue;
+      case kKeyRight:
+        if (pos < int(width)) ++pos;
+        continue;
       case kKeyEnd: pos = EndPosition(s, pos); continue;
       case kKeyIns:
         insert = !insert;
-        if (insert) SetCursorShape(0, 7);
-        else SetCursorShape(6, 7);
+        if (insert)
+          SetCursorShape(0, 7);
+        else
+          SetCursorShape(6, 7);
         continue;
       default: break;
     }
@@ -172,8 +180,10 @@ void IOErrorNotice(bool& failed) {
   failed = false;
   int number = 0;
   // The file layer's last error is taken as DOS's IOResult takes it: read and cleared.
-  if (pendingDosError != 0) number = pendingDosError & 0xFF;
-  else number = TakeDosError();
+  if (pendingDosError != 0)
+    number = pendingDosError & 0xFF;
+  else
+    number = TakeDosError();
   pendingDosError = 0;
   if (number == 0) return;
   lastIOError = uint16_t(number);

@@ -31,7 +31,6 @@ extern uint16_t pendingDosError;
 // someone else why an operation failed.
 extern uint16_t lastIOError;
 
-
 // A set of CP437 characters, as EditField's allowed set.
 using CharSet = std::bitset<256>;
 CharSet CharRange(uint8_t first, uint8_t last);

@@ -12,7 +12,12 @@
 // Numbers of the four slots, as GL, GR and saved_gl name them.
 enum SlotNumber : uint16_t { kSlotG0 = 0, kSlotG1 = 1, kSlotG2 = 2, kSlotG3 = 3 };
 // Numbers of the four tables, as G0..G3 name them.
-enum TableNumber : uint16_t { kTableSuomId = 0, kTableUsAscii = 1, kTableSpeGra = 2, kTableSuppl = 3 };
+enum TableNumber : uint16_t {
+  kTableSuomId = 0,
+  kTableUsAscii = 1,
+  kTableSpeGra = 2,
+  kTableSuppl = 3
+};
 constexpr int kTableCount = 4;
 
 using CharTable = std::array<uint8_t, 128>;
@@ -28,7 +33,9 @@ inline unsigned TableNumberOfSlot(uint16_t slot) {
   if (slot < 4) std::memcpy(&table, reinterpret_cast<const uint8_t*>(&work.G0) + 4 * slot, 2);
   return table < kTableCount ? table : unsigned(BaseSet());
 }
-inline const uint8_t* TableOfSlot(uint16_t slot) { return charTables[TableNumberOfSlot(slot)].data(); }
+inline const uint8_t* TableOfSlot(uint16_t slot) {
+  return charTables[TableNumberOfSlot(slot)].data();
+}
 
 // The glyph of every byte that prints in ground, 20h..7Eh through one table and A0h..FFh
 // through another, in one lookup; kNotText for every other byte.
@@ -37,7 +44,9 @@ using TextTable = std::array<uint16_t, 256>;
 extern const std::array<TextTable, kTableCount * kTableCount> textTables;  // [left * 4 + right]
 // The text table of the present GL and GR.
 inline const uint16_t* TextTableInUse() {
-  return textTables[TableNumberOfSlot(work.GL.target) * kTableCount + TableNumberOfSlot(work.GR.target)].data();
+  return textTables[TableNumberOfSlot(work.GL.target) * kTableCount +
+                    TableNumberOfSlot(work.GR.target)]
+      .data();
 }
 
 // Glyph of a printable byte 20h..7Eh through GL or a pending single shift, which it ends.
@@ -57,7 +66,8 @@ inline const uint8_t* PlainTextTable() {
   // Worked out after every operation: the fields that must be 0 are tested together.
   if ((unsaved.seq_state | work.protect_mode | unsaved.pending_count) != 0) return nullptr;
   if (ShadowRowAt(work.kursori_y).flagged) return nullptr;
-  if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2) return nullptr;
+  if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2)
+    return nullptr;
   return TableOfSlot(work.GL.target);
 }
 inline void RefreshPlainTextTable() {

@@ -62,7 +62,8 @@ WorkArea WorkAreaAtLoad() {
 void KeepWorkAreaInBounds() {
   work.kursori_x = uint8_t(std::clamp<int>(work.kursori_x, 1, kScreenCols));
   work.kursori_y = uint8_t(std::clamp<int>(work.kursori_y, 1, kScreenRows));
-  if (work.rullaus_alku < 1 || work.rullaus_alku >= work.rullaus_loppu || work.rullaus_loppu > kTermRows) {
+  if (work.rullaus_alku < 1 || work.rullaus_alku >= work.rullaus_loppu ||
+      work.rullaus_loppu > kTermRows) {
     work.rullaus_alku = 1;
     work.rullaus_loppu = kTermRows;
   }
@@ -73,7 +74,9 @@ int ClampedStart(uint16_t x, uint16_t y) {
   return (cy - 1) * kScreenCols + (cx - 1);
 }
 
-int ClampedCount(uint16_t count, int start) { return std::clamp<int>(count, 1, kScreenCells - start); }
+int ClampedCount(uint16_t count, int start) {
+  return std::clamp<int>(count, 1, kScreenCells - start);
+}
 
 // How every operation that interprets ends: the changes shown (unless held back), whether
 // the next byte may take the plain-text path worked out, and the cursor placed.
@@ -93,7 +96,8 @@ void LoadEngineValues() {
   unsaved.hold_ref = &holdUntilInstalled;
   for (int y = 0; y < kScreenRows; ++y) {
     unsaved.row_of[y] = uint8_t(y);
-    std::fill(std::begin(unsaved.shadow_rows[y].cells), std::end(unsaved.shadow_rows[y].cells), uint16_t(0x0720));
+    std::fill(std::begin(unsaved.shadow_rows[y].cells), std::end(unsaved.shadow_rows[y].cells),
+              uint16_t(0x0720));
   }
   unsaved.report_parity = 'N';
   unsaved.report_data_bits = 8;
@@ -201,9 +205,10 @@ void ReadScreen(uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
 
 void WriteScreen(const uint16_t* cells, uint16_t count, uint16_t x, uint16_t y) {
   int start = ClampedStart(x, y), n = ClampedCount(count, start);
-  ForEachRowPart(start, start + n, [cells, start](ShadowRow& row, int first, int length, int index) {
-    std::memcpy(row.cells + first, cells + (index - start), size_t(length) * 2);
-  });
+  ForEachRowPart(start, start + n,
+                 [cells, start](ShadowRow& row, int first, int length, int index) {
+                   std::memcpy(row.cells + first, cells + (index - start), size_t(length) * 2);
+                 });
   MarkPending(start, n);
   FlushPending();
   RefreshPlainTextTable();

@@ -27,22 +27,23 @@ uint16_t& PrintRequest() { return *unsaved.print_request_ref; }
 
 // --- replies ---------------------------------------------------------------------------
 
-void ReplyDeviceAttributes() {
-  AppendReply(AtVt100Level() ? "\x1b[?1;2c" : "\x1b[?62;2;6;9c");
-}
+void ReplyDeviceAttributes() { AppendReply(AtVt100Level() ? "\x1b[?1;2c" : "\x1b[?62;2;6;9c"); }
 
 void ReplyCursorPosition() {
   char s[16];
-  int n = std::snprintf(s, sizeof s, "\x1b[%u;%uR", unsigned(work.kursori_y), unsigned(work.kursori_x));
+  int n =
+      std::snprintf(s, sizeof s, "\x1b[%u;%uR", unsigned(work.kursori_y), unsigned(work.kursori_x));
   AppendReply(std::string_view(s, size_t(n)));
 }
 
 // DECREPTPARM: parity, data bits and the line speed as DEC's speed code, twice.
 const char* SpeedCode(unsigned speed) {
-  static constexpr struct { unsigned below; const char* code; } kCodes[] = {
-      {85, "8;8"},       {120, "16;16"},    {160, "32;32"},     {310, "48;48"},
-      {610, "56;56"},    {1210, "64;64"},   {2410, "88;88"},    {4810, "104;104"},
-      {9610, "112;112"}, {19210, "120;120"}};
+  static constexpr struct {
+    unsigned below;
+    const char* code;
+  } kCodes[] = {{85, "8;8"},       {120, "16;16"},    {160, "32;32"},  {310, "48;48"},
+                {610, "56;56"},    {1210, "64;64"},   {2410, "88;88"}, {4810, "104;104"},
+                {9610, "112;112"}, {19210, "120;120"}};
   for (const auto& c : kCodes)
     if (speed < c.below) return c.code;
   return "128;128";  // DEC's next code; lines faster than 19200 bits/s
@@ -90,8 +91,8 @@ struct Row {
 };
 
 template <class Action, size_t N>
-constexpr ByteTable<Action, N> MakeByteTable(std::initializer_list<Row<Action>> rows, Action otherwise,
-                                             const char* otherwiseName) {
+constexpr ByteTable<Action, N> MakeByteTable(std::initializer_list<Row<Action>> rows,
+                                             Action otherwise, const char* otherwiseName) {
   ByteTable<Action, N> t{};
   for (auto& a : t.actions) a = otherwise;
   for (auto& n : t.names) n = otherwiseName;
@@ -142,7 +143,8 @@ using FinalTable = ByteTable<FinalAction, 128>;
 void NoAction(uint8_t) {}
 
 // otherwise (and its name) is the row of every final not listed.
-constexpr FinalTable MakeTable(std::initializer_list<Row<FinalAction>> finals, FinalAction otherwise = NoAction,
+constexpr FinalTable MakeTable(std::initializer_list<Row<FinalAction>> finals,
+                               FinalAction otherwise = NoAction,
                                const char* otherwiseName = nullptr) {
   return MakeByteTable<FinalAction, 128>(finals, otherwise, otherwiseName);
 }
@@ -316,7 +318,8 @@ constexpr FinalTable kSecondaryFinals = MakeTable({
 });
 // clang-format on
 
-constexpr FinalTable kSoftResetFinals = MakeTable({}, [](uint8_t) { SoftReset(); }, "DECSTR");
+constexpr FinalTable kSoftResetFinals = MakeTable(
+    {}, [](uint8_t) { SoftReset(); }, "DECSTR");
 
 // ESC # final: every final marks the line (MarkLine tells the lower half from the rest).
 // clang-format off
@@ -447,8 +450,8 @@ const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     const uint8_t state = unsaved.seq_state;
     uint8_t b = *p;
-    if (state == kGround && (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) && work.insert_mode != 1 &&
-        work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
+    if (state == kGround && (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) &&
+        work.insert_mode != 1 && work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
       const uint8_t* printed = PrintRun(p, end, TextTableInUse());
       if (printed != p) {
         p = printed;
@@ -481,7 +484,8 @@ ByteStep ByteStepOf(uint8_t state, uint8_t b) {
   if (state == kGround) return {b == 0x7F ? ByteStep::kIgnored : ByteStep::kText, false, nullptr};
   if (c == 0x20 || c == 0x7F) return {ByteStep::kIgnored, false, nullptr};
   const FinalTable* finals = FinalsOfState(state);
-  const bool parameter = CollectingParameters(state) && (IsParameterMarker(c) || c == ';' || unsigned(c - '0') <= 9);
+  const bool parameter =
+      CollectingParameters(state) && (IsParameterMarker(c) || c == ';' || unsigned(c - '0') <= 9);
   if (!finals || parameter) return {ByteStep::kSequence, false, nullptr};
   return {ByteStep::kSequence, false, finals->names[c]};
 }

@@ -18,7 +18,9 @@ inline void StartEscape() {
 // or "!" after it) are that byte with this bit, so one test finds them.
 constexpr uint8_t kCollecting = 0x80;
 inline bool CollectingParameters(uint8_t s) { return (s & kCollecting) != 0; }
-inline void EnterParameterState(uint8_t introducer) { unsaved.seq_state = uint8_t(introducer | kCollecting); }
+inline void EnterParameterState(uint8_t introducer) {
+  unsaved.seq_state = uint8_t(introducer | kCollecting);
+}
 
 // ESC [: the parameters of a control sequence begin.
 inline void StartControlSequence() {
@@ -31,7 +33,8 @@ inline void StartControlSequence() {
 // register; returns the first other byte. Digits accumulate modulo 65536. Seven
 // parameters are kept; after the seventh separator the digits go to the last slot, which
 // nothing reads.
-[[gnu::always_inline]] inline const uint8_t* CollectParameters(const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline const uint8_t* CollectParameters(const uint8_t* p,
+                                                               const uint8_t* end) {
   unsigned index = unsaved.param_index, value = unsaved.params[index];
   for (; p < end; ++p) {
     unsigned digit = unsigned(*p) - '0';
@@ -50,7 +53,9 @@ inline void StartControlSequence() {
 }
 
 // A digit or ";" of a control sequence's parameters; false for any other byte.
-[[gnu::always_inline]] inline bool CollectParameterByte(uint8_t b) { return CollectParameters(&b, &b + 1) != &b; }
+[[gnu::always_inline]] inline bool CollectParameterByte(uint8_t b) {
+  return CollectParameters(&b, &b + 1) != &b;
+}
 
 // The bytes that only carry a sequence forward (ESC, the "[" or introducer after it,
 // parameter digits and separators), done at once; false for every other byte, which then

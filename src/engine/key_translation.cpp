@@ -15,10 +15,10 @@ namespace {
 struct KeyTable {
   const uint8_t* image = nullptr;
   size_t size = 0;
-  size_t key_codes = 0;    // byte offset of section 1
-  size_t key_offsets = 0;  // byte offset of section 2
-  size_t key_count = 0;    // words in section 1, its closing zero word included
-  size_t key_seq_base = 0; // byte offset of section 3
+  size_t key_codes = 0;     // byte offset of section 1
+  size_t key_offsets = 0;   // byte offset of section 2
+  size_t key_count = 0;     // words in section 1, its closing zero word included
+  size_t key_seq_base = 0;  // byte offset of section 3
   // Byte offset of the next word of the sequence in progress; none when past the image.
   size_t key_seq_pos = 0;
   bool sequence_pending = false;

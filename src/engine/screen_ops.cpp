@@ -38,7 +38,9 @@ void Fill(uint16_t* to, int n, uint16_t cell) {
 
 // Cells [start, end) become copies of cell.
 void FillCells(int start, int end, uint16_t cell) {
-  ForEachRowPart(start, end, [cell](ShadowRow& row, int first, int count, int) { Fill(row.cells + first, count, cell); });
+  ForEachRowPart(start, end, [cell](ShadowRow& row, int first, int count, int) {
+    Fill(row.cells + first, count, cell);
+  });
 }
 
 // Cells [start, end) become blank cells: a space, blank_attr, flags 0.
@@ -160,7 +162,8 @@ void InsertBlankAtCursor() {
 // Where this loop falls among the cache lines moved the speed of plain text by a tenth with
 // changes elsewhere in the engine (the same instructions, measured by bench_engine); on a
 // cache line of its own it keeps one speed.
-[[gnu::aligned(64)]] const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text) {
+[[gnu::aligned(64)]] const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end,
+                                             const uint16_t* text) {
   const uint16_t attr = uint16_t(work.current_attr << 8);
   while (p < end && text[*p] != kNotText) {
     unsaved.cursor_dirty = 1;

@@ -48,14 +48,18 @@ inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kurs
 // cell, which keeps its line mark and takes protect_mode.
 [[gnu::always_inline]] inline void PutChar(uint8_t glyph) {
   unsaved.cursor_dirty = 1;
-  if (work.wrap_pending == 1) [[unlikely]] WrapToNextLine();
-  if (work.insert_mode == 1) [[unlikely]] InsertBlankAtCursor();
+  if (work.wrap_pending == 1) [[unlikely]]
+    WrapToNextLine();
+  if (work.insert_mode == 1) [[unlikely]]
+    InsertBlankAtCursor();
   const int cell = CursorCell(), col = work.kursori_x - 1;
   ShadowRow& row = ShadowRowAt(work.kursori_y);
   const uint8_t flags = row.flags[col];
-  if (flags & kFlagLowerHalf) [[unlikely]] glyph = LowerHalfGlyph(glyph);
+  if (flags & kFlagLowerHalf) [[unlikely]]
+    glyph = LowerHalfGlyph(glyph);
   row.flags[col] = uint8_t((flags & 0xF0) | work.protect_mode);
-  if (work.protect_mode != 0) [[unlikely]] row.flagged = true;
+  if (work.protect_mode != 0) [[unlikely]]
+    row.flagged = true;
   row.cells[col] = uint16_t(glyph | work.current_attr << 8);
   AdvanceAfterPrint();
   MarkPending(cell, 1);

@@ -23,8 +23,10 @@ void TellText(SequenceTrace& trace, std::string& out) {
   for (char ch : trace.text) {
     const uint8_t b = uint8_t(ch);
     if (b == '"' || b == '\\') out += '\\';
-    if (b >= 0x20 && b < 0x7F) out += ch;
-    else AppendHex(out, b);
+    if (b >= 0x20 && b < 0x7F)
+      out += ch;
+    else
+      AppendHex(out, b);
   }
   out += "\"\n";
   trace.text.clear();
@@ -34,9 +36,12 @@ void TellText(SequenceTrace& trace, std::string& out) {
 void AppendRaw(std::string& out, const std::string& bytes) {
   for (char ch : bytes) {
     const uint8_t b = uint8_t(ch);
-    if (b == ESC) out += "ESC ";
-    else if (b > 0x20 && b < 0x7F) out += ch;
-    else AppendHex(out, b);
+    if (b == ESC)
+      out += "ESC ";
+    else if (b > 0x20 && b < 0x7F)
+      out += ch;
+    else
+      AppendHex(out, b);
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
 }
@@ -69,8 +74,10 @@ void TellFinal(std::string& out, const ByteStep& step, uint8_t state, uint8_t b)
   } else if (state == '#' || state == '(' || state == ')' || state == '*' || state == '+') {
     out += ' ';  // the final says which line size or which set
     const uint8_t final = b & 0x7F;
-    if (final > 0x20 && final < 0x7F) out += char(final);
-    else AppendHex(out, b);
+    if (final > 0x20 && final < 0x7F)
+      out += char(final);
+    else
+      AppendHex(out, b);
   }
   out += '\n';
 }
@@ -92,11 +99,12 @@ void TraceByte(SequenceTrace& trace, uint8_t b, std::string& out) {
     trace.sequence.clear();
   }
   switch (step.kind) {
-    case ByteStep::kText:
-      break;
+    case ByteStep::kText: break;
     case ByteStep::kIgnored:
-      if (!trace.sequence.empty()) trace.sequence += char(b);
-      else out += "DEL (ignored)\n";
+      if (!trace.sequence.empty())
+        trace.sequence += char(b);
+      else
+        out += "DEL (ignored)\n";
       break;
     case ByteStep::kControl:
       if (step.name) {
@@ -109,8 +117,10 @@ void TraceByte(SequenceTrace& trace, uint8_t b, std::string& out) {
     case ByteStep::kSequence:
       trace.sequence += char(b);
       if (unsaved.seq_state != kGround) break;  // it goes on
-      if (step.name) TellFinal(out, step, before, b);
-      else TellDropped(out, trace.sequence, " (ignored)");
+      if (step.name)
+        TellFinal(out, step, before, b);
+      else
+        TellDropped(out, trace.sequence, " (ignored)");
       trace.sequence.clear();
       break;
   }

@@ -14,7 +14,8 @@ int ScanLine(int index) { return kCursorScanLines[index > 8 ? 8 : index]; }
 
 void ResetVideoMemory() {
   for (int y = 1; y <= kScreenRows; ++y)
-    std::memcpy(videoMemory.cells + (y - 1) * kScreenCols, ShadowRowAt(y).cells, sizeof ShadowRowAt(y).cells);
+    std::memcpy(videoMemory.cells + (y - 1) * kScreenCols, ShadowRowAt(y).cells,
+                sizeof ShadowRowAt(y).cells);
   videoMemory.cursorX = videoMemory.cursorY = 1;
   ProgramCursorShape();
   videoMemory.MarkDirty(0, kScreenCells);

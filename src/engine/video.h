@@ -48,7 +48,8 @@
   else
     videoMemory.MarkDirty(cell, 1);
   videoMemory.cursorX = work.kursori_x;
-  if (videoMemory.cursorY != work.kursori_y) [[unlikely]] videoMemory.cursorY = work.kursori_y;
+  if (videoMemory.cursorY != work.kursori_y) [[unlikely]]
+    videoMemory.cursorY = work.kursori_y;
 }
 
 // Video memory as the shadow screen is, the cursor at (1, 1) in its loaded shape.

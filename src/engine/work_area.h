@@ -118,7 +118,7 @@ static_assert(offsetof(WorkArea, cursor_bottom) == 159);
 static_assert(offsetof(WorkArea, cursor_visible) == 160);
 static_assert(offsetof(WorkArea, reserved) == 161);
 
-constexpr int kTermRows = 24;        // rows 1..24 are the terminal; 25 is the status line
+constexpr int kTermRows = 24;  // rows 1..24 are the terminal; 25 is the status line
 constexpr int kParamCount = 7;
 constexpr int kReplyQueueSize = 80;
 constexpr uint8_t kFlagProtected = 0x01;
@@ -197,7 +197,9 @@ void ResetEngine();
 // Row y (1..25) of the shadow screen.
 inline ShadowRow& ShadowRowAt(int y) { return unsaved.shadow_rows[unsaved.row_of[y - 1]]; }
 // The shadow cell and the flags at cell index i = (y - 1) * 80 + (x - 1).
-inline uint16_t& ShadowCell(int i) { return ShadowRowAt(i / kScreenCols + 1).cells[i % kScreenCols]; }
+inline uint16_t& ShadowCell(int i) {
+  return ShadowRowAt(i / kScreenCols + 1).cells[i % kScreenCols];
+}
 inline uint8_t CellFlags(int i) { return ShadowRowAt(i / kScreenCols + 1).flags[i % kScreenCols]; }
 
 // Calls part(row, first, count, index) for each row that the cells [start, end) touch: the

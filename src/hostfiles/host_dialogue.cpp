@@ -14,8 +14,8 @@
 #include "serial/serial.h"
 
 const CharSet& HostLineChars() {
-  static const CharSet set = CharsOf("$-.:;<>[]_") | CharRange('0', '9') | CharRange('A', 'Z') |
-                             CharRange('a', 'z');
+  static const CharSet set =
+      CharsOf("$-.:;<>[]_") | CharRange('0', '9') | CharRange('A', 'Z') | CharRange('a', 'z');
   return set;
 }
 
@@ -84,9 +84,7 @@ void SendHostCommand(const ShortStr& command) {
   SerialFlushInput();
   SerialSendBytes(reinterpret_cast<const uint8_t*>(command.view().data()), size_t(command.size()));
   uint8_t b;
-  do {
-    WaitHostByte(b);
-  } while (b != '\n' && lastKey != kKeyAltX);
+  do { WaitHostByte(b); } while (b != '\n' && lastKey != kKeyAltX);
   if (lastKey == kKeyAltX) return;
   // The host's first output line then joins the line read next.
   if (PeekHostByte(b) && b == '\r') SerialTakeByte(b);
@@ -115,8 +113,7 @@ void InterruptHost() {
     WaitHostByte(b);
     if (lastKey == kKeyAltX) break;
     // What has come is dropped at once: only the line's falling quiet is waited for.
-    while (SerialTakeByte(b)) {
-    }
+    while (SerialTakeByte(b)) {}
     HostPause(quietMs);
     uint16_t key;
     PollKey(key);

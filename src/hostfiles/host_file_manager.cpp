@@ -84,7 +84,8 @@ constexpr KeyAction kKeyActions[] = {
 };
 
 // ALT-X, on the page as well, ends the manager.
-static_assert(AltLettersOnPage(kHostFileHelp) == (AltLettersOfTable(kKeyActions) | AltLetterBit('X')));
+static_assert(AltLettersOnPage(kHostFileHelp) ==
+              (AltLettersOfTable(kKeyActions) | AltLetterBit('X')));
 
 const KeyAction* Action(uint16_t key) {
   for (const KeyAction& a : kKeyActions)
@@ -115,8 +116,10 @@ void RunKeys() {
 
 void DrawHostFileHelp() { DrawHelpPage(kHostFileHelp, true); }
 
-void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, const ShortStr& defaultText) {
-  static const CharSet allowed = CharsOf("$*.:;<>?[\\]_\xFF") | CharRange('0', '9') | CharRange('A', 'Z');
+void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer,
+                    const ShortStr& defaultText) {
+  static const CharSet allowed =
+      CharsOf("$*.:;<>?[\\]_\xFF") | CharRange('0', '9') | CharRange('A', 'Z');
   ClearToEol(1, row);
   WriteTextAt(1, row, uiAttributes.attrBright, prompt, 1);
   const ShortStr initial = defaultText;
@@ -166,19 +169,20 @@ void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller) {
   transferState.useRequestedName = true;
 }
 
-void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t hostType, uint16_t mode) {
+void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t hostType,
+                 uint16_t mode) {
   do {
     switch (mode) {
       case kTypedFirst:
         TypeHostName(name, ShortStr("Valitse n\x84yt\x94lt\x84 = ALT-Q"), prompt);
         mode = kPickedFromList;
         break;
-      case kNameFile:
-        FileListScreen(name, prompt, kListNameFile);
-        break;
+      case kNameFile: FileListScreen(name, prompt, kListNameFile); break;
       default:
-        if (hostType == kVaxHost) HostFileManager(name, prompt, caller);
-        else TypeHostName(name, ShortStr(), prompt);
+        if (hostType == kVaxHost)
+          HostFileManager(name, prompt, caller);
+        else
+          TypeHostName(name, ShortStr(), prompt);
         break;
     }
   } while (lastKey == kKeyAltQ);
@@ -186,7 +190,8 @@ void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t ho
 
 bool MenuHostFiles() {
   ShortStr name;
-  AskHostName(name, ShortStr("Vaihda hakemisto = RETURN"), 'K', savedState.hostType, kPickedFromList);
+  AskHostName(name, ShortStr("Vaihda hakemisto = RETURN"), 'K', savedState.hostType,
+              kPickedFromList);
   if (lastKey == kKeyAltX || savedState.hostCommand.empty()) return false;
   ShortStr command = savedState.hostCommand;
   command.Append(" ");
@@ -198,16 +203,21 @@ bool MenuHostFiles() {
 
 void DosPathToVms(ShortStr& mask, const ShortStr& homeDir, char open, char close) {
   std::string_view text = mask.view();
-  if (text.find('\\') == std::string_view::npos && text.find("..") == std::string_view::npos) return;
+  if (text.find('\\') == std::string_view::npos && text.find("..") == std::string_view::npos)
+    return;
   uint8_t driveNumber = 0;
   ShortStr drive, directory, fileMask;
   SplitMaskPath(mask, driveNumber, drive, directory, fileMask);
   std::string dir(directory.view());
   for (size_t at; (at = dir.find("..")) != std::string::npos;) dir.replace(at, 2, "-");
-  if (dir == "\\") dir = homeDir.str();
-  else if (!dir.empty() && dir[0] == '\\') dir.erase(0, 1);  // a path from the home directory
-  else if (!dir.empty() && dir[0] == '-') {}                  // a path from the parent
-  else dir.insert(0, "\\");                                   // a path below the current one
+  if (dir == "\\")
+    dir = homeDir.str();
+  else if (!dir.empty() && dir[0] == '\\')
+    dir.erase(0, 1);  // a path from the home directory
+  else if (!dir.empty() && dir[0] == '-') {
+  }  // a path from the parent
+  else
+    dir.insert(0, "\\");  // a path below the current one
   for (char& c : dir)
     if (c == '\\') c = '.';
   while (!dir.empty() && dir.back() == '.') dir.pop_back();

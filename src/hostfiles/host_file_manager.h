@@ -10,14 +10,16 @@
 // Where the names come from, by nameSource: 0 picked from the manager (on a VAX host;
 // typed on another), 1 typed first (ALT-Q opens the manager), 2 the local file of names.
 // caller is 'K' from the main menu, a blank from the receive command.
-void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t hostType, uint16_t mode);
+void AskHostName(ShortStr& name, const ShortStr& prompt, char caller, uint8_t hostType,
+                 uint16_t mode);
 // The plain question; a typed name replaces any selection.
 void TypeHostName(ShortStr& name, const ShortStr& hint, const ShortStr& prompt);
 // Runs the manager until RETURN on a file (name is that file, NameList keeps the marked
 // names present in the last listing) or ALT-X (name is empty).
 void HostFileManager(ShortStr& name, const ShortStr& prompt, char caller);
 // A line of host names on row: the prompt, then the answer edited from default.
-void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer, const ShortStr& defaultText);
+void PromptHostLine(uint16_t row, const ShortStr& prompt, ShortStr& answer,
+                    const ShortStr& defaultText);
 
 // The main menu's "V": the manager, then the user's VMS command (ALT-K) typed at the host
 // with the chosen name. True when that command went to the host, whose answer terminal

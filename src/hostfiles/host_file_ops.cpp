@@ -83,7 +83,8 @@ HostStep CopyHostFiles() {
     RewindNameList();
     copyPending = true;
     copySourceDirectory = currentDirectoryText;
-    WriteTextAt(1, 5, uiAttributes.attrBright, Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
+    WriteTextAt(1, 5, uiAttributes.attrBright,
+                Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
     return HostStep::kDispatch;
   }
   if (currentDirectoryText == copySourceDirectory) return HostStep::kDispatch;
@@ -91,7 +92,8 @@ HostStep CopyHostFiles() {
     const ShortStr name = NameListAtCursor();
     ClearToEol(1, 1);
     ClearToEol(1, 3);
-    WriteTextAt(1, 3, uiAttributes.attrBright, Concat({copySourceDirectory.view(), name.view(), " "}), 0);
+    WriteTextAt(1, 3, uiAttributes.attrBright,
+                Concat({copySourceDirectory.view(), name.view(), " "}), 0);
     RunHostCommand(Command({"COPY/NoConfirm ", copySourceDirectory.view(), name.view(), " *.*"}));
     if (Aborted()) break;
     PollKey(lastKey);
@@ -116,7 +118,8 @@ HostStep DeleteHostFiles() {
     if (!file) name.Append(".DIR;*");
     if (NameListUsed() == 0) {
       const ShortStr current = name;
-      PromptHostLine(3, ShortStr(file ? "Poistettava tiedosto " : "Poistettava hakemisto "), name, current);
+      PromptHostLine(3, ShortStr(file ? "Poistettava tiedosto " : "Poistettava hakemisto "), name,
+                     current);
       // An emptied name would leave the host asking for one.
       if (Aborted() || name.empty()) break;
     }
@@ -129,7 +132,8 @@ HostStep DeleteHostFiles() {
       if (Aborted()) break;
       answer = UpCaseFinnish(uint8_t(lastKey & 0xFF));
       if (answer >= ' ')
-        WriteTextAt(uint16_t(question.size() + 1), 3, uiAttributes.attrBright, ShortStr(std::string(1, char(answer))), 1);
+        WriteTextAt(uint16_t(question.size() + 1), 3, uiAttributes.attrBright,
+                    ShortStr(std::string(1, char(answer))), 1);
     } while (answer != 'K' && answer != 'E');
     if (Aborted()) break;
     if (answer == 'K') {
@@ -319,7 +323,9 @@ HostStep TypeHostFile() {
     }
     if (stopped) break;
     WriteTextAt(2, 25, uiAttributes.attrReverse,
-                Concat({"  ALT-jotakin = loppu, v\x84lily\x94nti jatkaa  ", " Tiedosto: ", name.view(), "  "}), 0);
+                Concat({"  ALT-jotakin = loppu, v\x84lily\x94nti jatkaa  ",
+                        " Tiedosto: ", name.view(), "  "}),
+                0);
     if (ended) WriteTextAt(1, 25, uiAttributes.attrReverse, " [End Of File] ", 0);
     WaitKey(lastKey);
     if (Extended(lastKey) || ended) break;

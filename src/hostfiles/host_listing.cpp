@@ -119,7 +119,8 @@ bool AskHost(const char* command) {
 
 // The lines after DIRECTORY's first one, up to the NUL: files and directories, each in the
 // order listed. false when ALT-X or a full heap ended it.
-bool ReadListing(uint8_t last, std::vector<HostListed>& files, std::vector<HostEntry>& subdirectories) {
+bool ReadListing(uint8_t last, std::vector<HostListed>& files,
+                 std::vector<HostEntry>& subdirectories) {
   const bool sizes = savedState.showDetails;
   while (last != 0) {
     ShortStr line;
@@ -141,7 +142,8 @@ bool ReadListing(uint8_t last, std::vector<HostListed>& files, std::vector<HostE
     try {
       if (file) {
         uint8_t attr = uiAttributes.attrBright;
-        MarkIfListed(ShortStr(entry.name.view()), attr, uint32_t(entry.sizeBytes < 0 ? 0 : entry.sizeBytes));
+        MarkIfListed(ShortStr(entry.name.view()), attr,
+                     uint32_t(entry.sizeBytes < 0 ? 0 : entry.sizeBytes));
         m.listedBytes = SaturatingAdd(m.listedBytes, entry.sizeBytes);
         files.push_back({entry, attr, false});
       } else {
@@ -178,7 +180,8 @@ int EndColumn(int n, int col) {
 }
 
 // How many of the names from first on fit on one page after the links.
-size_t FittingNames(const std::vector<size_t>& links, const std::vector<size_t>& rest, size_t first) {
+size_t FittingNames(const std::vector<size_t>& links, const std::vector<size_t>& rest,
+                    size_t first) {
   int lastCol = 0, lastRow = 1, col, row;
   for (size_t i : links) {
     if (!PlaceName(m.listed[i].entry.name.size(), lastCol, lastRow, col, row)) return 0;
@@ -212,9 +215,11 @@ std::vector<size_t> PageNames() {
     m.pageStarts.push_back(start);
   }
   m.page = std::clamp(m.page, 0, int(m.pageStarts.size()) - 1);
-  const size_t end = size_t(m.page) + 1 < m.pageStarts.size() ? m.pageStarts[size_t(m.page) + 1] : rest.size();
+  const size_t end =
+      size_t(m.page) + 1 < m.pageStarts.size() ? m.pageStarts[size_t(m.page) + 1] : rest.size();
   std::vector<size_t> page = links;
-  page.insert(page.end(), rest.begin() + long(m.pageStarts[size_t(m.page)]), rest.begin() + long(end));
+  page.insert(page.end(), rest.begin() + long(m.pageStarts[size_t(m.page)]),
+              rest.begin() + long(end));
   return page;
 }
 
@@ -283,7 +288,8 @@ void ShowGridFullNotice() {
   if (!m.gridFull) return;
   WriteTextAt(1, 25, uiAttributes.attrReverse, kGridFullText, 0);
   WriteTextAt(51, 25, uiAttributes.attrNormal,
-              Concat({"  PgDn/PgUp: sivu ", std::to_string(m.page + 1), "/", std::to_string(m.pageStarts.size())}),
+              Concat({"  PgDn/PgUp: sivu ", std::to_string(m.page + 1), "/",
+                      std::to_string(m.pageStarts.size())}),
               0);
 }
 
@@ -316,12 +322,14 @@ ShortStr QuotaText(const ShortStr& line1, const ShortStr& line2) {
   if (size_t has = first.find("has"); has != npos) first.remove_prefix(has + 3);
   size_t block = first.find("block");
   std::string_view used = block == npos ? npos_view : first.substr(0, block);
-  std::string_view free = block == npos || block + 10 > first.size() ? npos_view : first.substr(block + 10);
+  std::string_view free =
+      block == npos || block + 10 > first.size() ? npos_view : first.substr(block + 10);
   std::string_view second = line2.view();
-  if (size_t authorized = second.find("authorized"); authorized != npos) second = second.substr(0, authorized);
+  if (size_t authorized = second.find("authorized"); authorized != npos)
+    second = second.substr(0, authorized);
   second.remove_prefix(second.size() < 2 ? second.size() : 2);
-  std::string text = "Kaikkiaan " + Kilobytes(second) + " kB  varattu " + Kilobytes(used) + " kB  tilaa " +
-                     Kilobytes(free) + " kB ";
+  std::string text = "Kaikkiaan " + Kilobytes(second) + " kB  varattu " + Kilobytes(used) +
+                     " kB  tilaa " + Kilobytes(free) + " kB ";
   return ShortStr(text);
 }
 
@@ -375,12 +383,16 @@ void MoveHostCursor(uint16_t key) {
     case kKeyUp: row = row <= 1 ? lastRow : row - 1; break;
     case kKeyDown: row = row >= lastRow ? 1 : row + 1; break;
     case kKeyLeft:
-      if (col > 1) --col;
-      else if (row > 1) col = kGridCols, --row;
+      if (col > 1)
+        --col;
+      else if (row > 1)
+        col = kGridCols, --row;
       break;
     case kKeyRight:
-      if (col < kGridCols) ++col;
-      else if (row < lastRow) col = 1, ++row;
+      if (col < kGridCols)
+        ++col;
+      else if (row < lastRow)
+        col = 1, ++row;
       break;
     case kKeyEnd: col = lastCol, row = lastRow; break;
     default: break;
@@ -490,7 +502,8 @@ void ListHostDirectory() {
     } else if (m.listed.empty() && subdirectories.empty()) {
       m.listed.push_back({HostEntry{}, uiAttributes.attrNormal, false});
     }
-    for (const HostEntry& d : subdirectories) m.listed.push_back({d, uiAttributes.attrNormal, false});
+    for (const HostEntry& d : subdirectories)
+      m.listed.push_back({d, uiAttributes.attrNormal, false});
     DrawGrid();
 
     if (!AskHost("SHOW QUOTA")) break;

@@ -31,7 +31,7 @@ struct HostCell {
   uint16_t x = 0, y = 0;  // screen column and row
   uint16_t length = 0;    // of the name shown
   HostEntry entry;
-  int32_t listed = -1;    // its place in HostManagerState::listed, -1 for none
+  int32_t listed = -1;  // its place in HostManagerState::listed, -1 for none
 };
 
 // One name of the whole listing, with the attribute it is drawn with.
@@ -54,12 +54,12 @@ struct HostManagerState {
   ShortStr pendingCommand;              // run before the next listing
   ShortStr homeDir;                     // the first component of the directory
   char openBracket = '[', closeBracket = ']';
-  ShortStr currentName;                 // the name under the cursor
-  ShortStr prompt;                      // row 5
-  bool fromMainMenu = false;            // row 3 then shows the user's VAX command
-  std::vector<HostListed> listed;       // the whole listing, in the grid's order
-  std::vector<size_t> pageStarts;       // where each page's names (after the links) begin
-  int page = 0;                         // the page shown, from 0
+  ShortStr currentName;            // the name under the cursor
+  ShortStr prompt;                 // row 5
+  bool fromMainMenu = false;       // row 3 then shows the user's VAX command
+  std::vector<HostListed> listed;  // the whole listing, in the grid's order
+  std::vector<size_t> pageStarts;  // where each page's names (after the links) begin
+  int page = 0;                    // the page shown, from 0
 };
 extern HostManagerState hostManager;
 // Row 25 when names were left out.

@@ -31,7 +31,8 @@ int64_t Number(std::string_view s) {
 int64_t DateValue(std::string_view s) {
   const size_t space = s.find(' ');
   std::string_view date = s.substr(0, space);
-  std::string_view time = space == std::string_view::npos ? std::string_view() : s.substr(space + 1);
+  std::string_view time =
+      space == std::string_view::npos ? std::string_view() : s.substr(space + 1);
   if (!Digits(date) || (date.size() != 6 && date.size() != 8)) return -1;
   std::tm tm{};
   int year = int(Number(date.substr(0, date.size() - 4)));

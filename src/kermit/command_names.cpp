@@ -7,8 +7,8 @@
 #include "kermit/transfer.h"
 #include "localfiles/dosfs/dosfs.h"
 #include "localfiles/file_list_screen.h"
-#include "localfiles/name_prompt.h"
 #include "localfiles/name_list.h"
+#include "localfiles/name_prompt.h"
 #include "platform/keys.h"
 
 namespace {
@@ -60,8 +60,7 @@ void SendFiles(const ShortStr& fileType, const ShortStr& givenName) {
   if (failed) return;
   if (asking && savedState.nameSource != kNamesFromFile) {
     ClearScreen();
-    if (NameListEmpty())
-      WriteTextAt(1, 3, uiAttributes.attrBright, Join(kSendingFile, name), 0);
+    if (NameListEmpty()) WriteTextAt(1, 3, uiAttributes.attrBright, Join(kSendingFile, name), 0);
     if (!AskTemplate(kRemoteName, templ)) return;
     savedState.lastSendTarget = templ;
   }

@@ -62,7 +62,8 @@ void InterruptedNotice() {
   WriteTextAt(1, 24, uiAttributes.attrBright, line, 0);
   SetCursorShape(8, 7);
   ClearToEol(1, 25);
-  WriteTextAt(1, 25, uiAttributes.attrReverse, ShortStr("        SIIRTO KESKEYTETTIIN!  Jatka "), 1);
+  WriteTextAt(1, 25, uiAttributes.attrReverse, ShortStr("        SIIRTO KESKEYTETTIIN!  Jatka "),
+              1);
   WriteTextAt(0, 0, uiAttributes.attrReverseBlink, ShortStr(" ESC "), 1);
   uint16_t key;
   do WaitKey(key);
@@ -85,8 +86,8 @@ bool SendMatching(const ShortStr& name, const ShortStr& templ) {
   dir.Append(directory.view());
   bool any = false;
   DosSearch search;
-  for (uint16_t error = DosFindFirst(name, kAttrArchive, search);
-       error == kDosOk && GoingOn(); error = DosFindNext(search)) {
+  for (uint16_t error = DosFindFirst(name, kAttrArchive, search); error == kDosOk && GoingOn();
+       error = DosFindNext(search)) {
     const FileEntry& entry = search.entry;
     if (entry.attr & kAttrDirectory) continue;
     any = true;
@@ -228,9 +229,7 @@ void FinishFile(KermitStatus status, bool listMode) {
       SetCursorShape(8, 7);
       NotSucceededNotice();
       uint16_t key;
-      do {
-        WaitKey(key);
-      } while (key != kKeyEsc && key != kKeyAltX);
+      do { WaitKey(key); } while (key != kKeyEsc && key != kKeyAltX);
       lastKey = key;
       ClearToEol(1, 10);
     }

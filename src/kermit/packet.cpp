@@ -50,8 +50,8 @@ namespace {
 // What we put in QBIN: on a 7-bit line we ask for 8th-bit prefixing, on an 8-bit line we
 // only agree to it.
 uint8_t OurQbin(int dataBits) { return dataBits == 7 ? '&' : 'Y'; }
-int lastDataBits = 8;      // the line our last Send-Init (or answer) was made for
-uint8_t answerCheck = '1'; // the CHKT of our answer to the partner's Send-Init
+int lastDataBits = 8;       // the line our last Send-Init (or answer) was made for
+uint8_t answerCheck = '1';  // the CHKT of our answer to the partner's Send-Init
 
 constexpr int kOurCapas = kCapasLong | kCapasWindows | kCapasAttributes;
 
@@ -150,7 +150,8 @@ bool crcTableMade = false;
 void MakeCrcTable() {
   for (int i = 0; i < 256; i++) {
     uint16_t crc = uint16_t(i);
-    for (int k = 0; k < 8; k++) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
+    for (int k = 0; k < 8; k++)
+      crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
     crcTable[i] = crc;
   }
   crcTableMade = true;

@@ -24,10 +24,10 @@ enum class KermitStatus : int16_t {
   kCarriageReturn = 1,  // the stop byte came: a CR (or a NUL terminator) inside a packet
   kNotStarted = 1,      // StartHostKermit: ALT-X stopped the host's start-up
   kTimeOut = -1,
-  kBadCheck = -2,       // also a length that leaves no room for the fields
-  kLineLost = -3,       // the line is down: nothing more can come
+  kBadCheck = -2,  // also a length that leaves no room for the fields
+  kLineLost = -3,  // the line is down: nothing more can come
   kAborted = 3,
-  kAltX = 0x2D00,       // ALT-X (the value of its key word)
+  kAltX = 0x2D00,  // ALT-X (the value of its key word)
 };
 
 // The longest normal packet (MAXL): LEN must stay a printable character.
@@ -110,7 +110,7 @@ struct KermitParams {
   uint8_t agreedBlockCheck = 1;
   uint8_t repeatPrefix = 0;  // 0: no repeat counts
   bool longPackets = false;
-  int theirLongMax = 0;      // the partner's MAXLX: the longest extended packet we send it
+  int theirLongMax = 0;  // the partner's MAXLX: the longest extended packet we send it
   int window = 1;
   bool attributes = false;
   // 0: the time-out is the poll count; otherwise milliseconds on the clock.

@@ -173,7 +173,8 @@ void ReceivePacketFrom(KermitByteSource source, char& type, int16_t& seq, Kermit
     r.source(13, r.b, status);
     if (status == KermitStatus::kCarriageReturn) status = KermitStatus::kOk;
   } while (status == KermitStatus::kOk && r.b != kermitParams.mark);
-  while (status == KermitStatus::kOk && !ReadAfterMark(r, type, seq, data) && status == KermitStatus::kOk)
+  while (status == KermitStatus::kOk && !ReadAfterMark(r, type, seq, data) &&
+         status == KermitStatus::kOk)
     WriteAtCursor(" UUSIKSI! ");
   if (status != KermitStatus::kOk) {
     type = ' ';
@@ -291,7 +292,8 @@ void DecodeDataField(const KermitData& data, BufferedFile& f, bool& failed) {
   static std::string bytes;
   bytes.clear();
   DecodeDataBytes(data, conversionTable.map, bytes);
-  for (size_t i = 0; i < bytes.size() && !failed; i++) WriteBufferedByte(f, uint8_t(bytes[i]), failed);
+  for (size_t i = 0; i < bytes.size() && !failed; i++)
+    WriteBufferedByte(f, uint8_t(bytes[i]), failed);
   transferState.bytes += uint64_t(bytes.size());
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/ui.h"
 #include "engine/engine.h"
-#include "kermit/transfer.h"
+#include "kermit/transfer_state.h"
 
 namespace {
 

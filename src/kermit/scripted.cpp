@@ -65,8 +65,7 @@ void StartScriptedTransfers(HeadlessFrontend& display, const ScriptedLine& s) {
   lastKey = 0;
   platformOptions.com[0] = s.line;
   SerialInstall(1);
-  SerialSetLine(LineSpeed(), savedState.dataBits, savedState.stopBits,
-                char(savedState.parity));
+  SerialSetLine(LineSpeed(), savedState.dataBits, savedState.stopBits, char(savedState.parity));
 }
 
 void StopScriptedTransfers() {

@@ -7,10 +7,10 @@
 #include "platform/headless.h"
 
 struct ScriptedLine {
-  std::string line;        // the LINE of COM1 (see the serial driver)
+  std::string line;  // the LINE of COM1 (see the serial driver)
   int dataBits = 8;
   char parity = 'N';
-  uint8_t hostType = 1;    // 0 VAX, 1 muut
+  uint8_t hostType = 1;  // 0 VAX, 1 muut
   char conversionMode = '1';
 };
 

@@ -17,14 +17,6 @@
 #include "platform/keys.h"
 #include "serial/serial.h"
 
-TransferState transferState;
-
-void ResetTransferState() { transferState = TransferState{}; }
-
-void ReportFileResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
-  if (transferState.fileResultReport) transferState.fileResultReport(name, bytes, status);
-}
-
 // The states read as the protocol's letters do.
 using enum KermitState;
 
@@ -106,8 +98,8 @@ void SendStep(KermitTransaction& t, const KermitData& data) {
   // the first Finish that reaches it and leaves; one sent again would find nobody.
   const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
   auto oldAnswer = [&] {
-    return t.status == KermitStatus::kOk && kermitParams.window > 1 && (rtype == 'Y' || rtype == 'N') &&
-           rseq != t.seq && rseq != NextSeq(t.seq);
+    return t.status == KermitStatus::kOk && kermitParams.window > 1 &&
+           (rtype == 'Y' || rtype == 'N') && rseq != t.seq && rseq != NextSeq(t.seq);
   };
   auto restOfWindow = [&] {
     return afterWindow && t.state == kGeneric &&
@@ -142,9 +134,7 @@ void SendStep(KermitTransaction& t, const KermitData& data) {
       t.state = kSendInit;
       t.seq = 0;
       break;
-    default:
-      t.state = kAbort;
-      break;
+    default: t.state = kAbort; break;
   }
   if (rtype == 'Y' && rseq == t.seq) {
     t.tries = 0;
@@ -247,9 +237,7 @@ void SendWindow(KermitTransaction& t, BufferedFile& file, bool& readFailed) {
           ShowKermitError(rdata.Short());
           t.state = kAbort;
           break;
-        default:
-          t.state = kAbort;
-          break;
+        default: t.state = kAbort; break;
       }
     }
     if (t.state == kAbort) {
@@ -308,15 +296,9 @@ void SendTransaction(KermitTransaction& t, BufferedFile& file, const ShortStr& r
           }
         }
         break;
-      case kEndOfFile:
-        SendStep(t, KermitData(t.refused ? "D" : ""));
-        break;
-      case kBreak:
-        SendStep(t, KermitData());
-        break;
-      case kAbort:
-        t.status = KermitStatus::kAborted;
-        return;
+      case kEndOfFile: SendStep(t, KermitData(t.refused ? "D" : "")); break;
+      case kBreak: SendStep(t, KermitData()); break;
+      case kAbort: t.status = KermitStatus::kAborted; return;
       default:
         if (t.refused) t.status = KermitStatus::kAborted;
         return;
@@ -459,9 +441,7 @@ void FileStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& 
               const ShortStr& localTemplate) {
   switch (rtype) {
     case 'S':
-    case 'Z':
-      AckPrevious(t, rtype, rseq);
-      break;
+    case 'Z': AckPrevious(t, rtype, rseq); break;
     case 'F':
       if (rseq != t.seq) {
         t.state = kAbort;
@@ -486,11 +466,8 @@ void FileStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& 
         t.state = kAbort;
       break;
     }
-    case 'E':
-      break;
-    default:
-      t.state = kAbort;
-      break;
+    case 'E': break;
+    default: t.state = kAbort; break;
   }
 }
 
@@ -602,9 +579,7 @@ void DataStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& 
         AckPrevious(t, rtype, rseq);
       }
       break;
-    case 'F':
-      AckPrevious(t, rtype, rseq);
-      break;
+    case 'F': AckPrevious(t, rtype, rseq); break;
     case 'Z':
       if (rseq != t.seq) {
         t.state = kAbort;
@@ -630,11 +605,8 @@ void DataStep(KermitTransaction& t, char rtype, int16_t rseq, const KermitData& 
         t.state = kFileHeader;
       }
       break;
-    case 'E':
-      break;
-    default:
-      t.state = kAbort;
-      break;
+    case 'E': break;
+    default: t.state = kAbort; break;
   }
 }
 
@@ -660,8 +632,10 @@ void ReceiveFromServer(KermitState startState, const ShortStr& remoteName,
       case kAbort:
         // The partner is still sending when we failed its file ourselves: an error packet
         // tells it to stop.
-        if (transferState.failure.empty()) SendPacket('I', 0, KermitData());
-        else SendPacket('E', t.seq, EncodedName(transferState.failure));
+        if (transferState.failure.empty())
+          SendPacket('I', 0, KermitData());
+        else
+          SendPacket('E', t.seq, EncodedName(transferState.failure));
         running = false;
         break;
       case kInitialize:
@@ -753,8 +727,8 @@ void DrainLine() {
   SerialFlushInput();
   if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
   const auto end = Clock::now() + kLongestDrain;
-  for (auto lastByte = Clock::now(); Clock::now() - lastByte < kQuietTime && Clock::now() < end &&
-                                     !SerialLineLost();) {
+  for (auto lastByte = Clock::now();
+       Clock::now() - lastByte < kQuietTime && Clock::now() < end && !SerialLineLost();) {
     uint8_t b;
     if (SerialTakeByte(b)) {
       lastByte = Clock::now();
@@ -795,7 +769,6 @@ void FinishServer(KermitStatus& status) {
   }
   status = t.status;
   // Not acknowledged after every try: not a success.
-  if (t.state != kGenericDone && status != KermitStatus::kAltX &&
-      status != KermitStatus::kLineLost)
+  if (t.state != kGenericDone && status != KermitStatus::kAltX && status != KermitStatus::kLineLost)
     status = KermitStatus::kAborted;
 }

@@ -137,8 +137,9 @@ bool IsDirectoryLink(const Listed& item) {
 // The cut notice, and which page of how many is shown with the keys that turn them.
 void ShowCutMessage(const ListScreen& s) {
   WriteTextAt(1, 25, ui().attrReverse, kTooMany, 0);
-  WriteTextAt(51, 25, ui().attrNormal,
-              Concat({"  PgDn/PgUp: sivu ", std::to_string(s.page + 1), "/", std::to_string(s.pages)}), 0);
+  WriteTextAt(
+      51, 25, ui().attrNormal,
+      Concat({"  PgDn/PgUp: sivu ", std::to_string(s.page + 1), "/", std::to_string(s.pages)}), 0);
 }
 
 // The entries of the page shown: all of them when they fit; otherwise "\" and ".." first on
@@ -146,7 +147,8 @@ void ShowCutMessage(const ListScreen& s) {
 std::vector<size_t> PageEntries(ListScreen& s) {
   const int capacity = std::min(kMaxEntries, (25 - s.firstRow) * kPerRow);
   std::vector<size_t> page, links, rest;
-  for (size_t i = 0; i < s.listed.size(); ++i) (IsDirectoryLink(s.listed[i]) ? links : rest).push_back(i);
+  for (size_t i = 0; i < s.listed.size(); ++i)
+    (IsDirectoryLink(s.listed[i]) ? links : rest).push_back(i);
   s.cut = int(s.listed.size()) > capacity;
   if (!s.cut) {
     s.pages = 1;
@@ -174,7 +176,8 @@ void DrawPage(ListScreen& s) {
     s.isDirectory[n] = item.directory;
     s.drawnAttribute[n] = item.attribute;
     s.listedIndex[n] = i;
-    WriteTextAt(EntryColumn(n), EntryRow(s, n), item.attribute, PadRight(ShortStr(item.entry.name.view()), 12), 0);
+    WriteTextAt(EntryColumn(n), EntryRow(s, n), item.attribute,
+                PadRight(ShortStr(item.entry.name.view()), 12), 0);
     WriteTextAt(uint16_t(EntryColumn(n) + 12), EntryRow(s, n), ui().attrNormal, "   ", 0);
   }
   if (s.cut) ShowCutMessage(s);
@@ -200,11 +203,13 @@ void ReadAndDraw(ListScreen& s) {
   WriteTextAt(1, 1, ui().attrReverse, kHeader, 0);
   DrawFreeSpace();
   WriteTextAt(1, 2, ui().attrNormal, Concat({"Hakemisto :  ", currentDirectoryText.view()}), 0);
-  WriteTextAt(1, 3, ui().attrNormal, Concat({"Maski     :  ", savedState.localMask.view(), "   "}), 0);
+  WriteTextAt(1, 3, ui().attrNormal, Concat({"Maski     :  ", savedState.localMask.view(), "   "}),
+              0);
   WriteTextAt(kLabelColumn, 3, ui().attrBright, kLabel, 0);
   s.firstRow = 5;
   if (copyPending) {
-    WriteTextAt(1, 4, ui().attrBright, Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
+    WriteTextAt(1, 4, ui().attrBright,
+                Concat({"Kopioidaan hakemisto ", copySourceDirectory.view()}), 0);
     s.firstRow = 6;
   } else if (!s.prompt.empty()) {
     WriteTextAt(1, 4, ui().attrBright, s.prompt, 0);
@@ -244,15 +249,20 @@ void ShowHighlight(ListScreen& s) {
   }
   int n = s.current;
   uint16_t cells[12];
-  for (int i = 0; i < 12; ++i) cells[i] = s.saved[(EntryRow(s, n) - 1) * 80 + EntryColumn(n) - 1 + i];
+  for (int i = 0; i < 12; ++i)
+    cells[i] = s.saved[(EntryRow(s, n) - 1) * 80 + EntryColumn(n) - 1 + i];
   SetCellAttributes(cells, 12, ui().attrReverse);
   WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
   ShortStr name = CurrentName(s);
   ShortStr field;
-  if (!s.isDirectory[n]) field = Concat({kLabel, name.view()});
-  else if (name == "\\") field = "P\x84\x84hakemistoon                       ";
-  else if (name == "..") field = "Edelliseen hakemistoon               ";
-  else field = Concat({"Alihakemisto : ", name.view()});
+  if (!s.isDirectory[n])
+    field = Concat({kLabel, name.view()});
+  else if (name == "\\")
+    field = "P\x84\x84hakemistoon                       ";
+  else if (name == "..")
+    field = "Edelliseen hakemistoon               ";
+  else
+    field = Concat({"Alihakemisto : ", name.view()});
   WriteTextAt(kLabelColumn, 3, ui().attrBright, field, 0);
   if (savedState.showDetails) {
     char sums[40];
@@ -327,8 +337,10 @@ bool DeleteOne(ListScreen& s, const ShortStr& name, bool directory) {
   WriteTextAt(1, 1, ui().attrBright, question, 1);
   if (AskYesNo(true) != 'K') return false;
   bool failed;
-  if (directory) RemoveDirectory(name, failed);
-  else DeleteFile(name, failed);
+  if (directory)
+    RemoveDirectory(name, failed);
+  else
+    DeleteFile(name, failed);
   return !failed;
 }
 
@@ -404,10 +416,12 @@ void EditMask(ListScreen& s) {
   ClearToEol(kMaskColumn, 3);
   const ShortStr before = savedState.localMask;
   uint16_t key;
-  EditField(savedState.localMask, "*.*", CharsOf("\\/*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255),
-            key);
-  if (key == kKeyAltX) savedState.localMask = before;  // not the field's "*.*"
-  else s.page = 0;
+  EditField(savedState.localMask, "*.*",
+            CharsOf("\\/*?:.-_$0123456789") | CharRange('A', 'Z') | CharRange(255, 255), key);
+  if (key == kKeyAltX)
+    savedState.localMask = before;  // not the field's "*.*"
+  else
+    s.page = 0;
   ReadAndDraw(s);
 }
 
@@ -438,7 +452,8 @@ struct AltAction {
 };
 
 constexpr AltAction kAltActions[] = {
-    {AltLetterKey('A'), [](ListScreen& l) {
+    {AltLetterKey('A'),
+     [](ListScreen& l) {
        if (copyPending) return;
        ClearNameList();
        selectAllPending = true;
@@ -446,7 +461,8 @@ constexpr AltAction kAltActions[] = {
      }},
     {AltLetterKey('C'), CopyMarked},
     {AltLetterKey('D'), DeleteEntries},
-    {AltLetterKey('I'), [](ListScreen& l) {
+    {AltLetterKey('I'),
+     [](ListScreen& l) {
        ClearNameList();
        copyPending = false;
        ReadAndDraw(l);
@@ -461,7 +477,8 @@ constexpr AltAction kAltActions[] = {
 };
 
 // ALT-H and ALT-X, on the page as well, are HandleKey's own.
-static_assert(AltLettersOnPage(kLocalFileHelp) == (AltLettersOfTable(kAltActions) | AltLettersIn("HX")));
+static_assert(AltLettersOnPage(kLocalFileHelp) ==
+              (AltLettersOfTable(kAltActions) | AltLettersIn("HX")));
 
 void ShowHelp(ListScreen& s, uint16_t& key) {
   SetCursorShape(8, 7);
@@ -478,10 +495,18 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
   switch (k) {
     case kKeyHome: s.current = 1; break;
     case kKeyEnd: s.current = s.count > 0 ? s.count : 1; break;
-    case kKeyLeft: if (s.current > 1) --s.current; break;
-    case kKeyRight: if (s.current < s.count) ++s.current; break;
-    case kKeyUp: if (s.current - kPerRow >= 1) s.current -= kPerRow; break;
-    case kKeyDown: if (s.current + kPerRow <= s.count) s.current += kPerRow; break;
+    case kKeyLeft:
+      if (s.current > 1) --s.current;
+      break;
+    case kKeyRight:
+      if (s.current < s.count) ++s.current;
+      break;
+    case kKeyUp:
+      if (s.current - kPerRow >= 1) s.current -= kPerRow;
+      break;
+    case kKeyDown:
+      if (s.current + kPerRow <= s.count) s.current += kPerRow;
+      break;
     case kKeyPgDn: TurnPage(s, 1); break;
     case kKeyPgUp: TurnPage(s, -1); break;
     case '\r': EnterEntry(s); break;
@@ -497,9 +522,7 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
       break;
     }
     case kKeyAltX: s.leave = true; break;
-    case AltLetterKey('H'):
-      ShowHelp(s, key);
-      return true;
+    case AltLetterKey('H'): ShowHelp(s, key); return true;
     default:
       for (const AltAction& a : kAltActions) {
         if (k == a.key) {
@@ -516,7 +539,8 @@ bool HandleKey(ListScreen& s, uint16_t& key) {
 void DrawLocalFileHelp() { DrawHelpPage(kLocalFileHelp); }
 
 void FileListScreen(ShortStr& result, const ShortStr& prompt, uint16_t mode) {
-  ShortStr shownPrompt = mode == kListNameFile ? ShortStr("Valitse tiedosto josta nimet ker\x84t\x84\x84n.") : prompt;
+  ShortStr shownPrompt =
+      mode == kListNameFile ? ShortStr("Valitse tiedosto josta nimet ker\x84t\x84\x84n.") : prompt;
   if (mode == kListAfterTyping || mode == kListNameFile) {
     ClearNameList();
     ClearScreen();
@@ -569,7 +593,8 @@ ShortStr FreeSpaceText(double kilobytes) {
   double figure = kilobytes < 0 ? 0 : kilobytes;
   for (const char* unit = "kMGT";; ++unit) {
     std::string digits = std::to_string(uint64_t(std::round(figure)));
-    if (digits.size() + 1 <= kWidth || unit[1] == 0) return Concat({"Tilaa: ", digits, std::string(1, *unit)});
+    if (digits.size() + 1 <= kWidth || unit[1] == 0)
+      return Concat({"Tilaa: ", digits, std::string(1, *unit)});
     figure /= 1024;
   }
 }

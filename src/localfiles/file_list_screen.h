@@ -8,9 +8,9 @@
 #include "common/pstr.h"
 
 // The modes of FileListScreen.
-constexpr uint16_t kListAtOnce = 0;      // the list at once (the local file manager)
-constexpr uint16_t kListAfterTyping = 1; // a name is typed first; ALT-Q goes to the list
-constexpr uint16_t kListNameFile = 2;    // as 1, choosing a file of names
+constexpr uint16_t kListAtOnce = 0;       // the list at once (the local file manager)
+constexpr uint16_t kListAfterTyping = 1;  // a name is typed first; ALT-Q goes to the list
+constexpr uint16_t kListNameFile = 2;     // as 1, choosing a file of names
 
 // result: the typed name (modes 1 and 2), or the file under the highlight when Enter ended
 // the list, or empty after ALT-X. lastKey: Enter, ALT-X or ALT-Q. After Enter in modes 0

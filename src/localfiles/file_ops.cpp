@@ -46,7 +46,9 @@ void ChangeDirectory(const ShortStr& path, bool& failed) {
   DosCallResult(e, failed);
 }
 
-void MakeDirectory(const ShortStr& name, bool& failed) { DosCallResult(DosMakeDirectory(name), failed); }
+void MakeDirectory(const ShortStr& name, bool& failed) {
+  DosCallResult(DosMakeDirectory(name), failed);
+}
 
 void RemoveDirectory(const ShortStr& name, bool& failed) {
   DosCallResult(DosRemoveDirectory(name), failed);

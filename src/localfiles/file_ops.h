@@ -16,7 +16,7 @@ constexpr uint16_t kShortWriteError = 240;  // fewer bytes written than asked: t
 // The one buffer of the buffered byte file and of CopyFile; one buffered file at a time.
 struct TransferBuffer {
   uint8_t bytes[kTransferBufferSize];
-  uint32_t readCount = 0;   // bytes in the buffer from the last read
+  uint32_t readCount = 0;  // bytes in the buffer from the last read
   uint32_t readPosition = 0;
   uint32_t writeCount = 0;  // bytes waiting to be written
   bool atEnd = false;       // the end-of-file flag of the file being read

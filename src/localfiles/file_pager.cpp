@@ -27,7 +27,8 @@ void ShowOrPrintFile(const ShortStr& name, bool print) {
   if (print) {
     ClearToEol(1, 25);
     WriteTextAt(1, 25, uiAttributes.attrReverse,
-                Concat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}), 0);
+                Concat({" Tulostetaan kirjoittimelle ", name.view(), "   ALT-jotakin = loppu."}),
+                0);
   } else {
     FeedString("\x1b[H\x1b[J");
   }
@@ -46,10 +47,12 @@ void ShowOrPrintFile(const ShortStr& name, bool print) {
       continue;
     }
     WriteTextAt(1, uint16_t(++row), uiAttributes.attrBright, line, 0);
-    if (BufferedAtEnd(f)) WriteTextAt(1, uint16_t(row + 1), uiAttributes.attrReverse, " [End Of File] ", 0);
+    if (BufferedAtEnd(f))
+      WriteTextAt(1, uint16_t(row + 1), uiAttributes.attrReverse, " [End Of File] ", 0);
     if (row < 24 && !BufferedAtEnd(f)) continue;
     WriteTextAt(15, 25, uiAttributes.attrReverse,
-                Concat({"   ALT-jotakin = loppu.", " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
+                Concat({"   ALT-jotakin = loppu.",
+                        " V\x84lily\x94nti jatkaa!  Tiedosto: ", name.view(), " "}),
                 0);
     uint16_t key;
     for (;;) {

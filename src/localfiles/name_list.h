@@ -12,8 +12,8 @@
 
 // presentFlags[i] is 1 when savedState.nameList[i] (entry i + 1) is in the directory shown.
 extern uint8_t presentFlags[kNameListSize];
-extern uint32_t selectedBytes;   // sizes of the marked files seen in the directory shown
-extern bool selectAllPending;    // ALT-A: the next listing marks every file it lists
+extern uint32_t selectedBytes;         // sizes of the marked files seen in the directory shown
+extern bool selectAllPending;          // ALT-A: the next listing marks every file it lists
 extern ShortStr copySourceDirectory;   // where a pending copy takes its files from
 extern ShortStr currentDirectoryText;  // the directory of the last listing
 

@@ -8,8 +8,10 @@ void PromptField(const ShortStr& prompt, const ShortStr& initial, const ShortStr
                  ShortStr& result, uint16_t& key) {
   result = initial;
   if (!mask.empty()) {
-    if (initial.empty()) result.clear();
-    else BuildNameFromMask(initial, mask, result);
+    if (initial.empty())
+      result.clear();
+    else
+      BuildNameFromMask(initial, mask, result);
   }
   ShortStr shown = prompt;
   shown.Append(" >");

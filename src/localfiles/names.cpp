@@ -86,8 +86,8 @@ void SplitPathAuto(const ShortStr& path, ShortStr& drive, ShortStr& directory, S
   SplitPath(dos, drive, directory, mask, delimiter);
 }
 
-void SplitMaskPath(const ShortStr& path, uint8_t& driveNumber, ShortStr& drive,
-                   ShortStr& directory, ShortStr& mask) {
+void SplitMaskPath(const ShortStr& path, uint8_t& driveNumber, ShortStr& drive, ShortStr& directory,
+                   ShortStr& mask) {
   uint8_t delimiter;
   SplitPathAuto(path, drive, directory, mask, delimiter);
   driveNumber = drive.empty() ? 0 : uint8_t(UpCaseFinnish(drive[1]) - 64);
@@ -203,8 +203,7 @@ int CompareNoCase(const ShortStr& a, const ShortStr& b) {
 ShortStr PadRight(const ShortStr& text, int n) {
   if (n < 0) n = 0;
   ShortStr out = Head(text, n);
-  while (out.size() < n && out.Append(' ')) {
-  }
+  while (out.size() < n && out.Append(' ')) {}
   return out;
 }
 

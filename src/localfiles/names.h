@@ -18,8 +18,8 @@ void SplitPath(const ShortStr& path, ShortStr& drive, ShortStr& directory, Short
 void SplitPathAuto(const ShortStr& path, ShortStr& drive, ShortStr& directory, ShortStr& mask,
                    uint8_t& delimiter);
 // driveNumber: 0 without a drive, else the drive letter's number (A = 1).
-void SplitMaskPath(const ShortStr& path, uint8_t& driveNumber, ShortStr& drive,
-                   ShortStr& directory, ShortStr& mask);
+void SplitMaskPath(const ShortStr& path, uint8_t& driveNumber, ShortStr& drive, ShortStr& directory,
+                   ShortStr& mask);
 
 // Every occurrence of from[i] in text becomes to[i].
 void Translate(ShortStr& text, const ShortStr& from, const ShortStr& to);

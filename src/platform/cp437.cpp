@@ -5,10 +5,9 @@
 namespace {
 // The glyphs of 00h..1Fh, 7Fh and 80h..FFh; 20h..7Eh are ASCII.
 constexpr char32_t kLow[32] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
 constexpr char32_t kHigh[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
@@ -31,7 +30,9 @@ constexpr char32_t kHigh[128] = {
 // The ASCII character nearest to each glyph of 00h..1Fh and 80h..FFh: the letter without its
 // accent, "+", "-" and "|" for the lines, "#" for the blocks.
 constexpr char kAsciiLow[] = " oo******o******><|!PS-|^v><L-^v";
-constexpr char kAsciiHigh[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?" "?!<>###|+++++|++++++++++-++++++++-+++++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
+constexpr char kAsciiHigh[] =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--?"
+    "?!<>###|+++++|++++++++++-++++++++-+++++++++++++#####aBGpSsutFOOd8fen=+><()/~o..vn2# ";
 static_assert(sizeof kAsciiLow == 33 && sizeof kAsciiHigh == 129);
 }  // namespace
 
@@ -96,17 +97,28 @@ std::string Utf8ToCp437(std::string_view utf8) {
   size_t i = 0;
   while (i < utf8.size()) {
     unsigned char b = uint8_t(utf8[i]);
-    int need = b < 0x80 ? 0 : (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2
-               : (b >= 0xF0 && b <= 0xF4) ? 3 : -1;
-    if (need < 0) { ++i; continue; }
+    int need = b < 0x80                   ? 0
+               : (b >= 0xC2 && b <= 0xDF) ? 1
+               : (b >= 0xE0 && b <= 0xEF) ? 2
+               : (b >= 0xF0 && b <= 0xF4) ? 3
+                                          : -1;
+    if (need < 0) {
+      ++i;
+      continue;
+    }
     char32_t u = need == 0 ? b : need == 1 ? (b & 0x1F) : need == 2 ? (b & 0x0F) : (b & 0x07);
     size_t j = i + 1;
     for (; j < utf8.size() && j <= i + size_t(need) && (uint8_t(utf8[j]) & 0xC0) == 0x80; ++j)
       u = (u << 6) | (uint8_t(utf8[j]) & 0x3F);
-    if (j != i + size_t(need) + 1) { i = j; continue; }  // cut short
+    if (j != i + size_t(need) + 1) {
+      i = j;
+      continue;
+    }  // cut short
     i = j;
-    if (u < 0x80) out += char(u);
-    else if (int c = UnicodeToCp437(u); c >= 0) out += char(c);
+    if (u < 0x80)
+      out += char(u);
+    else if (int c = UnicodeToCp437(u); c >= 0)
+      out += char(c);
   }
   return out;
 }

@@ -35,7 +35,8 @@ void HeadlessFrontend::Type(std::string_view cp437) {
 std::string ScreenRow(int y) {
   std::string row;
   if (y < 1 || y > kScreenRows) return row;
-  for (int x = 0; x < kScreenCols; ++x) row += char(videoMemory.cells[(y - 1) * kScreenCols + x] & 0xFF);
+  for (int x = 0; x < kScreenCols; ++x)
+    row += char(videoMemory.cells[(y - 1) * kScreenCols + x] & 0xFF);
   row.erase(row.find_last_not_of(' ') + 1);
   return row;
 }

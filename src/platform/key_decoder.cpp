@@ -57,7 +57,10 @@ bool KeyDecoder::SharedFinal(char final, int mod) {
     case 'D': Special(NamedKey::Left, mod); return true;
     case 'H': Special(NamedKey::Home, mod); return true;
     case 'F': Special(NamedKey::End, mod); return true;
-    case 'P': case 'Q': case 'R': case 'S': Special(FunctionKey(final - 'P' + 1), mod); return true;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': Special(FunctionKey(final - 'P' + 1), mod); return true;
     default: return false;
   }
 }
@@ -72,14 +75,19 @@ void KeyDecoder::Csi(char final) {
       p[n] = int(std::strtol(s, const_cast<char**>(&s), 10));
       if (p[n] > 9999) p[n] = 9999;
     }
-    if (*s == ';') ++s, ++n;
-    else if (*s) ++s;
+    if (*s == ';')
+      ++s, ++n;
+    else if (*s)
+      ++s;
   }
   int mod = Modifiers(p[1]) | (altPending ? kAlt : 0);
   if (SharedFinal(final, mod)) return;
   switch (final) {
     case 'Z': return Special(NamedKey::Tab, kShift);
-    case '~': case '^': case '$': case '@': break;
+    case '~':
+    case '^':
+    case '$':
+    case '@': break;
     default: return;  // a sequence of no key of ours: swallowed whole
   }
   if (final == '^') mod |= kCtrl;
@@ -111,7 +119,7 @@ void KeyDecoder::Ss3(char final, int modifier) {
   int mod = Modifiers(modifier) | (altPending ? kAlt : 0);
   if (SharedFinal(final, mod)) return;
   switch (final) {
-    case 'a': return Special(NamedKey::Up, kCtrl);     // rxvt's Ctrl-arrows
+    case 'a': return Special(NamedKey::Up, kCtrl);  // rxvt's Ctrl-arrows
     case 'b': return Special(NamedKey::Down, kCtrl);
     case 'c': return Special(NamedKey::Right, kCtrl);
     case 'd': return Special(NamedKey::Left, kCtrl);
@@ -140,10 +148,14 @@ void KeyDecoder::Ground(uint8_t b, uint64_t nowMs) {
     return;
   }
   if (utf8) {
-    if (b >= 0xC2 && b <= 0xDF) utf8Need = 1, codePoint = b & 0x1F;
-    else if (b >= 0xE0 && b <= 0xEF) utf8Need = 2, codePoint = b & 0x0F;
-    else if (b >= 0xF0 && b <= 0xF4) utf8Need = 3, codePoint = b & 0x07;
-    else utf8Need = 0;
+    if (b >= 0xC2 && b <= 0xDF)
+      utf8Need = 1, codePoint = b & 0x1F;
+    else if (b >= 0xE0 && b <= 0xEF)
+      utf8Need = 2, codePoint = b & 0x0F;
+    else if (b >= 0xF0 && b <= 0xF4)
+      utf8Need = 3, codePoint = b & 0x07;
+    else
+      utf8Need = 0;
     if (utf8Need > 0) {
       state = State::Utf8;
       startMs = nowMs;
@@ -152,7 +164,8 @@ void KeyDecoder::Ground(uint8_t b, uint64_t nowMs) {
   }
   // Not UTF-8: a letter of the terminal's 8-bit set, or the meta bit as ALT.
   if (!utf8 && eightBit[b - 0x80] != 0) {
-    if (int c = UnicodeToCp437(eightBit[b - 0x80]); c >= 0) Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+    if (int c = UnicodeToCp437(eightBit[b - 0x80]); c >= 0)
+      Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
     altPending = false;
     return;
   }
@@ -166,8 +179,16 @@ void KeyDecoder::Feed(uint8_t b, uint64_t nowMs) {
   switch (state) {
     case State::Ground: return Ground(b, nowMs);
     case State::Esc:
-      if (b == '[') { state = State::Csi; params.clear(); return; }
-      if (b == 'O') { state = State::Ss3; params.clear(); return; }
+      if (b == '[') {
+        state = State::Csi;
+        params.clear();
+        return;
+      }
+      if (b == 'O') {
+        state = State::Ss3;
+        params.clear();
+        return;
+      }
       if (b == 0x1B) {
         if (altPending) Emit(kKeyEsc);
         altPending = true;
@@ -178,7 +199,10 @@ void KeyDecoder::Feed(uint8_t b, uint64_t nowMs) {
       altPending = true;
       return Ground(b, nowMs);
     case State::Csi:
-      if (params.empty() && b == '[') { state = State::CsiBracket; return; }
+      if (params.empty() && b == '[') {
+        state = State::CsiBracket;
+        return;
+      }
       if ((b >= 0x30 && b <= 0x3F) || (b >= 0x20 && b <= 0x2F && b != '$')) {
         if (params.size() < 32) params += char(b);
         return;
@@ -191,13 +215,16 @@ void KeyDecoder::Feed(uint8_t b, uint64_t nowMs) {
       }
       altPending = false;
       return Ground(b, nowMs);  // a broken sequence: the byte counts on its own
-    case State::CsiBracket:  // the Linux console's F1..F5: ESC [ [ A..E
+    case State::CsiBracket:     // the Linux console's F1..F5: ESC [ [ A..E
       state = State::Ground;
       if (b >= 'A' && b <= 'E') Special(FunctionKey(b - 'A' + 1), altPending ? kAlt : 0);
       altPending = false;
       return;
     case State::Ss3:
-      if (b >= '0' && b <= '9' && params.size() < 2) { params += char(b); return; }
+      if (b >= '0' && b <= '9' && params.size() < 2) {
+        params += char(b);
+        return;
+      }
       state = State::Ground;
       Ss3(char(b), params.empty() ? 1 : std::atoi(params.c_str()));
       altPending = false;
@@ -212,7 +239,8 @@ void KeyDecoder::Feed(uint8_t b, uint64_t nowMs) {
       if (--utf8Need > 0) return;
       state = State::Ground;
       altPending = false;
-      if (int c = UnicodeToCp437(codePoint); c >= 0) Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+      if (int c = UnicodeToCp437(codePoint); c >= 0)
+        Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
       return;
   }
 }

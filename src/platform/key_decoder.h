@@ -28,8 +28,8 @@ struct KeyDecoder {
   enum class State { Ground, Esc, Csi, CsiBracket, Ss3, Utf8 };
   State state = State::Ground;
   uint64_t startMs = 0;
-  bool altPending = false;   // an ESC before this key: the key gets ALT
-  std::string params;        // CSI parameter and intermediate bytes
+  bool altPending = false;  // an ESC before this key: the key gets ALT
+  std::string params;       // CSI parameter and intermediate bytes
   char32_t codePoint = 0;
   int utf8Need = 0;
   std::deque<uint16_t> keys;

@@ -46,7 +46,9 @@ constexpr uint8_t ScanCodeOfPrintable(uint8_t c) {
 
 // The ALT form of a letter 'A'..'Z' (scan code of the letter, character 0): the words of
 // the ALT commands, which every key table names this way.
-constexpr uint16_t AltLetterKey(char letter) { return uint16_t(ScanCodeOfPrintable(uint8_t(letter)) << 8); }
+constexpr uint16_t AltLetterKey(char letter) {
+  return uint16_t(ScanCodeOfPrintable(uint8_t(letter)) << 8);
+}
 
 // The letter 'A'..'Z' whose ALT form key is; 0 for any other key.
 constexpr char AltLetterOf(uint16_t key) {
@@ -98,11 +100,37 @@ constexpr uint16_t KeyF(int n) { return uint16_t((0x3A + n) << 8); }
 // whose words with Ctrl or ALT are not that character's. Every frontend names them by its
 // own means (escape sequences, window key codes) and takes their words from one table.
 enum class NamedKey {
-  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  Esc, Enter, Backspace, Tab,
+  Up,
+  Down,
+  Left,
+  Right,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  Esc,
+  Enter,
+  Backspace,
+  Tab,
   PadCentre,  // the keypad's 5 without NumLock
-  PadSlash, PadStar, PadMinus, PadPlus,
+  PadSlash,
+  PadStar,
+  PadMinus,
+  PadPlus,
 };
 // F1..F12 (n = 1..12).
 constexpr NamedKey FunctionKey(int n) { return NamedKey(int(NamedKey::F1) + n - 1); }

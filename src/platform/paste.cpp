@@ -37,9 +37,12 @@ void PasteText(std::string_view utf8) {
       continue;
     }
     paste.afterCr = c == '\r';
-    if (c == '\r' || lf) Queue(kKeyEnter);
-    else if (c == '\t') Queue(kKeyTab);
-    else if (c >= 0x20 && c != 0x7F) Queue(uint16_t(ScanCodeOf(c) << 8 | c));
+    if (c == '\r' || lf)
+      Queue(kKeyEnter);
+    else if (c == '\t')
+      Queue(kKeyTab);
+    else if (c >= 0x20 && c != 0x7F)
+      Queue(uint16_t(ScanCodeOf(c) << 8 | c));
   }
 }
 

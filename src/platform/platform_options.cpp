@@ -15,7 +15,9 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 bool AddDrive(std::string_view value, std::string& message) {
   if (value.size() < 3 || value[1] != ':' ||
       !((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'))) {
-    message = "--drive tarvitsee muodon X:HAKEMISTO, esimerkiksi --drive=D:/home/k\xC3\xA4ytt\xC3\xA4j\xC3\xA4";
+    message =
+        "--drive tarvitsee muodon X:HAKEMISTO, esimerkiksi "
+        "--drive=D:/home/k\xC3\xA4ytt\xC3\xA4j\xC3\xA4";
     return false;
   }
   char letter = char(value[0] & ~0x20);
@@ -30,7 +32,8 @@ bool AddDrive(std::string_view value, std::string& message) {
 
 bool SetDisplay(std::string_view value, std::string& message) {
   if (value != "tty" && value != "sdl") {
-    message = "--display: tuntematon n\xC3\xA4ytt\xC3\xB6 \"" + std::string(value) + "\" (tty tai sdl)";
+    message =
+        "--display: tuntematon n\xC3\xA4ytt\xC3\xB6 \"" + std::string(value) + "\" (tty tai sdl)";
     return false;
   }
   platformOptions.display = std::string(value);
@@ -73,7 +76,8 @@ bool TakePlatformWords(std::vector<std::string>& args, PlatformWords& words, std
       if (!SetDisplay(a.substr(10), message)) return false;
     } else if (StartsWith(a, "--kermit=")) {
       if (!SetKermitWord(a.substr(9), message)) return false;
-    } else if (StartsWith(a, "--com") && a.size() > 7 && a[5] >= '1' && a[5] <= '4' && a[6] == '=') {
+    } else if (StartsWith(a, "--com") && a.size() > 7 && a[5] >= '1' && a[5] <= '4' &&
+               a[6] == '=') {
       platformOptions.com[a[5] - '1'] = std::string(a.substr(7));
     } else if (StartsWith(a, "--lpt1=")) {
       platformOptions.lpt1 = std::string(a.substr(7));

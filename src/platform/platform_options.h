@@ -9,10 +9,10 @@
 #include <vector>
 
 struct PlatformOptions {
-  std::string com[4];     // LINE for COM1..COM4; empty: the default /dev/ttyS0../dev/ttyS3
-  std::string lpt1;       // file path or "|COMMAND"; empty: the default
-  std::string display;    // "tty", "sdl", "headless"; empty: tty
-  std::string kermit;     // "classic" or "fast"; empty: fast
+  std::string com[4];   // LINE for COM1..COM4; empty: the default /dev/ttyS0../dev/ttyS3
+  std::string lpt1;     // file path or "|COMMAND"; empty: the default
+  std::string display;  // "tty", "sdl", "headless"; empty: tty
+  std::string kermit;   // "classic" or "fast"; empty: fast
   std::vector<std::pair<char, std::string>> drives;  // extra drive letters and their directories
 };
 
@@ -20,9 +20,9 @@ extern PlatformOptions platformOptions;
 
 // Takes the platform's own words (those beginning with "--") out of args and fills
 // platformOptions from them, after the environment variables ZANTO_COM1 ... ZANTO_COM4,
-// ZANTO_LPT1, ZANTO_DISPLAY and ZANTO_KERMIT (the words win). Returns false with a one-line message for
-// a word it does not know or a value it cannot use. --help and --version are only
-// reported through the two flags.
+// ZANTO_LPT1, ZANTO_DISPLAY and ZANTO_KERMIT (the words win). Returns false with a one-line message
+// for a word it does not know or a value it cannot use. --help and --version are only reported
+// through the two flags.
 struct PlatformWords {
   bool help = false;
   bool version = false;

@@ -68,7 +68,8 @@ bool OnPath(const char* program) {
     if (j == std::string::npos) j = dirs.size();
     std::string candidate = (j > i ? dirs.substr(i, j - i) : ".") + "/" + program;
     struct stat st;
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
       return true;
     i = j + 1;
   }

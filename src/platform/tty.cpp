@@ -4,8 +4,8 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cwchar>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "platform/cp437.h"
@@ -55,7 +55,7 @@ volatile sig_atomic_t quitRequested = 0;  // a signal asked the program to end
 volatile sig_atomic_t quitAsked = 0;      // SIGINT or SIGTERM did: a second one ends it now
 volatile sig_atomic_t hangupSeen = 0;     // SIGHUP: the terminal may have gone
 volatile sig_atomic_t resized = 0;
-int signalPipe[2] = {-1, -1};             // wakes the idle wait for the two above
+int signalPipe[2] = {-1, -1};  // wakes the idle wait for the two above
 
 void EmergencyRestore() {
   if (!terminalTaken) return;
@@ -176,7 +176,7 @@ NarrowGlyph NarrowGlyphOf(uint8_t ch) {
 }
 
 // PC colour numbers are blue-first (1 blue, 4 red); ANSI's are red-first.
-constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 struct Tty final : Frontend {
@@ -194,8 +194,8 @@ struct Tty final : Frontend {
   // so an idle poll loop costs one system call a millisecond.
   uint64_t stdinEmptyAtMs = 0;
   KeyDecoder decoder;
-  bool utf8Output = true;             // the terminal's character set is UTF-8
-  NarrowGlyph narrow[256];            // otherwise, how each glyph is drawn
+  bool utf8Output = true;   // the terminal's character set is UTF-8
+  NarrowGlyph narrow[256];  // otherwise, how each glyph is drawn
   PasteBrackets pasteBrackets;
   SCREEN* screen = nullptr;
   int waitSet = -1;  // epoll: stdin, the line's wake-up, the signal pipe
@@ -223,8 +223,10 @@ struct Tty final : Frontend {
 bool Tty::Open() {
   if (open) return true;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("zanto: tarvitaan p\xC3\xA4\xC3\xA4te (stdin ja stdout eiv\xC3\xA4t saa olla "
-               "ohjattuja)\n", stderr);
+    std::fputs(
+        "zanto: tarvitaan p\xC3\xA4\xC3\xA4te (stdin ja stdout eiv\xC3\xA4t saa olla "
+        "ohjattuja)\n",
+        stderr);
     return false;
   }
   // The screens are drawn in the locale's character set: UTF-8, or another (see NarrowGlyph).
@@ -279,7 +281,8 @@ bool Tty::Open() {
     endwin();
     delscreen(screen);
     screen = nullptr;
-    std::fprintf(stderr, "zanto: p\xC3\xA4\xC3\xA4te %s ei osaa siirt\xC3\xA4\xC3\xA4 kohdistinta\n",
+    std::fprintf(stderr,
+                 "zanto: p\xC3\xA4\xC3\xA4te %s ei osaa siirt\xC3\xA4\xC3\xA4 kohdistinta\n",
                  getenv("TERM") ? getenv("TERM") : "");
     return false;
   }
@@ -380,17 +383,15 @@ attr_t Tty::AttrOf(uint8_t a, short& pair) const {
   int fg = a & 0x0F, bg = (a >> 4) & 7;
   attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
   switch (colourMode) {
-    case 2:
-      pair = short(1 + bg * 16 + fg);
-      return attrs;
-    case 1:
-      pair = short((bg * 8 + (fg & 7)) ^ 7);
-      return attrs | ((fg & 8) ? A_BOLD : A_NORMAL);
+    case 2: pair = short(1 + bg * 16 + fg); return attrs;
+    case 1: pair = short((bg * 8 + (fg & 7)) ^ 7); return attrs | ((fg & 8) ? A_BOLD : A_NORMAL);
     default:
       // A monochrome screen's reading of the attribute.
       pair = 0;
-      if (bg == 7 && (fg & 7) == 0) attrs |= A_REVERSE;
-      else if ((fg & 7) == 1) attrs |= A_UNDERLINE;
+      if (bg == 7 && (fg & 7) == 0)
+        attrs |= A_REVERSE;
+      else if ((fg & 7) == 1)
+        attrs |= A_UNDERLINE;
       if (fg & 8) attrs |= A_BOLD;
       return attrs;
   }
@@ -440,10 +441,13 @@ void Tty::ShowCursor() {
 
 void Tty::DrawTooSmall(int cols, int rows) {
   clear();
-  std::string first = "Ikkuna on liian pieni: nyt " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
+  std::string first =
+      "Ikkuna on liian pieni: nyt " + std::to_string(cols) + " x " + std::to_string(rows) + ".";
   std::string second = "ZANTO tarvitsee 80 x 25 merkki\x84.";
-  if (utf8Output) second = Cp437ToUtf8(second);
-  else for (char& c : second) c = AsciiLookalike(uint8_t(c));
+  if (utf8Output)
+    second = Cp437ToUtf8(second);
+  else
+    for (char& c : second) c = AsciiLookalike(uint8_t(c));
   mvaddstr(0, 0, first.c_str());
   mvaddstr(1, 0, second.c_str());
   curs_set(0);
@@ -546,7 +550,8 @@ uint16_t Tty::ReadKey() {
 
 void Tty::WaitForEvent(int ms) {
   Present(true);
-  if (decoder.HasKey() || PasteKeyReady() || (quitRequested && !quitDelivered) || TerminalLost()) return;
+  if (decoder.HasKey() || PasteKeyReady() || (quitRequested && !quitDelivered) || TerminalLost())
+    return;
   int wait = ms;
   for (int expiry : {decoder.MsUntilExpiry(NowMs()), pasteBrackets.MsUntilExpiry(NowMs())})
     if (expiry >= 0 && expiry < wait) wait = expiry;
@@ -563,8 +568,7 @@ void Tty::WaitForEvent(int ms) {
       DrainWake();
     } else {
       char buf[64];
-      while (read(signalPipe[0], buf, sizeof buf) > 0) {
-      }
+      while (read(signalPipe[0], buf, sizeof buf) > 0) {}
     }
   }
   if (!input) {

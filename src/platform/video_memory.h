@@ -13,13 +13,15 @@ struct VideoMemory {
   int cursorX = 1, cursorY = 1;  // 1-based, as the CRT controller's position
   // The cursor's shape: its first and last scan line in a 14-line cell; top > bottom hides it.
   int cursorScanTop = 12, cursorScanBottom = 13;
-  uint32_t generation = 0;               // bumped on every change the frontend must show
+  uint32_t generation = 0;  // bumped on every change the frontend must show
   // The range of cells changed since the frontend last presented (count 0: none).
-  int dirtyStart = 0, dirtyEnd = 0;       // [start, end)
+  int dirtyStart = 0, dirtyEnd = 0;  // [start, end)
   void MarkDirty(int start, int count) {
     if (count <= 0) return;
-    if (dirtyEnd == dirtyStart) { dirtyStart = start; dirtyEnd = start + count; }
-    else {
+    if (dirtyEnd == dirtyStart) {
+      dirtyStart = start;
+      dirtyEnd = start + count;
+    } else {
       if (start < dirtyStart) dirtyStart = start;
       if (start + count > dirtyEnd) dirtyEnd = start + count;
     }

@@ -84,9 +84,9 @@ struct Driver {
   // opened once more: set by SerialRestartLine, taken by the thread.
   std::atomic<bool> restartWanted{false};
 
-  LineControl lc;         // main program's; mirrored below for the thread
-  bool lineSet = false;   // SerialSetLine has been called: a reopened device gets lc again
-  std::mutex lcLock;      // lc and lineSet, for the thread's reopen
+  LineControl lc;        // main program's; mirrored below for the thread
+  bool lineSet = false;  // SerialSetLine has been called: a reopened device gets lc again
+  std::mutex lcLock;     // lc and lineSet, for the thread's reopen
   std::atomic<uint8_t> rxMask{0xFF};
   std::atomic<uint8_t> xoffWire{kXoff}, xonWire{kXon};
   std::atomic<size_t> wireAhead{96};
@@ -99,12 +99,12 @@ struct Driver {
   uint8_t txForm[256] = {};
   size_t txHead = 0, txCount = 0;
   size_t txLimit = kTxCapacity;  // a UART's queue holds only what may be ahead of the wire
-  uint64_t txTaken = 0;   // entries the thread has taken, for the stalled-send check
-  bool txStalled = false; // the line has taken nothing for kStalledSend: drop at once
+  uint64_t txTaken = 0;          // entries the thread has taken, for the stalled-send check
+  bool txStalled = false;        // the line has taken nothing for kStalledSend: drop at once
   // The thread has been told of queued bytes and has not looked yet: a burst of sends
   // costs one wake-up, not one a byte.
   std::atomic<bool> txSignalled{false};
-  bool txBusy = false;    // the thread holds bytes (or a break) it has not written yet
+  bool txBusy = false;  // the thread holds bytes (or a break) it has not written yet
   // A line without a UART that passes bytes as they are: while the queue is empty, the
   // thread holds nothing and no flush is under way, the main program writes to it itself,
   // under txLock, and a packet costs no wake-up of the thread before it leaves.

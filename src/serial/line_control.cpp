@@ -15,8 +15,16 @@ LineControl MakeLineControl(uint32_t speed, uint16_t dataBits, uint16_t stopBits
   lc.wordBits = uint8_t(std::clamp<uint16_t>(dataBits, 5, 8));
   lc.stopBits = uint8_t(std::clamp<uint16_t>(stopBits, 1, 2));
   switch (char(parity & ~0x20)) {
-    case 'S': lc.wordBits = 8; lc.parity = 'N'; lc.forced = ForcedBit::Space; break;
-    case 'M': lc.wordBits = 8; lc.parity = 'N'; lc.forced = ForcedBit::Mark; break;
+    case 'S':
+      lc.wordBits = 8;
+      lc.parity = 'N';
+      lc.forced = ForcedBit::Space;
+      break;
+    case 'M':
+      lc.wordBits = 8;
+      lc.parity = 'N';
+      lc.forced = ForcedBit::Mark;
+      break;
     case 'N': lc.parity = 'N'; break;
     case 'O': lc.parity = 'O'; break;
     default: lc.parity = 'E'; break;

@@ -9,10 +9,10 @@ enum class ForcedBit : uint8_t { None, Mark, Space };
 // The line as programmed: the speed in baud, the word length, stop bits and the parity the
 // hardware makes (N, E, O), and the eighth bit forced in software.
 struct LineControl {
-  uint32_t baud = 9600;   // 0: none the program can name (a device found so)
-  uint8_t wordBits = 8;   // 5..8
-  uint8_t stopBits = 1;   // 1..2
-  char parity = 'N';      // N, E, O
+  uint32_t baud = 9600;  // 0: none the program can name (a device found so)
+  uint8_t wordBits = 8;  // 5..8
+  uint8_t stopBits = 1;  // 1..2
+  char parity = 'N';     // N, E, O
   ForcedBit forced = ForcedBit::None;
 };
 

@@ -35,8 +35,8 @@ ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored) {
   ssize_t result = 0;
   for (int piece = 0; piece < 2 && stored < limit; ++piece) {
     // The free run from w: to the ring's end, or to one short of the read index.
-    const size_t run = std::min(limit - stored, r > w ? size_t(r - w - 1)
-                                                      : size_t(RingSize() - w - (r == 0 ? 1 : 0)));
+    const size_t run = std::min(
+        limit - stored, r > w ? size_t(r - w - 1) : size_t(RingSize() - w - (r == 0 ? 1 : 0)));
     uint8_t* at = driver.buffer + w;
     const ssize_t n = driver.line->ReadRaw(at, run);
     if (n <= 0) {
@@ -73,7 +73,7 @@ ssize_t DropBuffered(std::string& replies) {
 namespace {
 
 struct Reader {
-  std::string out;            // encoded bytes on their way out
+  std::string out;  // encoded bytes on their way out
   size_t outDone = 0;
   std::vector<uint8_t> priority;  // XOFF/XON to go before the next queued bytes
   std::string taking;             // bytes just taken from the queue, to be encoded
@@ -165,8 +165,10 @@ struct Reader {
     if (XoffFree(r, w) <= driver.xoffFree) Xoff();
     // A consumer that has not come to the end of what was there finds these without a
     // wake-up; only one that had taken everything may be waiting.
-    if (r == before) WakeMain();
-    else NoteLineProgress();
+    if (r == before)
+      WakeMain();
+    else
+      NoteLineProgress();
   }
 
   // The ring is at or above the XOFF mark: XOFF, and while it stays there a reminder at
@@ -175,8 +177,10 @@ struct Reader {
   // over again.
   void Xoff() {
     const auto now = Clock::now();
-    if (!xonPending.exchange(true)) nextTick = now + driver.tickPeriod;
-    else if (now - lastXoff < driver.tickPeriod) return;
+    if (!xonPending.exchange(true))
+      nextTick = now + driver.tickPeriod;
+    else if (now - lastXoff < driver.tickPeriod)
+      return;
     priority.push_back(driver.xoffWire);
     lastXoff = now;
   }
@@ -260,7 +264,8 @@ struct Reader {
 
   // While a UART is full: half of what may be ahead, at ten bits a character.
   static int TxRetryMs() {
-    return int(std::clamp<uint64_t>(uint64_t(driver.wireAhead) / 2 * 10 * 1000 / driver.wireBaud, 1, 100));
+    return int(
+        std::clamp<uint64_t>(uint64_t(driver.wireAhead) / 2 * 10 * 1000 / driver.wireBaud, 1, 100));
   }
 
   // Fills out from the priority bytes and the queue when it has been written.
@@ -299,7 +304,8 @@ struct Reader {
       const size_t base = into.size();
       into.resize(base + std::min(left, room));
       size_t at = head;
-      for (; base + taken < into.size() && queue[at] < kBreakItem; ++taken, at = (at + 1) % kTxCapacity)
+      for (; base + taken < into.size() && queue[at] < kBreakItem;
+           ++taken, at = (at + 1) % kTxCapacity)
         into[base + taken] = char(queue[at]);
       into.resize(base + taken);
     }
@@ -325,7 +331,7 @@ struct Reader {
     Refill();
     while (outDone < out.size()) {
       ssize_t n = driver.line->WriteRaw(reinterpret_cast<const uint8_t*>(out.data()) + outDone,
-                                   out.size() - outDone);
+                                        out.size() - outDone);
       if (n < 0) {
         if (errno == EAGAIN || errno == EINTR) return;
         return Down(ErrnoReason(errno));
@@ -356,8 +362,8 @@ struct Reader {
     if (driver.state == LineState::Connecting) connectDeadline = Clock::now() + kConnectTimeout;
     while (!driver.stopping) {
       LineState st = driver.state;
-      if (st == LineState::Down && ((Retrying() && Clock::now() >= nextRetry) ||
-                                    driver.restartWanted.exchange(false))) {
+      if (st == LineState::Down &&
+          ((Retrying() && Clock::now() >= nextRetry) || driver.restartWanted.exchange(false))) {
         TryOpen();
         st = driver.state;
       }
@@ -390,8 +396,10 @@ struct Reader {
           }
         }
         bool outPending = outDone < out.size() || !priority.empty();
-        if (outPending || (Queued() && TxRoom() > 0)) events |= POLLOUT;
-        else if (Queued()) retryTx = TxRetryMs();
+        if (outPending || (Queued() && TxRoom() > 0))
+          events |= POLLOUT;
+        else if (Queued())
+          retryTx = TxRetryMs();
         // Nothing wanted (a full ring, nothing to send): leave the line out, or a hang-up
         // it reports would wake us at once, again and again.
         fds[1] = {events ? driver.line->Fd() : -1, events, 0};
@@ -427,8 +435,8 @@ struct Reader {
       if (reading && (rev & (POLLIN | POLLHUP | POLLERR))) Receive();
       // A hang-up seen only while sending shows itself in the write; bytes queued since
       // the poll began need no further wait.
-      bool writeNow = (rev & (POLLOUT | POLLHUP | POLLERR)) ||
-                      (WantsToWrite() && !(fds[1].events & POLLOUT));
+      bool writeNow =
+          (rev & (POLLOUT | POLLHUP | POLLERR)) || (WantsToWrite() && !(fds[1].events & POLLOUT));
       if (driver.state == LineState::Up && writeNow) Transmit();
     }
   }

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,7 +70,8 @@ void MirrorLineControl() {
   driver.rxMask = ReceiveMask(driver.lc);
   driver.xoffWire = TransmitForm(driver.lc, driver.hasUart, kXoff);
   driver.xonWire = TransmitForm(driver.lc, driver.hasUart, kXon);
-  for (int b = 0; b < 256; ++b) driver.txForm[b] = TransmitForm(driver.lc, driver.hasUart, uint8_t(b));
+  for (int b = 0; b < 256; ++b)
+    driver.txForm[b] = TransmitForm(driver.lc, driver.hasUart, uint8_t(b));
 }
 
 namespace {
@@ -211,8 +212,10 @@ void SerialInstall(uint16_t port, uint8_t* rxBuffer, uint16_t lastIndex, RxIndex
   std::string reason;
   bool ok = false;
   driver.badSpec = !why.empty();
-  if (driver.badSpec) reason = "virheellinen linja";
-  else ok = driver.line->Open(reason);
+  if (driver.badSpec)
+    reason = "virheellinen linja";
+  else
+    ok = driver.line->Open(reason);
   if (!ok) {
     driver.state = LineState::Down;
     AnnounceDown(reason);
@@ -240,7 +243,8 @@ void SerialUninstall() {
   {
     std::unique_lock<std::mutex> g(driver.txLock);
     driver.txMoved.wait_for(g, milliseconds(1000), [] {
-      return (driver.txCount == 0 && !driver.txBusy) || driver.state != LineState::Up || driver.txStalled;
+      return (driver.txCount == 0 && !driver.txBusy) || driver.state != LineState::Up ||
+             driver.txStalled;
     });
   }
   SerialListen(false);
@@ -456,8 +460,10 @@ namespace {
 // waited on when its wake-up is on its way.
 uint16_t LookAgainWhenEmpty() {
   if (driver.mainReceives) {
-    if (driver.listening) ReadHere();
-    else if (driver.mainReceives.exchange(false)) Signal();  // someone else takes bytes now
+    if (driver.listening)
+      ReadHere();
+    else if (driver.mainReceives.exchange(false))
+      Signal();  // someone else takes bytes now
   }
   std::atomic_thread_fence(std::memory_order_seq_cst);
   return driver.writeIndex->load(std::memory_order_acquire);
@@ -478,7 +484,8 @@ void AfterTake(uint16_t r, uint16_t next, uint16_t w) {
   const int half = RingSize() / 2, before = Unread(r, w), after = Unread(next, w);
   if ((before > half && after <= half) || after == 0) {
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (driver.readerWaiting.load(std::memory_order_relaxed) && driver.readerWaiting.exchange(false))
+    if (driver.readerWaiting.load(std::memory_order_relaxed) &&
+        driver.readerWaiting.exchange(false))
       Signal();
   }
 }

@@ -39,7 +39,8 @@ bool TryLoad(MemoryBlock& block, const ShortStr& name, ShortStr& message) {
     message.Append(located.view());
   } else {
     uint32_t done = 0;
-    failed = DosRead(handle, block.data, uint32_t(length), done) != kDosOk || done != uint32_t(length);
+    failed =
+        DosRead(handle, block.data, uint32_t(length), done) != kDosOk || done != uint32_t(length);
     block.size = done;
   }
   DosClose(handle);

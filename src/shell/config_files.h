@@ -9,7 +9,7 @@
 enum LoadPolicy : int {
   kMissingEndsProgram = 0,  // message on its own line, exit code 0
   kMissingNoBlock = 1,
-  kMissingBuiltIn = 2,      // the built-in block: an empty one (no file uses this)
+  kMissingBuiltIn = 2,  // the built-in block: an empty one (no file uses this)
 };
 
 // Reserves size bytes on a 16-byte boundary; fails for 65,536 bytes or more, or when the

@@ -16,9 +16,12 @@ void DrawConversionMenu() {
   ClearScreen();
   SetCursorShape(8, 7);
   WriteTextAt(1, 4, a.attrBright, "Valitse muunnos Mikro <--> P\x84\x84kone: ", 0);
-  static const char* const kLines[] = {"0 = takaisin p\x84\x84valintaan ", "1 = ei muunnosta",
-                                       "2 = \x8E <--> A", "3 = \x8E <--> [",
-                                       "4 = IBM <--> Digital", "5 = oma taulukko"};
+  static const char* const kLines[] = {"0 = takaisin p\x84\x84valintaan ",
+                                       "1 = ei muunnosta",
+                                       "2 = \x8E <--> A",
+                                       "3 = \x8E <--> [",
+                                       "4 = IBM <--> Digital",
+                                       "5 = oma taulukko"};
   for (int i = 0; i < 6; ++i) WriteTextAt(5, uint16_t(6 + i), a.attrNormal, kLines[i], 0);
   ShortStr line = "Mikro :";
   line.Append(savedState.pairPc.view());
@@ -53,8 +56,8 @@ bool EditOwnPair() {
     EditField(host, savedState.ownHost, anyChar, lastKey);
     if (lastKey == kKeyAltX) return false;
     if (pc.size() < host.size()) {
-      WriteTextAt(1, 9, a.attrReverse,
-                  "Ensimm\x84isen jonon t\x84ytyy olla pitempi kuin toisen!", 0);
+      WriteTextAt(1, 9, a.attrReverse, "Ensimm\x84isen jonon t\x84ytyy olla pitempi kuin toisen!",
+                  0);
       WriteTextAt(1, 10, a.attrReverse, "Jatka painamalla jotakin n\x84pp\x84int\x84", 0);
       WaitKey(lastKey);
       if (lastKey == kKeyAltX) return false;

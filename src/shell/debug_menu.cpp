@@ -46,14 +46,22 @@ int16_t DebugTerminalMenu() {
         break;
       }
       const uint8_t c = UpCaseFinnish(uint8_t(lastKey & 0xFF));
-      if (c == '1') result = 0;
-      else if (c == 'H') result = 1;
-      else if (c == 'C') result = 2;
-      else if (c == 'T') result = 3;
-      else if (c == '0') result = -2;
-      else if (c == '2') savedState.debugLineChange = uint8_t((savedState.debugLineChange + 1) % 3);
-      else if (c == '3') savedState.debugKeyboard = savedState.debugKeyboard ? 0 : 1;
-      else continue;
+      if (c == '1')
+        result = 0;
+      else if (c == 'H')
+        result = 1;
+      else if (c == 'C')
+        result = 2;
+      else if (c == 'T')
+        result = 3;
+      else if (c == '0')
+        result = -2;
+      else if (c == '2')
+        savedState.debugLineChange = uint8_t((savedState.debugLineChange + 1) % 3);
+      else if (c == '3')
+        savedState.debugKeyboard = savedState.debugKeyboard ? 0 : 1;
+      else
+        continue;
       chosen = c != '2' && c != '3';
       break;
     }

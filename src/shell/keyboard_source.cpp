@@ -22,7 +22,8 @@ const std::map<std::string, uint16_t, std::less<>> kKeyNames = {
 };
 // clang-format on
 const std::map<std::string, uint8_t, std::less<>> kByteNames = {
-    {"NUL", 0x00}, {"BS", 0x08}, {"TAB", 0x09}, {"LF", 0x0A}, {"CR", 0x0D}, {"ESC", 0x1B}, {"DEL", 0x7F},
+    {"NUL", 0x00}, {"BS", 0x08},  {"TAB", 0x09}, {"LF", 0x0A},
+    {"CR", 0x0D},  {"ESC", 0x1B}, {"DEL", 0x7F},
 };
 
 struct Token {
@@ -35,20 +36,30 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::string& wh
   size_t i = 0;
   while (i < line.size()) {
     char c = line[i];
-    if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
     if (c == '#') break;
     Token t;
     if (c == '"') {
       t.quoted = true;
       ++i;
       for (;;) {
-        if (i >= line.size()) { why = "a text without its closing \""; return false; }
-        if (line[i] == '"') { ++i; break; }
+        if (i >= line.size()) {
+          why = "a text without its closing \"";
+          return false;
+        }
+        if (line[i] == '"') {
+          ++i;
+          break;
+        }
         if (line[i] == '\\' && i + 1 < line.size()) ++i;
         t.text += line[i++];
       }
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+        t.text += line[i++];
     }
     tokens.push_back(std::move(t));
   }
@@ -60,8 +71,10 @@ bool HexDigits(std::string_view s, unsigned long& value) {
   if (s.empty() || s.size() > 4) return false;
   value = 0;
   for (char c : s) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (d < 0) return false;
     value = value * 16 + unsigned(d);
   }
@@ -70,9 +83,12 @@ bool HexDigits(std::string_view s, unsigned long& value) {
 
 // "1C0Dh" or "0x1C0D".
 bool HexNumber(std::string_view s, unsigned long& value) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s.remove_prefix(2);
-  else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H')) s.remove_suffix(1);
-  else return false;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+    s.remove_prefix(2);
+  else if (s.size() > 1 && (s.back() == 'h' || s.back() == 'H'))
+    s.remove_suffix(1);
+  else
+    return false;
   return HexDigits(s, value);
 }
 
@@ -103,7 +119,10 @@ void PadToParagraph(std::vector<uint8_t>& v) {
 
 bool KeyWord(const Token& t, uint16_t& key) {
   if (t.quoted) return false;
-  if (auto it = kKeyNames.find(t.text); it != kKeyNames.end()) { key = it->second; return true; }
+  if (auto it = kKeyNames.find(t.text); it != kKeyNames.end()) {
+    key = it->second;
+    return true;
+  }
   if (t.text.rfind("char:", 0) == 0) {
     std::string c = Utf8ToCp437(t.text.substr(5));
     if (c.size() != 1) return false;
@@ -111,28 +130,45 @@ bool KeyWord(const Token& t, uint16_t& key) {
     return true;
   }
   unsigned long v;
-  if (HexNumber(t.text, v) && v != 0) { key = uint16_t(v); return true; }
+  if (HexNumber(t.text, v) && v != 0) {
+    key = uint16_t(v);
+    return true;
+  }
   return false;
 }
 
-bool SequenceWords(const std::vector<Token>& tokens, std::vector<uint16_t>& words, std::string& why) {
+bool SequenceWords(const std::vector<Token>& tokens, std::vector<uint16_t>& words,
+                   std::string& why) {
   if (tokens.size() == 2 && !tokens[1].quoted && tokens[1].text == "-") return true;
-  if (tokens.size() < 2) { why = "a key without a sequence (\"-\" swallows a key)"; return false; }
+  if (tokens.size() < 2) {
+    why = "a key without a sequence (\"-\" swallows a key)";
+    return false;
+  }
   for (size_t i = 1; i < tokens.size(); ++i) {
     const Token& t = tokens[i];
     unsigned long v;
     if (t.quoted) {
       std::string bytes;
-      if (!Cp437Text(t.text, bytes)) { why = "a text with characters CP437 lacks"; return false; }
+      if (!Cp437Text(t.text, bytes)) {
+        why = "a text with characters CP437 lacks";
+        return false;
+      }
       for (unsigned char b : bytes) {
-        if (b == 0) { why = "NUL inside a text"; return false; }
+        if (b == 0) {
+          why = "NUL inside a text";
+          return false;
+        }
         words.push_back(b);
       }
     } else if (auto it = kByteNames.find(t.text); it != kByteNames.end()) {
-      if (it->second == 0) { why = "NUL would end the sequence"; return false; }
+      if (it->second == 0) {
+        why = "NUL would end the sequence";
+        return false;
+      }
       words.push_back(it->second);
     } else if (t.text.rfind("key:", 0) == 0 &&
-               (HexDigits(t.text.substr(4), v) || HexNumber(t.text.substr(4), v)) && (v & 0xFF) == 0 && v) {
+               (HexDigits(t.text.substr(4), v) || HexNumber(t.text.substr(4), v)) &&
+               (v & 0xFF) == 0 && v) {
       words.push_back(uint16_t(v));
     } else if (HexNumber(t.text, v) && v > 0 && v < 0x100) {
       words.push_back(uint16_t(v));
@@ -167,13 +203,21 @@ bool BuildKeyboardImage(std::string_view source, std::vector<uint8_t>& image, st
     };
     if (!Tokenize(line, tokens, why)) return fail(why);
     if (tokens.empty()) continue;
-    if (!tokens[0].quoted && tokens[0].text == "[help]") { section = kHelp; continue; }
-    if (!tokens[0].quoted && tokens[0].text == "[keys]") { section = kKeys; continue; }
+    if (!tokens[0].quoted && tokens[0].text == "[help]") {
+      section = kHelp;
+      continue;
+    }
+    if (!tokens[0].quoted && tokens[0].text == "[keys]") {
+      section = kKeys;
+      continue;
+    }
     if (section == kHelp) {
       long v[4];
-      if (tokens.size() != 5 || !tokens[4].quoted) return fail("expected COLUMN ROW RENDITION LEAVE \"TEXT\"");
+      if (tokens.size() != 5 || !tokens[4].quoted)
+        return fail("expected COLUMN ROW RENDITION LEAVE \"TEXT\"");
       for (int i = 0; i < 4; ++i)
-        if (tokens[size_t(i)].quoted || !Decimal(tokens[size_t(i)].text, v[i])) return fail("expected a number");
+        if (tokens[size_t(i)].quoted || !Decimal(tokens[size_t(i)].text, v[i]))
+          return fail("expected a number");
       if (v[0] > 80 || v[1] > 25 || v[2] > 15 || v[3] > 1) return fail("a value out of range");
       std::string text;
       if (!Cp437Text(tokens[4].text, text)) return fail("a text with characters CP437 lacks");

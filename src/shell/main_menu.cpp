@@ -32,12 +32,17 @@ enum class Direction { kSend, kGet };
 void MenuTransfer(Direction direction, bool text) {
   const ShortStr& pc = savedState.pairPc;
   const ShortStr& host = savedState.pairHost;
-  if (!text) BuildTransferTable(ShortStr(), ShortStr());
-  else if (direction == Direction::kSend) BuildTransferTable(pc, host);
-  else BuildTransferTable(host, pc);
+  if (!text)
+    BuildTransferTable(ShortStr(), ShortStr());
+  else if (direction == Direction::kSend)
+    BuildTransferTable(pc, host);
+  else
+    BuildTransferTable(host, pc);
   const ShortStr fileType(text ? kFileTypeAscii : kFileTypeBinary);
-  if (direction == Direction::kSend) SendFiles(fileType, ShortStr());
-  else GetFiles(fileType, ShortStr(), AskHostName);
+  if (direction == Direction::kSend)
+    SendFiles(fileType, ShortStr());
+  else
+    GetFiles(fileType, ShortStr(), AskHostName);
   if (lastKey != kKeyAltX) TerminalMode(0);
 }
 
@@ -69,7 +74,10 @@ const MenuAction kActions[] = {
     {'D', DebugTerminals},
     {'M', ConversionMenu},
     {'L', LocalFileManager},
-    {'V', [] { if (MenuHostFiles()) TerminalMode(0); }},
+    {'V',
+     [] {
+       if (MenuHostFiles()) TerminalMode(0);
+     }},
     {'.', ChangeToStartDirectory},
     {'=', ReadStartDirectory},
 };
@@ -97,13 +105,13 @@ const MenuRow kRows[] = {
 
 ShortStr StatusLine() {
   const SavedState& s = savedState;
-  std::string t = "COM" + std::to_string(uint16_t(s.serialPort)) + " Linja: " +
-                  std::to_string(LineSpeed()) + " " + std::to_string(uint16_t(s.dataBits)) +
-                  " " + std::to_string(uint16_t(s.stopBits)) + " " + char(s.parity) + " " +
-                  (noLocalEcho == 1 ? "ei kaikua" : "paikalliskaiku") + " " + alphabetText.str() +
-                  "   " + char(s.conversionMode) + ": " + char(s.pairPc.empty() ? ' ' : s.pairPc[1]) +
-                  " <--> " + char(s.pairHost.empty() ? ' ' : s.pairHost[1]) + "   " +
-                  (s.hostType == 0 ? "VAX" : "muut");
+  std::string t =
+      "COM" + std::to_string(uint16_t(s.serialPort)) + " Linja: " + std::to_string(LineSpeed()) +
+      " " + std::to_string(uint16_t(s.dataBits)) + " " + std::to_string(uint16_t(s.stopBits)) +
+      " " + char(s.parity) + " " + (noLocalEcho == 1 ? "ei kaikua" : "paikalliskaiku") + " " +
+      alphabetText.str() + "   " + char(s.conversionMode) + ": " +
+      char(s.pairPc.empty() ? ' ' : s.pairPc[1]) + " <--> " +
+      char(s.pairHost.empty() ? ' ' : s.pairHost[1]) + "   " + (s.hostType == 0 ? "VAX" : "muut");
   return ShortStr(t);
 }
 

@@ -43,14 +43,17 @@ bool OneOf(long v, std::initializer_list<long> accepted) {
 template <typename Field>
 void SetNumber(Field& field, std::string_view value, std::initializer_list<long> accepted) {
   long v;
-  if (WholeNumber(value, 100000, v) && OneOf(v, accepted)) field = static_cast<typename Field::value_type>(v);
+  if (WholeNumber(value, 100000, v) && OneOf(v, accepted))
+    field = static_cast<typename Field::value_type>(v);
 }
 
 // b: one of the speeds of the list; anything else keeps the speed and is named in a notice.
 void SpeedOption(std::string_view value) {
   long v;
-  if (WholeNumber(value, 10000000, v) && SupportedSpeed(uint32_t(v))) SetLineSpeed(uint32_t(v));
-  else refusedSpeed = ShortStr(value);
+  if (WholeNumber(value, 10000000, v) && SupportedSpeed(uint32_t(v)))
+    SetLineSpeed(uint32_t(v));
+  else
+    refusedSpeed = ShortStr(value);
 }
 
 // t: "count/", "count/NAME", "/NAME" or "NAME"; a count alone, too.
@@ -98,19 +101,26 @@ void ApplyItem(ShortStr word) {
     case 'R': return SetNumber(s.scrollMode, value, {0, 1, 2, 256, 257, 258});
     case 'S': return SetNumber(s.stopBits, value, {1, 2});
     case 'A':
-      if (value == "SUOMI") s.usAscii = 0;
-      else if (value == "USA") s.usAscii = 1;
+      if (value == "SUOMI")
+        s.usAscii = 0;
+      else if (value == "USA")
+        s.usAscii = 1;
       return;
     case 'E':
-      if (value == "ECHO") noLocalEcho = 0;
-      else if (value == "NOECHO") noLocalEcho = 1;
+      if (value == "ECHO")
+        noLocalEcho = 0;
+      else if (value == "NOECHO")
+        noLocalEcho = 1;
       return;
     case 'K':
-      if (value == "VAX") s.hostType = 0;
-      else if (value == "MUUT") s.hostType = 1;
+      if (value == "VAX")
+        s.hostType = 0;
+      else if (value == "MUUT")
+        s.hostType = 1;
       return;
     case 'M':
-      if (!value.empty() && value[0] >= '0' && value[0] <= '5') s.conversionMode = uint8_t(value[0]);
+      if (!value.empty() && value[0] >= '0' && value[0] <= '5')
+        s.conversionMode = uint8_t(value[0]);
       return;
     case 'P':
       if (!value.empty() && std::string_view("MSNEO").find(value[0]) != std::string_view::npos)
@@ -208,7 +218,8 @@ ShortStr DosNameOfHostPath(const std::string& hostPath) {
     if (component.empty()) continue;
     std::vector<dosfs::DirItem> items;
     if (dosfs::ListDirectory(hostDir, items) != kDosOk) return ShortStr();
-    auto it = std::find_if(items.begin(), items.end(), [&](auto& i) { return i.host == component; });
+    auto it =
+        std::find_if(items.begin(), items.end(), [&](auto& i) { return i.host == component; });
     if (it == items.end()) return ShortStr();
     dos += "\\" + it->dos;
     hostDir += (hostDir.back() == '/' ? "" : "/") + component;

@@ -29,7 +29,8 @@ void PrintLineAfterExit(const ShortStr& text) {
   if (GoesToLostTerminal(STDOUT_FILENO)) return;
   std::string line = Cp437ToUtf8(text.view());
   line.erase(line.find_last_not_of(" ") + 1);
-  line.erase(0, line.find_first_not_of(" ") == std::string::npos ? line.size() : line.find_first_not_of(" "));
+  line.erase(0, line.find_first_not_of(" ") == std::string::npos ? line.size()
+                                                                 : line.find_first_not_of(" "));
   std::fprintf(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
 }

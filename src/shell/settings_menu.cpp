@@ -45,9 +45,13 @@ ValueColumns DrawSettings() {
   const SavedState& s = savedState;
   WriteTextAt(1, 4, uiAttributes.attrBright, "Valitse: ", 0);
   WriteTextAt(5, 6, n, "0 = takaisin p\x84\x84valintaan ", 0);
-  WriteTextAt(5, 7, n, Concat({"1 = linjanopeus            (", Number(int(LineSpeed())).view(), ")    "}), 0);
-  WriteTextAt(5, 8, n, Concat({"2 = databittien lukum\x84\x84r\x84  (", Number(s.dataBits).view(), ")"}), 0);
-  WriteTextAt(5, 9, n, Concat({"3 = stop bittien lukum\x84\x84r\x84 (", Number(s.stopBits).view(), ")"}), 0);
+  WriteTextAt(5, 7, n,
+              Concat({"1 = linjanopeus            (", Number(int(LineSpeed())).view(), ")    "}),
+              0);
+  WriteTextAt(5, 8, n,
+              Concat({"2 = databittien lukum\x84\x84r\x84  (", Number(s.dataBits).view(), ")"}), 0);
+  WriteTextAt(5, 9, n,
+              Concat({"3 = stop bittien lukum\x84\x84r\x84 (", Number(s.stopBits).view(), ")"}), 0);
   const char parity[2] = {char(s.parity), 0};
   WriteTextAt(5, 10, n, Concat({"4 = pariteetti             (", parity, ")"}), 0);
   WriteTextAt(5, 11, n,
@@ -58,21 +62,24 @@ ValueColumns DrawSettings() {
               Concat({"6 = ASCII                  (", s.usAscii ? "USA-ASCII" : "SUOMI-ASCII",
                       ")                "}),
               0);
-  WriteTextAt(5, 13, n,
-              Concat({"7 = rullausmuoto           (", UpdateStyleText(s.scrollMode).view(),
-                      "           "}),
-              0);
+  WriteTextAt(
+      5, 13, n,
+      Concat({"7 = rullausmuoto           (", UpdateStyleText(s.scrollMode).view(), "           "}),
+      0);
   WriteTextAt(5, 14, n, "8 = vaihda taustan v\x84ri ", 0);
-  WriteTextAt(5, 15, n, Concat({"9 = talletettavia ruutuja  (", Number(screensToKeep).view(), ")  "}), 0);
+  WriteTextAt(5, 15, n,
+              Concat({"9 = talletettavia ruutuja  (", Number(screensToKeep).view(), ")  "}), 0);
   ValueColumns cols;
   cols.stateFile = LabelAndValue(16, "A = talletustiedoston nimi ", stateFileName);
   static const char* const kSources[] = {"osoitetaan", "kirjoitetaan", "tiedostosta"};
-  WriteTextAt(5, 17, n,
-              Concat({"B = p\x84\x84kone                (", s.hostType == 0 ? "VAX" : "muut", ")      "}), 0);
+  WriteTextAt(
+      5, 17, n,
+      Concat({"B = p\x84\x84kone                (", s.hostType == 0 ? "VAX" : "muut", ")      "}),
+      0);
   const int source = s.nameSource;
   WriteTextAt(5, 18, n,
-              Concat({"C = tiedostojen nimet      (", source >= 0 && source <= 2 ? kSources[source] : "",
-                      ")          "}),
+              Concat({"C = tiedostojen nimet      (",
+                      source >= 0 && source <= 2 ? kSources[source] : "", ")          "}),
               0);
   cols.cutCharacters = LabelAndValue(19, "D = tuhoa merkkien j\x84lkeen ", s.cutCharacters);
   cols.backupMask = LabelAndValue(20, "E = korvaustarkennin       ", s.backupMask);
@@ -150,7 +157,9 @@ void SettingsMenu() {
           s.usAscii = s.usAscii ? 0 : 1;
           SelectAlphabet();  // the engine's set and its text for row 1 of the main menu
           break;
-        case '7': s.scrollMode = NextInCycle(kScrollModes, uint16_t(s.scrollMode), uint16_t(0)); break;
+        case '7':
+          s.scrollMode = NextInCycle(kScrollModes, uint16_t(s.scrollMode), uint16_t(0));
+          break;
         case '8':
           s.engineState.bytes[17] ^= 8;
           DeriveUiAttributes();
@@ -170,7 +179,9 @@ void SettingsMenu() {
           break;
         }
         case 'E': EditName(cols.backupMask, 20, s.backupMask); break;
-        case 'F': platformOptions.kermit = platformOptions.kermit == "classic" ? "fast" : "classic"; break;
+        case 'F':
+          platformOptions.kermit = platformOptions.kermit == "classic" ? "fast" : "classic";
+          break;
       }
       if (lastKey == kKeyAltX) break;
       if (!redrawWhole) {

@@ -194,8 +194,10 @@ void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::
   SaveState(s.engineState);
   // 12. The state file.
   bool stateTaken = false;
-  if (!stateFileName.empty()) stateTaken = ReadStateFile();  // which applies the start values if not
-  else ApplyStateStartValues();
+  if (!stateFileName.empty())
+    stateTaken = ReadStateFile();  // which applies the start values if not
+  else
+    ApplyStateStartValues();
   if (!stateTaken || s.screenCount == 0) {
     ClearScreen();
     SaveScreenToRing();
@@ -222,7 +224,8 @@ void ShutDown() {
   CloseTerminalFiles();
   // 3. The line gets back what it had.
   if (lineAtStart.kept) {
-    SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits, lineAtStart.parity);
+    SerialSetLine(lineAtStart.speed, lineAtStart.dataBits, lineAtStart.stopBits,
+                  lineAtStart.parity);
     lineAtStart.kept = false;
   }
   SerialUninstall();

@@ -15,7 +15,8 @@ inline constexpr const char* kEndMessage =
 // program name and without the platform's "--" words.
 void StartUp(const ShortStr& date, const ShortStr& name, const std::vector<std::string>& args);
 // The shell unit's start values: those of the saved state (InitSavedState), the state
-// file's target not yet found and no refused speed. Used by the main program before StartUp and by tests.
+// file's target not yet found and no refused speed. Used by the main program before StartUp and by
+// tests.
 void InitShellUnit();
 void MainMenu();
 void ShutDown();

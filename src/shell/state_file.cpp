@@ -189,7 +189,8 @@ void ResolveStateFile() {
 bool ReadStateFile() {
   ResolveStateFile();
   std::vector<uint8_t> bytes;
-  bool taken = ReadWholeFile(LocatedStateFile(), bytes) && TakeStateFile(bytes.data(), bytes.size());
+  bool taken =
+      ReadWholeFile(LocatedStateFile(), bytes) && TakeStateFile(bytes.data(), bytes.size());
   TakeDosError();  // a missing file is told by the notice, not by an I/O error notice later
   if (taken) ReopenTerminalFiles();
   if (!taken) {
@@ -203,10 +204,13 @@ namespace {
 
 std::string ReasonOfErrno(int err) {
   switch (err) {
-    case ENOENT: case ENOTDIR: return Cp437ToUtf8("hakemistoa ei l\x94ydy");
-    case EACCES: case EPERM: return "ei kirjoitusoikeutta";
+    case ENOENT:
+    case ENOTDIR: return Cp437ToUtf8("hakemistoa ei l\x94ydy");
+    case EACCES:
+    case EPERM: return "ei kirjoitusoikeutta";
     case EROFS: return "levy on vain luettava";
-    case ENOSPC: case EDQUOT: return Cp437ToUtf8("levy on t\x84ynn\x84");
+    case ENOSPC:
+    case EDQUOT: return Cp437ToUtf8("levy on t\x84ynn\x84");
     case EISDIR: return "se on hakemisto";
     default: return std::strerror(err);
   }
@@ -214,7 +218,8 @@ std::string ReasonOfErrno(int err) {
 
 std::string ReasonOfDosError(uint16_t error) {
   switch (error) {
-    case kDosFileNotFound: case kDosPathNotFound: return Cp437ToUtf8("hakemistoa ei l\x94ydy");
+    case kDosFileNotFound:
+    case kDosPathNotFound: return Cp437ToUtf8("hakemistoa ei l\x94ydy");
     case kDosAccessDenied: return Cp437ToUtf8("ei k\x84ytt\x94oikeutta");
     case kDosInvalidDrive: return "levyasemaa ei ole";
     case kDosNotReady: return Cp437ToUtf8("levyasema ei ole k\x84ytett\x84viss\x84");
@@ -267,14 +272,16 @@ bool MayReplace(std::string& path, mode_t& mode, std::string& why) {
 }
 
 // The bytes into a new file beside path, then renamed over it.
-bool ReplaceFile(const std::string& path, mode_t mode, const std::vector<uint8_t>& bytes, std::string& why) {
+bool ReplaceFile(const std::string& path, mode_t mode, const std::vector<uint8_t>& bytes,
+                 std::string& why) {
   std::string temporary = path + ".XXXXXX";
   int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
     why = ReasonOfErrno(errno);
     return false;
   }
-  bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+  bool written =
+      ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && written) {
     written = false;

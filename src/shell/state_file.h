@@ -28,9 +28,9 @@ bool TakeStateFile(const uint8_t* data, size_t size);
 // the file managers go to later do not move it. A name changed in the settings menu is
 // found again from where the program is then.
 struct StateFileTarget {
-  ShortStr name;      // the stateFileName the path was found for
-  std::string path;   // the host path; empty when the name leads nowhere
-  uint16_t error = 0; // the DOS error number then
+  ShortStr name;       // the stateFileName the path was found for
+  std::string path;    // the host path; empty when the name leads nowhere
+  uint16_t error = 0;  // the DOS error number then
 };
 extern StateFileTarget stateFileTarget;
 void ResolveStateFile();

@@ -103,20 +103,21 @@ int OpenForCapture(const ShortStr& name, Existing existing, int& mode) {
 
 bool CaptureFileOpen() { return savedState.captureOpen && captureHandle >= 0; }
 
-void ReopenAt(int& handle, const ShortStr& name, int64_t position, bool& failed,
-              DosAccess access) {
+void ReopenAt(int& handle, const ShortStr& name, int64_t position, bool& failed, DosAccess access) {
   failed = true;
   handle = -1;
   int h = -1;
-  uint16_t error = access == kDosReadOnly ? DosOpen(name, kDosReadOnly, h)
-                                          : OpenExistingForWriting(name, h);
+  uint16_t error =
+      access == kDosReadOnly ? DosOpen(name, kDosReadOnly, h) : OpenExistingForWriting(name, h);
   int64_t size = 0, at = 0;
   if (error == kDosOk) error = DosSeek(h, 0, kDosSeekEnd, size);
   if (error == kDosOk) {
     if (position < 0) position = size;
     // A file shorter than the position is no DOS error; the caller tells it otherwise.
-    if (size >= position) error = DosSeek(h, position, kDosSeekStart, at);
-    else error = kDosSeekError;
+    if (size >= position)
+      error = DosSeek(h, position, kDosSeekStart, at);
+    else
+      error = kDosSeekError;
   }
   TakeDosError();
   if (error != kDosOk) {
@@ -157,7 +158,8 @@ void OpenCaptureFile() {
   if (lastKey != kKeyAltX && !s.captureName.empty()) {
     const Existing existing = AskAboutExisting(s.captureName);
     int mode = 0;
-    if (existing != Existing::Cancelled) captureHandle = OpenForCapture(s.captureName, existing, mode);
+    if (existing != Existing::Cancelled)
+      captureHandle = OpenForCapture(s.captureName, existing, mode);
     if (captureHandle >= 0) {
       s.captureAll = mode == 1;
       s.captureAsShown = mode == 2;

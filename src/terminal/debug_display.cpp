@@ -62,8 +62,10 @@ void PrepareDebugScreen(int type) {
       const uint16_t field = uint16_t(((x - 1 + 3) / 4) * 4 + 1);
       // Past the row's last field (77) the next field is the first of the next row; the
       // column would only be clamped to 80, and every field after it would straddle two.
-      if (field > kLastField) FeedString("\r\n");
-      else MoveCursorTo(field, y);
+      if (field > kLastField)
+        FeedString("\r\n");
+      else
+        MoveCursorTo(field, y);
     }
   }
 }

@@ -38,6 +38,8 @@ void TerminalIOErrorNotice(bool& failed) {
 }
 
 void TerminalFileResult(uint16_t error, bool& failed) {
-  if (error == kDosOk) DosCallResult(error, failed);
-  else KeepTerminalAroundNotice([&] { DosCallResult(error, failed); }, failed);
+  if (error == kDosOk)
+    DosCallResult(error, failed);
+  else
+    KeepTerminalAroundNotice([&] { DosCallResult(error, failed); }, failed);
 }

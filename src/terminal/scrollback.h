@@ -9,8 +9,8 @@
 
 constexpr int kRingBytes = 65536;
 constexpr int kLineBytes = 160;
-constexpr int kScreenBytes = 3840;     // 24 rows of 80 cells
-constexpr int kFallbackBytes = 4000;   // the one screen kept when the ring cannot be had
+constexpr int kScreenBytes = 3840;    // 24 rows of 80 cells
+constexpr int kFallbackBytes = 4000;  // the one screen kept when the ring cannot be had
 constexpr int kRingScreensMax = kRingBytes / kScreenBytes;  // 17
 
 // The ring and the engine's line pointer into it: ringPos is the pointer's offset, which
@@ -18,8 +18,8 @@ constexpr int kRingScreensMax = kRingBytes / kScreenBytes;  // 17
 extern FarPtr scrollSave;
 inline uint8_t*& scrollbackRing = scrollSave.base;
 inline uint16_t& ringPos = scrollSave.offset;
-extern uint16_t ringLive;        // the live position while the view is moved back
-extern bool scrollbackEnabled;   // the 64 KB ring exists
+extern uint16_t ringLive;       // the live position while the view is moved back
+extern bool scrollbackEnabled;  // the 64 KB ring exists
 
 // Reserves the ring once at start: false when only the 4000-byte screen could be had (the
 // caller tells the user); a program without even that cannot run (std::bad_alloc).

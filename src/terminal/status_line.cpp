@@ -26,7 +26,9 @@ const char* PrintStateText(uint16_t request) {
 // The flags a redraw of row 25 puts back from statusSave must be the ones in force now,
 // not those of when the row was saved: a stale "SEIS" or a lost "PRINT ALL" would
 // mislead. So a flag written on its own goes into the saved row as well.
-void KeepInStatusSave(uint16_t x, uint16_t count) { ReadScreen(ts.statusSave + x - 1, count, x, 25); }
+void KeepInStatusSave(uint16_t x, uint16_t count) {
+  ReadScreen(ts.statusSave + x - 1, count, x, 25);
+}
 
 }  // namespace
 

@@ -34,7 +34,9 @@ void ToggleLocalMode() {
 
 void ResetTerminal() {
   LeaveGraphics();
-  FeedString("\x1B" "c");
+  FeedString(
+      "\x1B"
+      "c");
   hostXoff = 0;
   SaveTerminalScreen();
   RedrawTerminal();
@@ -68,7 +70,9 @@ constexpr HelpLine kTerminalHelp[] = {
     {5, 7, "ALT-L  =  l\x84hetys p\x84\x84lle/pois        ALT-O = avaa tiedosto (W/R)"},
     {5, 8, "ALT-P  =  tulosta paperille          ALT-R = aloita/lopeta l\x84hett\x84minen"},
     {5, 9, "ALT-Q  =  jatka p\x84\x84te-emulointia     ALT-W = aloita/lopeta tied. kirj."},
-    {5, 10, "ALT-S  =  pys\x84yt\x84 n\x84ytt\x94             ALT-V = l\x84het\x84 tiedosto p\x84\x84koneeseen"},
+    {5, 10,
+     "ALT-S  =  pys\x84yt\x84 n\x84ytt\x94             ALT-V = l\x84het\x84 tiedosto "
+     "p\x84\x84koneeseen"},
     {5, 11, "ALT-Y  =  l\x84het\x84 KERMIT-FIN paketti  ALT-U = l\x84het\x84 seuraava rivi"},
     {5, 12, "ALT-X  =  P\x8E\x8EVALINTAAN"},
 };
@@ -91,9 +95,7 @@ void ShowTerminalHelp() {
   if (savedState.captureOpen) named(1, 1, "W: ", savedState.captureName);
   if (savedState.sendOpen) named(40, 1, "R: ", savedState.sendName);
   if (!savedState.kermitSendName.empty()) named(40, 2, "V: ", savedState.kermitSendName);
-  do {
-    lastKey = WaitTerminalInput();
-  } while (lastKey == AltLetterKey('H'));
+  do { lastKey = WaitTerminalInput(); } while (lastKey == AltLetterKey('H'));
   if (lastKey != kKeyAltX) {
     ShowScreenFromRing();
     RestoreState(savedState.engineState);
@@ -140,7 +142,8 @@ constexpr TerminalCommand kTerminalCommands[] = {
 
 // The page names ALT-Q, which has no command (it ends a hold or this page and goes back to
 // the terminal with nothing sent), and ALT-U, which has none either.
-static_assert(AltLettersOnPage(kTerminalHelp) == (AltLettersOfTable(kTerminalCommands) | AltLettersIn("QU")));
+static_assert(AltLettersOnPage(kTerminalHelp) ==
+              (AltLettersOfTable(kTerminalCommands) | AltLettersIn("QU")));
 
 }  // namespace
 

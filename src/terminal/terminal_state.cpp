@@ -8,8 +8,8 @@
 TerminalModeState terminalState;
 
 void RefreshHook() {
-  terminalState.receiveHook = printRequest != 0 || savedState.capturing ||
-                              terminalType != 0 || savedState.waitingForLf;
+  terminalState.receiveHook =
+      printRequest != 0 || savedState.capturing || terminalType != 0 || savedState.waitingForLf;
 }
 
 bool SendingFile() { return savedState.sendOpen && savedState.sending; }

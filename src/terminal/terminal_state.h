@@ -12,15 +12,15 @@
 constexpr int16_t kNoScroll = 1;
 
 struct TerminalModeState {
-  bool receiveHook = false;     // received bytes take the slow path, HandleHostByte
-  bool bannerPending = false;   // the normal terminal's banner stays until the first byte sent
+  bool receiveHook = false;    // received bytes take the slow path, HandleHostByte
+  bool bannerPending = false;  // the normal terminal's banner stays until the first byte sent
   uint16_t statusSave[kScreenCols] = {};  // row 25 before a command or prompt wrote over it
-  uint16_t shownPrintState = 0;  // the print request row 25 shows
-  uint8_t shownHostXoff = 0;     // the host's XOFF row 25 shows ("SEIS")
-  int16_t linesBack = 0;        // how far the view is behind ringLive, in lines
-  int16_t scrollStep = kNoScroll;  // bytes the last command moved the view by
-  bool viewingHistory = false;  // the view was moved during the current command
-  uint8_t leftSet[4] = {};      // the GL reference the engine hands out with the hold byte
+  uint16_t shownPrintState = 0;           // the print request row 25 shows
+  uint8_t shownHostXoff = 0;              // the host's XOFF row 25 shows ("SEIS")
+  int16_t linesBack = 0;                  // how far the view is behind ringLive, in lines
+  int16_t scrollStep = kNoScroll;         // bytes the last command moved the view by
+  bool viewingHistory = false;            // the view was moved during the current command
+  uint8_t leftSet[4] = {};  // the GL reference the engine hands out with the hold byte
 };
 extern TerminalModeState terminalState;
 

@@ -140,9 +140,7 @@ bool ReadSendByte(uint8_t& raw) {
 
 void BuildUploadTable() { uploadTable = TransferTable(savedState.pairPc, savedState.pairHost); }
 
-bool UploadPending() {
-  return savedState.sending && (!SendFileOpen() || hostXoff != 1);
-}
+bool UploadPending() { return savedState.sending && (!SendFileOpen() || hostXoff != 1); }
 
 bool NextUploadByte(uint8_t& c) {
   SavedState& s = savedState;
@@ -177,8 +175,7 @@ void OpenFileCommand() {
       OpenSendFile('M');
       ClearKeyUnlessAltX();
       break;
-    default:
-      break;  // handled as input by the main loop
+    default: break;  // handled as input by the main loop
   }
 }
 
@@ -194,8 +191,7 @@ void CloseFileCommand() {
       CloseCaptureFile();
       ClearKeyUnlessAltX();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -27,10 +27,10 @@ bool UploadPending();
 bool NextUploadByte(uint8_t& c);
 
 // Terminal mode's commands; each leaves in lastKey what the main loop is to do next.
-void OpenFileCommand();      // ALT-O: " Avaa (W/R) ?"
-void CloseFileCommand();     // ALT-C: " Sulje (W/R) ?"
-void ToggleSendingCommand(); // ALT-R
-void SendMacroCommand();     // ALT-M
+void OpenFileCommand();       // ALT-O: " Avaa (W/R) ?"
+void CloseFileCommand();      // ALT-C: " Sulje (W/R) ?"
+void ToggleSendingCommand();  // ALT-R
+void SendMacroCommand();      // ALT-M
 // ALT-V's prompt: the name into savedState.kermitSendName, the key in lastKey.
 void AskKermitSendName();
 

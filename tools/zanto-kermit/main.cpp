@@ -11,9 +11,9 @@
 // the classic subset of the protocol; --progress shows each file's progress on stderr, on
 // one line rewritten in place on a terminal, as plain lines otherwise.
 // --wait=TEXT first reads the line until TEXT has come (a server that is just starting
-// prints its greeting). One line a file on standard output: the name, the bytes and OK or EI ONNISTUNUT. Exit
-// status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT and
-// SIGTERM act as ALT-X: the transfer stops, and a VAX host's server is finished.
+// prints its greeting). One line a file on standard output: the name, the bytes and OK or EI
+// ONNISTUNUT. Exit status 0 when every file went through, 1 otherwise, 2 for bad arguments. SIGINT
+// and SIGTERM act as ALT-X: the transfer stops, and a VAX host's server is finished.
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,7 +93,8 @@ void SayLineLost(KermitStatus status) {
 }
 
 void PrintResult(const ShortStr& name, uint64_t bytes, KermitStatus status) {
-  std::printf("%s %llu %s\n", Cp437ToUtf8(name.view()).c_str(), static_cast<unsigned long long>(bytes),
+  std::printf("%s %llu %s\n", Cp437ToUtf8(name.view()).c_str(),
+              static_cast<unsigned long long>(bytes),
               status == KermitStatus::kOk ? "OK" : "EI ONNISTUNUT");
   std::fflush(stdout);
   (status == KermitStatus::kOk ? reportedOk : reportedFailed)++;
@@ -165,23 +166,37 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string v;
     const char* a = argv[i];
-    if (Value(a, "--line=", v)) line = v;
-    else if (Value(a, "--host=", v)) host = v;
-    else if (Value(a, "--parity=", v)) parity = v;
-    else if (Value(a, "--databits=", v)) dataBits = v;
-    else if (Value(a, "--conversion=", v)) conversion = v;
-    else if (Value(a, "--wait=", v)) wait = v;
-    else if (!std::strcmp(a, "--binary")) text = false;
-    else if (!std::strcmp(a, "--text")) text = true;
-    else if (!std::strcmp(a, "--screen")) showScreen = true;
-    else if (!std::strcmp(a, "--progress")) progress = true;
-    else if (Value(a, "--kermit=", v)) mode = v;
-    else if (!std::strcmp(a, "--help")) return std::printf("%s%s", kUsage, kHelp), 0;
-    else if (!std::strcmp(a, "--version")) return std::printf("zanto-kermit (ZANTO) %s\n", ZANTO_VERSION), 0;
+    if (Value(a, "--line=", v))
+      line = v;
+    else if (Value(a, "--host=", v))
+      host = v;
+    else if (Value(a, "--parity=", v))
+      parity = v;
+    else if (Value(a, "--databits=", v))
+      dataBits = v;
+    else if (Value(a, "--conversion=", v))
+      conversion = v;
+    else if (Value(a, "--wait=", v))
+      wait = v;
+    else if (!std::strcmp(a, "--binary"))
+      text = false;
+    else if (!std::strcmp(a, "--text"))
+      text = true;
+    else if (!std::strcmp(a, "--screen"))
+      showScreen = true;
+    else if (!std::strcmp(a, "--progress"))
+      progress = true;
+    else if (Value(a, "--kermit=", v))
+      mode = v;
+    else if (!std::strcmp(a, "--help"))
+      return std::printf("%s%s", kUsage, kHelp), 0;
+    else if (!std::strcmp(a, "--version"))
+      return std::printf("zanto-kermit (ZANTO) %s\n", ZANTO_VERSION), 0;
     else if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "zanto-kermit: unknown option %s\n%s", a, kUsage);
       return 2;
-    } else words.push_back(a);
+    } else
+      words.push_back(a);
   }
   const bool hostOk = host == "vax" || host == "VAX" || host == "muut";
   const bool parityOk = parity.size() == 1 && std::strchr("NEOMSneoms", parity[0]);

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,7 +173,8 @@ void PrintScreen(bool cells) {
     if (cells) {
       char field[8];
       for (int col = 0; col < kScreenCols; ++col) {
-        std::snprintf(field, sizeof field, col ? " %02X%02X" : "%02X%02X", line[col] & 0xFF, line[col] >> 8);
+        std::snprintf(field, sizeof field, col ? " %02X%02X" : "%02X%02X", line[col] & 0xFF,
+                      line[col] >> 8);
         out += field;
       }
     } else {
@@ -199,12 +200,13 @@ void PrintScreen(bool cells) {
     }
   }
   std::printf("%s\n", replies.c_str());
-  std::printf("host %u %u %u %u\n", unsigned(printRequest), unsigned(printFirstRow), unsigned(printLastRow),
-              unsigned(noLocalEcho));
+  std::printf("host %u %u %u %u\n", unsigned(printRequest), unsigned(printFirstRow),
+              unsigned(printLastRow), unsigned(noLocalEcho));
 }
 
 int UsageError() {
-  std::fprintf(stderr, "%.*szanto-replay --help tells more\n", int(std::strchr(kUsage, '\n') + 1 - kUsage), kUsage);
+  std::fprintf(stderr, "%.*szanto-replay --help tells more\n",
+               int(std::strchr(kUsage, '\n') + 1 - kUsage), kUsage);
   return 2;
 }
 
@@ -217,14 +219,22 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (std::strcmp(a, "--help") == 0) return std::fputs(kUsage, stdout), 0;
-    if (std::strcmp(a, "--version") == 0) return std::printf("zanto-replay (ZANTO) %s\n", ZANTO_VERSION), 0;
-    if (std::strcmp(a, "--us") == 0) usAscii = true;
-    else if (std::strcmp(a, "--cells") == 0) cells = true;
-    else if (std::strcmp(a, "--screen") == 0) screen = true;
-    else if (std::strcmp(a, "--trace") == 0) trace = true;
-    else if (std::strcmp(a, "--png") == 0 && i + 1 < argc) pngPath = argv[++i];
-    else if (!path && (a[0] != '-' || a[1] == 0)) path = a;
-    else return UsageError();
+    if (std::strcmp(a, "--version") == 0)
+      return std::printf("zanto-replay (ZANTO) %s\n", ZANTO_VERSION), 0;
+    if (std::strcmp(a, "--us") == 0)
+      usAscii = true;
+    else if (std::strcmp(a, "--cells") == 0)
+      cells = true;
+    else if (std::strcmp(a, "--screen") == 0)
+      screen = true;
+    else if (std::strcmp(a, "--trace") == 0)
+      trace = true;
+    else if (std::strcmp(a, "--png") == 0 && i + 1 < argc)
+      pngPath = argv[++i];
+    else if (!path && (a[0] != '-' || a[1] == 0))
+      path = a;
+    else
+      return UsageError();
   }
   if (!path || (screen && !pngPath && !trace) || (trace && pngPath)) return UsageError();
 
@@ -247,7 +257,8 @@ int main(int argc, char** argv) {
   if ((!pngPath && !trace) || screen) PrintScreen(cells);
   if (pngPath) {
     if (!vectorState.graphicsReady) {
-      std::fprintf(stderr, "zanto-replay: %s never entered graphics mode; no picture written\n", path);
+      std::fprintf(stderr, "zanto-replay: %s never entered graphics mode; no picture written\n",
+                   path);
       return 1;
     }
     std::string error;

@@ -58,10 +58,12 @@ void CopyCommand(Session& session, const CommandLine& command) {
   if (!LocateSpec(session, command.params[1], true, to)) return;
   if (!from.spec.hasName) return Fail(session, kSyntax);
   FillDefaults(from.spec, "", "");
-  if ((HasWildcards(to.spec.name) && to.spec.name != "*") || (HasWildcards(to.spec.type) && to.spec.type != "*"))
+  if ((HasWildcards(to.spec.name) && to.spec.name != "*") ||
+      (HasWildcards(to.spec.type) && to.spec.type != "*"))
     return Fail(session, kWildNotAllowed);
   std::vector<HostFile> sources;
-  for (const HostFile& file : SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest))
+  for (const HostFile& file :
+       SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest))
     if (!file.isDirectory) sources.push_back(file);
   if (sources.empty()) return Fail(session, SearchFail("COPY", from.spec, kFileNotFound));
   std::string report;
@@ -71,16 +73,18 @@ void CopyCommand(Session& session, const CommandLine& command) {
     if (!FitsQuota(session, file.Blocks())) {
       // The copy takes the source's size at once, so it is refused before it is begun.
       int version = NextVersion(to.diskDir, name, type);
-      report += "%COPY-E-OPENOUT, error opening " + FullName(to.spec.directory, name, type, version) +
-                " as output\r\n" + kCreateFailed + "\r\n" + kExDiskQuota + "\r\n";
+      report += "%COPY-E-OPENOUT, error opening " +
+                FullName(to.spec.directory, name, type, version) + " as output\r\n" +
+                kCreateFailed + "\r\n" + kExDiskQuota + "\r\n";
       continue;
     }
     int in = open(file.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     int version = 0;
     std::string target = NewVersionPath(to.diskDir, name, type, version);
     if (in < 0 || !CopyBytes(in, target))
-      report += "%COPY-E-OPENOUT, error opening " + FullName(to.spec.directory, name, type, version) +
-                " as output\r\n" + kNoPriv + "\r\n";
+      report += "%COPY-E-OPENOUT, error opening " +
+                FullName(to.spec.directory, name, type, version) + " as output\r\n" + kNoPriv +
+                "\r\n";
   }
   Out(session, report);
   EndCommand(session);

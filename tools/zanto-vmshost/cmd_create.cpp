@@ -32,11 +32,11 @@ void CreateDirectory(Session& session, const std::string& param) {
     }
     path += "/" + part;
     if (!FitsQuota(session, 1))  // a directory file takes a block
-      return Fail(session, "%CREATE-E-DIRNOTCRE, " + DirectoryText(reached) + " directory file not created\r\n" +
-                               kExDiskQuota);
+      return Fail(session, "%CREATE-E-DIRNOTCRE, " + DirectoryText(reached) +
+                               " directory file not created\r\n" + kExDiskQuota);
     if (mkdir(path.c_str(), 0755) != 0)
-      return Fail(session, "%CREATE-E-DIRNOTCRE, " + DirectoryText(reached) + " directory file not created\r\n" +
-                               kNoPriv);
+      return Fail(session, "%CREATE-E-DIRNOTCRE, " + DirectoryText(reached) +
+                               " directory file not created\r\n" + kNoPriv);
     made = true;
   }
   if (!made) OutLine(session, "%CREATE-I-EXISTS, " + DirectoryText(dir) + " already exists");
@@ -96,7 +96,8 @@ struct FileCreating : RunningCommand {
     if (!LineFits(session)) {
       close(fd);
       fd = -1;
-      Fail(session, "%CREATE-E-WRITEERR, error writing " + fullName + "\r\n" + kExtendFailed + "\r\n" + kExDiskQuota);
+      Fail(session, "%CREATE-E-WRITEERR, error writing " + fullName + "\r\n" + kExtendFailed +
+                        "\r\n" + kExDiskQuota);
       return false;
     }
     Put();
@@ -119,7 +120,8 @@ void CreateFile(Session& session, const std::string& param) {
   creating->fullName = FullName(where.spec.directory, where.spec.name, where.spec.type, version);
   creating->fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (creating->fd < 0)
-    return Fail(session, "%CREATE-E-OPENOUT, error opening " + creating->fullName + " as output\r\n" + kNoPriv);
+    return Fail(session, "%CREATE-E-OPENOUT, error opening " + creating->fullName +
+                             " as output\r\n" + kNoPriv);
   session.running = std::move(creating);
 }
 

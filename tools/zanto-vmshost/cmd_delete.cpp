@@ -20,7 +20,8 @@ void DeleteCommand(Session& session, const CommandLine& command) {
     if (!LocateSpec(session, param, true, where)) return;
     if (where.spec.versionKind == VersionKind::Unspecified) return Fail(session, kDelVer);
     FillDefaults(where.spec, "", "");
-    std::vector<HostFile> found = SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
+    std::vector<HostFile> found =
+        SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
     if (found.empty()) {
       report += SearchFail("DELETE", where.spec, kFileNotFound) + "\r\n";
       continue;
@@ -30,7 +31,8 @@ void DeleteCommand(Session& session, const CommandLine& command) {
       if (file.isDirectory) {
         if (rmdir(file.diskPath.c_str()) != 0)
           report += "%DELETE-W-FILNOTDEL, error deleting " + full +
-                    "\r\n-RMS-E-MKD, ACP could not mark file for deletion\r\n" + kDirNotEmpty + "\r\n";
+                    "\r\n-RMS-E-MKD, ACP could not mark file for deletion\r\n" + kDirNotEmpty +
+                    "\r\n";
       } else if (unlink(file.diskPath.c_str()) != 0) {
         report += "%DELETE-W-FILNOTDEL, error deleting " + full + "\r\n" + kNoPriv + "\r\n";
       }

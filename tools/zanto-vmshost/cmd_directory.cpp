@@ -16,7 +16,8 @@ const QualifierDef kSize{"SIZE", 2};
 const QualifierDef kDate{"DATE", 2};
 
 bool NumberValue(const std::string& text, int low, int high, int& value) {
-  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   value = std::stoi(text);
   return value >= low && value <= high;
 }
@@ -47,9 +48,11 @@ void DirectoryCommand(Session& session, const CommandLine& command) {
 
   OutLine(session, "");  // every listing, and every failure to list, begins so
   Located where;
-  if (!LocateSpec(session, command.params.empty() ? "*.*;*" : command.params[0], true, where)) return;
+  if (!LocateSpec(session, command.params.empty() ? "*.*;*" : command.params[0], true, where))
+    return;
   FillDefaults(where.spec, "*", "*");
-  std::vector<HostFile> files = SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
+  std::vector<HostFile> files =
+      SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
   if (files.empty()) return Fail(session, kNoFiles);
   OutLine(session, "Directory " + DirectoryText(where.spec.directory));
   OutLine(session, "");
@@ -78,7 +81,8 @@ void DirectoryCommand(Session& session, const CommandLine& command) {
     }
     if (withDate) rest += "  " + VmsTime(file.modified);
     if (static_cast<int>(name.size()) < nameWidth) {
-      OutLine(session, name + std::string(static_cast<size_t>(nameWidth) - name.size(), ' ') + rest);
+      OutLine(session,
+              name + std::string(static_cast<size_t>(nameWidth) - name.size(), ' ') + rest);
     } else {
       // The name fills its field: the rest follows on a line of its own.
       OutLine(session, name);
@@ -89,7 +93,8 @@ void DirectoryCommand(Session& session, const CommandLine& command) {
   OutLine(session, "");
   // As VMS ends a listing: the totals, with the blocks when sizes were asked for, and
   // nothing after them.
-  std::string total = "Total of " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
+  std::string total =
+      "Total of " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files");
   if (withSize) {
     uint64_t blocks = 0;
     for (const HostFile& file : files) blocks += file.Blocks();

@@ -38,10 +38,11 @@ namespace vmshost {
 
 namespace {
 
-constexpr size_t kQueueHigh = 16384;      // stop reading from C-Kermit above this much waiting output
+constexpr size_t kQueueHigh = 16384;  // stop reading from C-Kermit above this much waiting output
 constexpr int kHangupGraceMs = 500;
 constexpr const char* kActImage = "%DCL-W-ACTIMAGE, error activating image KERMIT\r\n";
-constexpr const char* kNoPrivilege = "-SYSTEM-F-NOPRIV, insufficient privilege or object protection violation";
+constexpr const char* kNoPrivilege =
+    "-SYSTEM-F-NOPRIV, insufficient privilege or object protection violation";
 constexpr const char* kSymlinkInVolume = "-VMSHOST-E-SYMLINK, symbolic link in the volume: ";
 
 std::string FindOnPath(const std::string& program) {
@@ -50,7 +51,8 @@ std::string FindOnPath(const std::string& program) {
   size_t start = 0;
   for (;;) {
     size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (!dir.empty()) {
       std::string candidate = dir + "/" + program;
       if (access(candidate.c_str(), X_OK) == 0) return candidate;
@@ -79,14 +81,18 @@ std::vector<std::string> Components(std::string_view path) {
 // matching did: not for a version, and none whose name would mean more in C-Kermit's list
 // or in a packet than the name.
 std::vector<std::string> OtherMatches(const FileSpec& spec, const std::string& diskDir) {
-  bool wild = HasWildcards(spec.name) || HasWildcards(spec.type) || spec.versionKind == VersionKind::All;
-  if (!wild || (spec.versionKind != VersionKind::Unspecified && spec.versionKind != VersionKind::All)) return {};
+  bool wild =
+      HasWildcards(spec.name) || HasWildcards(spec.type) || spec.versionKind == VersionKind::All;
+  if (!wild ||
+      (spec.versionKind != VersionKind::Unspecified && spec.versionKind != VersionKind::All))
+    return {};
   std::vector<std::string> found;
   for (const std::string& other : OtherFiles(diskDir)) {
     std::string upper = UpperCase(other);
     size_t dot = upper.find('.');
-    bool listable = other.find_first_of("/,{}*?[]\\~&") == std::string::npos &&
-                    std::all_of(other.begin(), other.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    bool listable =
+        other.find_first_of("/,{}*?[]\\~&") == std::string::npos &&
+        std::all_of(other.begin(), other.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     if (listable && WildMatch(spec.name, upper.substr(0, dot)) &&
         WildMatch(spec.type, dot == std::string::npos ? "" : upper.substr(dot + 1)))
       found.push_back(other);
@@ -114,7 +120,8 @@ bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::st
   if (kermitDisk.compare(0, volume.root.size(), volume.root) != 0 ||
       diskDir.compare(0, volume.root.size(), volume.root) != 0)
     return false;
-  std::vector<std::string> from = Components(std::string_view(kermitDisk).substr(volume.root.size()));
+  std::vector<std::string> from =
+      Components(std::string_view(kermitDisk).substr(volume.root.size()));
   std::vector<std::string> to = Components(std::string_view(diskDir).substr(volume.root.size()));
   size_t common = 0;
   while (common < from.size() && common < to.size() && from[common] == to[common]) ++common;
@@ -141,7 +148,8 @@ bool RequestedPath(const Volume& volume, const DirPath& kermitDir, const std::st
 uint64_t LimitFileSize(pid_t pid, const Session& session) {
   long used = static_cast<long>(BlocksUsed(session.volume.root));
   rlimit limit{};
-  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(std::max(0L, session.quotaBlocks - used)) * 512;
+  limit.rlim_cur = limit.rlim_max =
+      static_cast<rlim_t>(std::max(0L, session.quotaBlocks - used)) * 512;
   prlimit(pid, RLIMIT_FSIZE, &limit, nullptr);
   return limit.rlim_cur;
 }
@@ -153,7 +161,9 @@ uint64_t LimitFileSize(pid_t pid, const Session& session) {
 std::string LinkInVolume(const std::string& root) {
   namespace fs = std::filesystem;
   std::error_code error;
-  for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+  for (fs::recursive_directory_iterator
+           it(root, fs::directory_options::skip_permission_denied, error),
+       end;
        !error && it != end; it.increment(error)) {
     if (it->is_symlink(error)) return it->path().lexically_relative(root).string();
   }
@@ -172,8 +182,8 @@ struct KermitRelay : RunningCommand {
   std::string toKermit;
   KermitRequestFilter requestFilter;
   KermitErrorEdit errorEdit;
-  std::string kermitDisk;    // C-Kermit's directory
-  std::string incoming;      // the file being received, "" when none is known
+  std::string kermitDisk;  // C-Kermit's directory
+  std::string incoming;    // the file being received, "" when none is known
   uint64_t incomingLimit = 0;
   KermitCommandFilter typedFilter;
   KermitAnswerFilter answerFilter;
@@ -201,8 +211,9 @@ struct KermitRelay : RunningCommand {
     if (incoming.empty()) return false;
     std::string path = kermitDisk + "/" + incoming;
     incoming.clear();
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_size) < incomingLimit)
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) < incomingLimit)
       return false;
     unlink(path.c_str());
     return true;
@@ -240,7 +251,8 @@ struct KermitRelay : RunningCommand {
         // makes it again, and the answers are read here as the seven bits they are.
         if (session.line->parity != 'N')
           for (ssize_t i = 0; i < got; ++i) buffer[i] &= 0x7F;
-        Show(session, answerFilter.Pass(errorEdit.Pass(std::string_view(buffer, static_cast<size_t>(got)))));
+        Show(session,
+             answerFilter.Pass(errorEdit.Pass(std::string_view(buffer, static_cast<size_t>(got)))));
         readMore = Queued(*session.line) < kQueueHigh;
         continue;
       }
@@ -259,7 +271,9 @@ struct KermitRelay : RunningCommand {
   }
 
   bool TakesInput() const override { return true; }
-  size_t PendingInput() const override { return toKermit.size() + requestFilter.gather.packet.size(); }
+  size_t PendingInput() const override {
+    return toKermit.size() + requestFilter.gather.packet.size();
+  }
 
   void Input(Session& session, uint8_t byte) override {
     std::string passed, echo;
@@ -301,7 +315,8 @@ void KermitCommand(Session& session, const CommandLine& command) {
   std::string program = FindOnPath("kermit");
   std::string diskDir;
   if (program.empty() || !FindDirectory(session.volume, session.current, diskDir))
-    return Fail(session, kActImage + std::string("-CLI-E-IMGNAME, image file KERMIT.EXE\r\n") + kFileNotFound);
+    return Fail(session, kActImage + std::string("-CLI-E-IMGNAME, image file KERMIT.EXE\r\n") +
+                             kFileNotFound);
   if (!Braceable(session.volume.root) || !Braceable(diskDir))
     return Fail(session, std::string(kDirSyntax));
   if (std::string link = LinkInVolume(session.volume.root); !link.empty())
@@ -314,8 +329,9 @@ void KermitCommand(Session& session, const CommandLine& command) {
     if (master >= 0) close(master);
     return Fail(session, kActImage + std::string("-SYSTEM-F-NOIOCHAN, no I/O channel available"));
   }
-  std::string setup = "set root {" + session.volume.root + "}, cd {" + diskDir +
-                      "}, set transfer mode manual, set file collision backup, set file incomplete discard";
+  std::string setup =
+      "set root {" + session.volume.root + "}, cd {" + diskDir +
+      "}, set transfer mode manual, set file collision backup, set file incomplete discard";
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -332,7 +348,8 @@ void KermitCommand(Session& session, const CommandLine& command) {
     setenv("TERM", "vt100", 1);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_IGN);
-    execl(program.c_str(), "kermit", "-Y", "--nopush", "-C", setup.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), "kermit", "-Y", "--nopush", "-C", setup.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   if (pid > 0) LimitFileSize(pid, session);

@@ -7,7 +7,8 @@ namespace vmshost {
 void LogoutCommand(Session& session, const CommandLine& command) {
   if (!CheckCommand(session, command, {{"BRIEF", 1}, {"FULL", 1}}, 0, 0)) return;
   std::string user = kTopDirectory;
-  OutLine(session, "  " + user + std::string(13 - user.size(), ' ') + "logged out at " + VmsTimeNow());
+  OutLine(session,
+          "  " + user + std::string(13 - user.size(), ' ') + "logged out at " + VmsTimeNow());
   session.loggedOut = true;
 }
 

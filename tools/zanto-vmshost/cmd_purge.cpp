@@ -18,8 +18,8 @@ void PurgeCommand(Session& session, const CommandLine& command) {
   int keep = 1;
   if (const Qualifier* q = FindQualifier(command, kKeep)) {
     if (!q->hasValue) return Fail(session, kValReq);
-    if (q->value.empty() || q->value.size() > 5 || q->value.find_first_not_of("0123456789") != std::string::npos ||
-        std::stoi(q->value) < 1)
+    if (q->value.empty() || q->value.size() > 5 ||
+        q->value.find_first_not_of("0123456789") != std::string::npos || std::stoi(q->value) < 1)
       return Fail(session, WithWord(kIvValue, q->value));
     keep = std::stoi(q->value);
   }
@@ -31,7 +31,8 @@ void PurgeCommand(Session& session, const CommandLine& command) {
     if (!LocateSpec(session, param, true, where)) return;
     if (where.spec.versionKind != VersionKind::Unspecified) return Fail(session, kSyntax);
     FillDefaults(where.spec, "*", "*");
-    std::vector<HostFile> found = SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
+    std::vector<HostFile> found =
+        SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::All);
     if (found.empty()) {
       report += SearchFail("PURGE", where.spec, kFileNotFound) + "\r\n";
       continue;
@@ -40,12 +41,14 @@ void PurgeCommand(Session& session, const CommandLine& command) {
     int seen = 0;
     for (size_t i = 0; i < found.size(); ++i) {
       const HostFile& file = found[i];
-      bool sameAsPrevious = i > 0 && found[i - 1].name == file.name && found[i - 1].type == file.type;
+      bool sameAsPrevious =
+          i > 0 && found[i - 1].name == file.name && found[i - 1].type == file.type;
       seen = sameAsPrevious ? seen + 1 : 1;
       if (file.isDirectory || seen <= keep) continue;
       if (unlink(file.diskPath.c_str()) != 0)
         report += "%PURGE-W-FILNOTDEL, error deleting " +
-                  FullName(where.spec.directory, file.name, file.type, file.version) + "\r\n" + kNoPriv + "\r\n";
+                  FullName(where.spec.directory, file.name, file.type, file.version) + "\r\n" +
+                  kNoPriv + "\r\n";
     }
   }
   Out(session, report);

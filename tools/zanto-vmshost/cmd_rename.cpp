@@ -16,8 +16,8 @@ const std::vector<QualifierDef> kQualifiers = {{"CONFIRM", 4}, {"LOG", 3}};
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::string NotRenamed(const HostFile& file, const DirPath& dir, std::string_view reason) {
-  return "%RENAME-E-NOTRENAMED, " + FullName(dir, file.name, file.type, file.version) + " not renamed\r\n" +
-         std::string(reason);
+  return "%RENAME-E-NOTRENAMED, " + FullName(dir, file.name, file.type, file.version) +
+         " not renamed\r\n" + std::string(reason);
 }
 
 // Renames one file; "" when done, else the message. Each file looks at its directory
@@ -35,7 +35,8 @@ std::string RenameOne(const HostFile& file, const Located& from, const Located& 
     // A directory cannot go below itself.
     DirPath self = dir;
     self.push_back(file.name);
-    if (dest.directory.size() >= self.size() && std::equal(self.begin(), self.end(), dest.directory.begin()))
+    if (dest.directory.size() >= self.size() &&
+        std::equal(self.begin(), self.end(), dest.directory.begin()))
       return NotRenamed(file, dir, kNoPriv);
     std::string target = to.diskDir + "/" + dest.name;
     for (const HostFile& other : ListDirectory(to.diskDir))
@@ -50,8 +51,8 @@ std::string RenameOne(const HostFile& file, const Located& from, const Located& 
   std::vector<HostFile> existing = ListDirectory(to.diskDir);
   auto taken = [&](int v) {
     for (const HostFile& other : existing)
-      if (!other.isDirectory && other.name == dest.name && other.type == dest.type && other.version == v &&
-          other.diskPath != file.diskPath)
+      if (!other.isDirectory && other.name == dest.name && other.type == dest.type &&
+          other.version == v && other.diskPath != file.diskPath)
         return true;
     return false;
   };
@@ -60,7 +61,8 @@ std::string RenameOne(const HostFile& file, const Located& from, const Located& 
     version = dest.version;
     if (taken(version)) return NotRenamed(file, dir, kFileExists);
     target = to.diskDir + "/" + dest.name + "." + dest.type + ";" + std::to_string(version);
-  } else if (!taken(version) && (dest.versionKind == VersionKind::Unspecified || dest.versionKind == VersionKind::All)) {
+  } else if (!taken(version) && (dest.versionKind == VersionKind::Unspecified ||
+                                 dest.versionKind == VersionKind::All)) {
     // No version, or ";*": the file keeps its own number while that is free.
     target = to.diskDir + "/" + dest.name + "." + dest.type + ";" + std::to_string(version);
   } else {
@@ -88,7 +90,8 @@ void RenameCommand(Session& session, const CommandLine& command) {
   if (!from.spec.hasName) return Fail(session, kSyntax);
   if (!DestinationWildcardsValid(to.spec)) return Fail(session, kWildNotAllowed);
   FillDefaults(from.spec, "", "");
-  std::vector<HostFile> found = SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest);
+  std::vector<HostFile> found =
+      SelectFiles(ListDirectory(from.diskDir), from.spec, VersionDefault::Newest);
   if (found.empty()) return Fail(session, SearchFail("RENAME", from.spec, kFileNotFound));
   if (!to.spec.hasDirectory) {
     to.spec.directory = from.spec.directory;

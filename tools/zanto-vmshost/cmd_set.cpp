@@ -9,7 +9,8 @@ namespace {
 void SetDefault(Session& session, const CommandLine& command) {
   DirPath dir;
   std::string error;
-  if (!ParseDirectorySpec(command.params[1], session.current, dir, error)) return Fail(session, error);
+  if (!ParseDirectorySpec(command.params[1], session.current, dir, error))
+    return Fail(session, error);
   std::string diskPath;
   // VMS would take a directory that is not there and fail at the next listing; here the
   // default only ever names a directory that exists.

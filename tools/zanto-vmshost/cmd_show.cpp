@@ -48,10 +48,10 @@ void Answer(Session& session, const std::string& lines) {
 std::string QuotaLines(Session& session) {
   long used = static_cast<long>(BlocksUsed(session.volume.root));
   long available = session.quotaBlocks - used;
-  return "  User [" + std::string(kTopDirectory) + "] has " + std::to_string(used) + " blocks used, " +
-         std::to_string(available < 0 ? 0 : available) + " available,\r\n  of " +
-         std::to_string(session.quotaBlocks) + " authorized and permitted overdraft of 100 blocks on " +
-         kDeviceName + "\r\n";
+  return "  User [" + std::string(kTopDirectory) + "] has " + std::to_string(used) +
+         " blocks used, " + std::to_string(available < 0 ? 0 : available) + " available,\r\n  of " +
+         std::to_string(session.quotaBlocks) +
+         " authorized and permitted overdraft of 100 blocks on " + kDeviceName + "\r\n";
 }
 
 }  // namespace
@@ -60,7 +60,8 @@ void ShowCommand(Session& session, const CommandLine& command) {
   if (!CheckCommand(session, command, {}, 0, 1)) return;
   if (command.params.empty()) return Fail(session, kInsfPrm);
   const std::string& what = command.params[0];
-  if (Abbreviates(what, "DEFAULT", 3)) return Answer(session, "  " + DirectoryText(session.current) + "\r\n");
+  if (Abbreviates(what, "DEFAULT", 3))
+    return Answer(session, "  " + DirectoryText(session.current) + "\r\n");
   if (Abbreviates(what, "QUOTA", 3)) return Answer(session, QuotaLines(session));
   if (Abbreviates(what, "TIME", 2)) {
     OutLine(session, "  " + VmsTimeNow(false));

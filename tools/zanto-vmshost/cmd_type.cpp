@@ -38,8 +38,8 @@ struct FileTyping : RunningCommand {
       }
       fd = open(file.diskPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd >= 0) return true;
-      OutLine(session, "%TYPE-W-OPENIN, error opening " + FullName(dir, file.name, file.type, file.version) +
-                           " as input");
+      OutLine(session, "%TYPE-W-OPENIN, error opening " +
+                           FullName(dir, file.name, file.type, file.version) + " as input");
       OutLine(session, kNoPriv);
     }
     return false;
@@ -108,7 +108,8 @@ void TypeCommand(Session& session, const CommandLine& command) {
   if (!where.spec.hasName) return Fail(session, kSyntax);
   FillDefaults(where.spec, "", "");
   auto typing = std::make_unique<FileTyping>();
-  for (const HostFile& file : SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::Newest))
+  for (const HostFile& file :
+       SelectFiles(ListDirectory(where.diskDir), where.spec, VersionDefault::Newest))
     if (!file.isDirectory) typing->files.push_back(file);
   if (typing->files.empty()) return Fail(session, SearchFail("TYPE", where.spec, kFileNotFound));
   typing->dir = where.spec.directory;

@@ -15,10 +15,11 @@ struct VerbDef {
 // DCL lets every verb be shortened as long as it stays unique; these are the shortest
 // forms VMS takes.
 const VerbDef kVerbs[] = {
-    {"COPY", 3, CopyCommand},     {"CREATE", 2, CreateCommand},   {"DELETE", 3, DeleteCommand},
-    {"DIRECTORY", 3, DirectoryCommand}, {"HELP", 1, HelpCommand},   {"KERMIT", 3, KermitCommand},
-    {"LOGOUT", 2, LogoutCommand},
-    {"PURGE", 2, PurgeCommand},   {"RENAME", 3, RenameCommand},   {"SET", 3, SetCommand},
+    {"COPY", 3, CopyCommand},     {"CREATE", 2, CreateCommand},
+    {"DELETE", 3, DeleteCommand}, {"DIRECTORY", 3, DirectoryCommand},
+    {"HELP", 1, HelpCommand},     {"KERMIT", 3, KermitCommand},
+    {"LOGOUT", 2, LogoutCommand}, {"PURGE", 2, PurgeCommand},
+    {"RENAME", 3, RenameCommand}, {"SET", 3, SetCommand},
     {"SHOW", 2, ShowCommand},     {"TYPE", 1, TypeCommand},
 };
 
@@ -50,8 +51,8 @@ void RunCommand(Session& session, std::string_view text) {
   Fail(session, WithWord(kIvVerb, command.verb));
 }
 
-bool CheckCommand(Session& session, const CommandLine& command, const std::vector<QualifierDef>& qualifiers,
-                  size_t minParams, size_t maxParams) {
+bool CheckCommand(Session& session, const CommandLine& command,
+                  const std::vector<QualifierDef>& qualifiers, size_t minParams, size_t maxParams) {
   std::string bad;
   if (!CheckQualifiers(command, qualifiers, bad)) {
     Fail(session, WithWord(kIvQual, bad));
@@ -94,8 +95,9 @@ std::string SearchFail(std::string_view facility, const FileSpec& spec, std::str
     case VersionKind::Relative: version = std::to_string(spec.version); break;
     case VersionKind::Unspecified: break;
   }
-  return "%" + std::string(facility) + "-W-SEARCHFAIL, error searching for " + DirectoryText(spec.directory) +
-         spec.name + "." + spec.type + ";" + version + "\r\n" + std::string(reason);
+  return "%" + std::string(facility) + "-W-SEARCHFAIL, error searching for " +
+         DirectoryText(spec.directory) + spec.name + "." + spec.type + ";" + version + "\r\n" +
+         std::string(reason);
 }
 
 }  // namespace vmshost

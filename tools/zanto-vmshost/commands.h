@@ -32,8 +32,8 @@ std::string WithWord(std::string_view message, std::string_view word);
 
 // Checks the qualifiers and the number of parameters; on a fault prints it, ends the
 // command and returns false.
-bool CheckCommand(Session& session, const CommandLine& command, const std::vector<QualifierDef>& qualifiers,
-                  size_t minParams, size_t maxParams);
+bool CheckCommand(Session& session, const CommandLine& command,
+                  const std::vector<QualifierDef>& qualifiers, size_t minParams, size_t maxParams);
 
 // A file specification of a parameter, resolved against the current directory, with the
 // folder it is in. On a fault prints it (for `facility`), ends the command and returns false.

@@ -55,8 +55,8 @@ bool ParseCommandLine(std::string_view text, CommandLine& command) {
   }
   // The verb is made of letters only, so SHO/QUO and DIR* split where DCL splits them.
   size_t start = pos;
-  while (pos < line.size() && (std::isalpha(static_cast<unsigned char>(line[pos])) || line[pos] == '_' ||
-                               line[pos] == '$'))
+  while (pos < line.size() && (std::isalpha(static_cast<unsigned char>(line[pos])) ||
+                               line[pos] == '_' || line[pos] == '$'))
     ++pos;
   command.verb = line.substr(start, pos - start);
   if (command.verb.empty() && pos < line.size() && line[pos] != '/') {
@@ -90,12 +90,14 @@ bool ParseCommandLine(std::string_view text, CommandLine& command) {
 }
 
 bool Abbreviates(std::string_view word, std::string_view keyword, size_t minLength) {
-  if (word.empty() || word.size() < std::min(minLength, keyword.size()) || word.size() > keyword.size())
+  if (word.empty() || word.size() < std::min(minLength, keyword.size()) ||
+      word.size() > keyword.size())
     return false;
   return keyword.substr(0, word.size()) == word;
 }
 
-bool CheckQualifiers(const CommandLine& command, const std::vector<QualifierDef>& defs, std::string& bad) {
+bool CheckQualifiers(const CommandLine& command, const std::vector<QualifierDef>& defs,
+                     std::string& bad) {
   for (const Qualifier& q : command.qualifiers) {
     bool known = false;
     for (const QualifierDef& def : defs) {

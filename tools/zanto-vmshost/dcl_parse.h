@@ -8,7 +8,7 @@
 namespace vmshost {
 
 struct Qualifier {
-  std::string name;   // upper case, as typed (abbreviated), without "/" and "NO"
+  std::string name;  // upper case, as typed (abbreviated), without "/" and "NO"
   bool negated = false;
   bool hasValue = false;
   std::string value;  // upper case; outer parentheses removed
@@ -36,7 +36,8 @@ struct QualifierDef {
 
 // Checks every qualifier against `defs`; on an unknown one returns false with `bad` set to
 // how it was written.
-bool CheckQualifiers(const CommandLine& command, const std::vector<QualifierDef>& defs, std::string& bad);
+bool CheckQualifiers(const CommandLine& command, const std::vector<QualifierDef>& defs,
+                     std::string& bad);
 
 // The qualifier of that keyword, or nullptr.
 const Qualifier* FindQualifier(const CommandLine& command, const QualifierDef& def);

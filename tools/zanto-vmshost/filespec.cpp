@@ -28,7 +28,8 @@ bool TakeDevice(std::string_view& text, std::string& error) {
 }
 
 // Resolves the text between the brackets against `current`.
-bool ResolveDirectory(std::string_view inside, const DirPath& current, DirPath& out, std::string& error) {
+bool ResolveDirectory(std::string_view inside, const DirPath& current, DirPath& out,
+                      std::string& error) {
   std::string text = UpperCase(inside);
   if (text.empty()) {
     out = current;
@@ -122,8 +123,10 @@ std::string DirectoryText(const DirPath& dir) {
   return out + (angleBrackets ? ">" : "]");
 }
 
-std::string FullName(const DirPath& dir, std::string_view name, std::string_view type, int version) {
-  return DirectoryText(dir) + std::string(name) + "." + std::string(type) + ";" + std::to_string(version);
+std::string FullName(const DirPath& dir, std::string_view name, std::string_view type,
+                     int version) {
+  return DirectoryText(dir) + std::string(name) + "." + std::string(type) + ";" +
+         std::to_string(version);
 }
 
 bool ValidComponent(std::string_view text, bool wildcards) {
@@ -137,7 +140,9 @@ bool ValidComponent(std::string_view text, bool wildcards) {
   return true;
 }
 
-bool HasWildcards(std::string_view text) { return text.find_first_of("*%") != std::string_view::npos; }
+bool HasWildcards(std::string_view text) {
+  return text.find_first_of("*%") != std::string_view::npos;
+}
 
 bool WildMatch(std::string_view pattern, std::string_view text) {
   // Iterative matching with one backtrack point: linear enough for names of 39 characters.
@@ -203,7 +208,8 @@ bool ParseFileSpec(std::string_view text, const DirPath& current, bool wildcards
     } else {
       bool negative = version.front() == '-';
       std::string digits = negative ? version.substr(1) : version;
-      if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+      if (digits.empty() || digits.size() > 5 ||
+          digits.find_first_not_of("0123456789") != std::string::npos) {
         error = kSyntax;
         return false;
       }
@@ -229,7 +235,8 @@ void FillDefaults(FileSpec& spec, std::string_view name, std::string_view type) 
   if (!spec.hasType) spec.type = type;
 }
 
-bool ParseDirectorySpec(std::string_view text, const DirPath& current, DirPath& dir, std::string& error) {
+bool ParseDirectorySpec(std::string_view text, const DirPath& current, DirPath& dir,
+                        std::string& error) {
   if (!TakeDevice(text, error)) return false;
   bool found = false;
   DirPath resolved = current;

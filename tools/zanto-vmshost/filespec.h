@@ -56,6 +56,7 @@ bool ParseFileSpec(std::string_view text, const DirPath& current, bool wildcards
 void FillDefaults(FileSpec& spec, std::string_view name, std::string_view type);
 
 // Parses what SET DEFAULT takes: an optional device and a directory in brackets.
-bool ParseDirectorySpec(std::string_view text, const DirPath& current, DirPath& dir, std::string& error);
+bool ParseDirectorySpec(std::string_view text, const DirPath& current, DirPath& dir,
+                        std::string& error);
 
 }  // namespace vmshost

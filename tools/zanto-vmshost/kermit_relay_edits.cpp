@@ -137,7 +137,8 @@ bool PacketData(const std::string& packet, int type, char kind, std::string& dat
   size_t checkSize = static_cast<size_t>(type);
   if (packet.size() != len + 2 || packet[3] != kind || len < 2 + checkSize) return false;
   std::string_view counted(packet.data() + 1, packet.size() - 1 - checkSize);
-  if (packet.compare(packet.size() - checkSize, checkSize, BlockCheck(type, counted)) != 0) return false;
+  if (packet.compare(packet.size() - checkSize, checkSize, BlockCheck(type, counted)) != 0)
+    return false;
   data = packet.substr(4, len - 2 - checkSize);
   return true;
 }
@@ -212,7 +213,9 @@ void KermitRequestFilter::Typed(uint8_t byte, std::string& out) {
   }
   for (int type = 1; type <= 3 && translate; ++type) {
     std::string name, path, data;
-    if (!Request(packet, type, name) || !translate(name, path) || (data = Encoded(path, false)).empty()) continue;
+    if (!Request(packet, type, name) || !translate(name, path) ||
+        (data = Encoded(path, false)).empty())
+      continue;
     out += Rebuilt(packet[2], 'R', data, type);
     packet.clear();
     return;
@@ -230,7 +233,8 @@ std::string KermitErrorEdit::Pass(std::string_view bytes) {
     for (int type = 1; type <= 3 && packet[3] == 'E' && reason; ++type) {
       if (!PacketData(packet, type, 'E', text)) continue;
       std::string instead = reason();
-      if (!instead.empty() && !(data = Encoded(instead, true)).empty()) packet = Rebuilt(packet[2], 'E', data, type);
+      if (!instead.empty() && !(data = Encoded(instead, true)).empty())
+        packet = Rebuilt(packet[2], 'E', data, type);
       break;
     }
     out += packet;
@@ -259,7 +263,8 @@ std::string KermitAnswerFilter::Pass(std::string_view bytes) {
     // From the prompt's CR on: the new prompt is all the program sees of it.
     size_t cr = held.rfind('\r', prompt);
     shown = held.substr(cr == std::string::npos ? 0 : cr);
-  } else if (awaiting == AwaitedAnswer::ServerReady && held.find(kKermitServerReady) != std::string::npos) {
+  } else if (awaiting == AwaitedAnswer::ServerReady &&
+             held.find(kKermitServerReady) != std::string::npos) {
     size_t at = held.find(kKermitServerReady);
     shown = held.substr(0, at) + held.substr(at + std::string_view(kKermitServerReady).size());
   } else if (prompt != std::string::npos || held.size() >= kHoldLimit) {

@@ -11,7 +11,7 @@ namespace vmshost {
 namespace {
 constexpr size_t kCompactAt = 64 * 1024;
 constexpr size_t kParityChunk = 16 * 1024;
-}
+}  // namespace
 
 uint8_t WithParity(char parity, uint8_t byte) {
   uint8_t low = byte & 0x7F;

@@ -28,11 +28,11 @@ struct Line {
   Pacer transmit;
   std::string queue;  // output not yet written, from `head`
   size_t head = 0;
-  bool xoff = false;       // the terminal asked us to stop sending
-  bool hungUp = false;     // the terminal side has gone
-  char lastSent = '\n';    // the last byte that moved the terminal's cursor
-  char parity = 'N';       // N: 8 data bits; E, O, M, S: 7 data bits and that parity
-  std::string wire;        // output with its parity bits, as it is written
+  bool xoff = false;     // the terminal asked us to stop sending
+  bool hungUp = false;   // the terminal side has gone
+  char lastSent = '\n';  // the last byte that moved the terminal's cursor
+  char parity = 'N';     // N: 8 data bits; E, O, M, S: 7 data bits and that parity
+  std::string wire;      // output with its parity bits, as it is written
 };
 
 // The byte with the eighth bit the line's parity makes of its low seven.

@@ -21,10 +21,12 @@ const char kUsage[] =
     "usage: zanto-vmshost [--root DIR] [--baud N] [--parity E|O|M|S|N] [--quota BLOCKS]\n"
     "                     [--brackets angle]\n"
     "  A VMS-like host on standard input and output (a terminal; raw mode is set here).\n"
-    "  --root DIR       the directory that is DUA0:[USER] (default: a fresh copy of the demo tree)\n"
+    "  --root DIR       the directory that is DUA0:[USER] (default: a fresh copy of the demo "
+    "tree)\n"
     "  --baud N         pace both directions at N bits a second, 10 bits a byte\n"
     "  --parity P       7 data bits with even, odd, mark or space parity (default N: 8 bits)\n"
-    "  --quota BLOCKS   the disk quota: SHOW QUOTA reports it, no write goes beyond it (default 10000)\n"
+    "  --quota BLOCKS   the disk quota: SHOW QUOTA reports it, no write goes beyond it (default "
+    "10000)\n"
     "  --brackets angle write directories as <USER.SUB> instead of [USER.SUB]\n"
     "  --help, --version  this text; the version\n";
 
@@ -75,14 +77,16 @@ int main(int argc, char** argv) {
     if (word == "--root") {
       root = value;
     } else if (word == "--baud") {
-      if (!ParseNumber(value.c_str(), 50, 10000000, baud)) return Usage("--baud takes 50 to 10000000");
+      if (!ParseNumber(value.c_str(), 50, 10000000, baud))
+        return Usage("--baud takes 50 to 10000000");
     } else if (word == "--parity") {
       std::string letter = vmshost::UpperCase(value);
       if (letter.size() != 1 || std::string("EOMSN").find(letter[0]) == std::string::npos)
         return Usage("--parity takes E, O, M, S or N");
       parity = letter[0];
     } else if (word == "--quota") {
-      if (!ParseNumber(value.c_str(), 0, 2000000000, quota)) return Usage("--quota takes 0 to 2000000000");
+      if (!ParseNumber(value.c_str(), 0, 2000000000, quota))
+        return Usage("--quota takes 0 to 2000000000");
     } else if (word == "--brackets") {
       if (value != "angle" && value != "square") return Usage("--brackets takes angle or square");
       vmshost::UseAngleBrackets(value == "angle");
@@ -107,7 +111,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Where the files are on the disk, so that what the host shows can be found beside it.
-  std::string banner = "\r\n  Welcome to the ZANTO demo host, a VMS look-alike (HELP lists its commands)\r\n";
+  std::string banner =
+      "\r\n  Welcome to the ZANTO demo host, a VMS look-alike (HELP lists its commands)\r\n";
   banner += "  DUA0:[USER] is the directory " + std::string(resolved) +
             (demoCopy ? " (a fresh copy of the demo tree)" : "") + "\r\n\r\n";
 

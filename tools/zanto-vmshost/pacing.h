@@ -14,7 +14,7 @@ struct Pacer {
 
   void Start(long baud);
   bool Paced() const { return bytesPerSecond > 0; }
-  size_t Allowed();             // whole bytes that may pass now
+  size_t Allowed();  // whole bytes that may pass now
   void Spend(size_t bytes);
   int64_t NsUntilNext() const;  // until one more byte may pass
 };

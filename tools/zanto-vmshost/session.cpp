@@ -96,7 +96,8 @@ void EditLine(Session& session, uint8_t byte) {
 }
 
 void CheckTypeAhead(Session& session) {
-  size_t pending = session.typeAhead.size() + (session.running ? session.running->PendingInput() : 0);
+  size_t pending =
+      session.typeAhead.size() + (session.running ? session.running->PendingInput() : 0);
   if (!session.inputHeld && pending >= kTypeAheadHigh) {
     SendFlowControl(*session.line, kXoff);
     session.inputHeld = true;

@@ -48,7 +48,7 @@ struct Session {
   int escapeState = 0;            // within an escape sequence from a cursor key
   std::deque<uint8_t> typeAhead;  // typed while a command ran
   std::unique_ptr<RunningCommand> running;
-  bool inputHeld = false;         // we have sent XOFF for our type-ahead
+  bool inputHeld = false;  // we have sent XOFF for our type-ahead
   bool loggedOut = false;
 };
 

@@ -46,12 +46,15 @@ bool ParseDiskName(const std::string& diskName, std::string& name, std::string& 
   rank = kPlainRank;
   if (upper.size() > 4 && upper.back() == '~') {
     size_t mark = upper.rfind(".~", upper.size() - 2);
-    std::string digits = mark == std::string::npos ? "" : upper.substr(mark + 2, upper.size() - mark - 3);
-    if (!digits.empty() && digits.size() <= 6 && digits.find_first_not_of("0123456789") == std::string::npos) {
+    std::string digits =
+        mark == std::string::npos ? "" : upper.substr(mark + 2, upper.size() - mark - 3);
+    if (!digits.empty() && digits.size() <= 6 &&
+        digits.find_first_not_of("0123456789") == std::string::npos) {
       rank = std::stoi(digits);
       upper.erase(mark);
       size_t semi = upper.rfind(';');  // a backup of NAME.TYPE;N is a version of its own
-      if (semi != std::string::npos && upper.find_first_not_of("0123456789", semi + 1) == std::string::npos)
+      if (semi != std::string::npos &&
+          upper.find_first_not_of("0123456789", semi + 1) == std::string::npos)
         upper.erase(semi);
     }
   }
@@ -60,7 +63,8 @@ bool ParseDiskName(const std::string& diskName, std::string& name, std::string& 
   if (semi != std::string::npos) {
     if (rank != kPlainRank) return false;
     std::string digits = upper.substr(semi + 1);
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
       return false;
     version = std::stoi(digits);
     if (version < 1 || version > 32767) return false;
@@ -73,7 +77,9 @@ bool ParseDiskName(const std::string& diskName, std::string& name, std::string& 
 
 }  // namespace
 
-std::string HostFile::NameTypeVersion() const { return name + "." + type + ";" + std::to_string(version); }
+std::string HostFile::NameTypeVersion() const {
+  return name + "." + type + ";" + std::to_string(version);
+}
 
 uint32_t HostFile::Blocks() const {
   if (isDirectory) return 1;
@@ -201,12 +207,13 @@ std::vector<std::string> OtherFiles(const std::string& diskPath) {
 int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type) {
   int newest = 0;
   for (const HostFile& file : ListDirectory(diskDir))
-    if (!file.isDirectory && file.name == name && file.type == type) newest = std::max(newest, file.version);
+    if (!file.isDirectory && file.name == name && file.type == type)
+      newest = std::max(newest, file.version);
   return newest + 1;
 }
 
-std::string NewVersionPath(const std::string& diskDir, const std::string& name, const std::string& type,
-                           int& version) {
+std::string NewVersionPath(const std::string& diskDir, const std::string& name,
+                           const std::string& type, int& version) {
   version = NextVersion(diskDir, name, type);
   for (const HostFile& file : ListDirectory(diskDir)) {
     if (file.isDirectory || file.name != name || file.type != type) continue;

@@ -58,8 +58,8 @@ std::vector<std::string> OtherFiles(const std::string& diskPath);
 int NextVersion(const std::string& diskDir, const std::string& name, const std::string& type);
 // The path for a new version of NAME.TYPE in the folder; an unversioned file of that name
 // gets its number in its name first, so the new one is really the newest.
-std::string NewVersionPath(const std::string& diskDir, const std::string& name, const std::string& type,
-                           int& version);
+std::string NewVersionPath(const std::string& diskDir, const std::string& name,
+                           const std::string& type, int& version);
 
 // Blocks taken by every file and subdirectory below the folder.
 uint64_t BlocksUsed(const std::string& diskPath);

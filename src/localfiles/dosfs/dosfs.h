@@ -58,7 +58,7 @@ constexpr uint8_t kAttrAnyFile = 0x3F;
 
 // One directory entry as the directory search returns it.
 struct FileEntry {
-  PStr<12> name;      // up to 8, a dot and up to 3; "." and ".." for the directory links
+  PStr<12> name;  // up to 8, a dot and up to 3; "." and ".." for the directory links
   uint8_t attr = 0;
   uint32_t time = 0;  // DOS packed: date in the high word, time in the low word
   uint32_t size = 0;  // bytes; larger files show 4,294,967,295

@@ -182,8 +182,10 @@ bool DriveOfHostPath(const std::string& hostPath, int& drive, std::vector<std::s
   std::vector<std::string> absolute;
   for (const std::string& part : SplitHost(hostPath)) {
     if (part == ".") continue;
-    if (part != "..") absolute.push_back(part);
-    else if (!absolute.empty()) absolute.pop_back();
+    if (part != "..")
+      absolute.push_back(part);
+    else if (!absolute.empty())
+      absolute.pop_back();
   }
   std::string path = JoinHost("/", absolute);
   // The drive whose root holds the path most closely; C: when two are as close.

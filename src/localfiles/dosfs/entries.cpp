@@ -16,7 +16,7 @@ using namespace dosfs;
 namespace {
 
 bool ReadOnly(const struct stat& st) {
-  mode_t w = geteuid() == 0 ? (S_IWUSR | S_IWGRP | S_IWOTH)
+  mode_t w = geteuid() == 0           ? (S_IWUSR | S_IWGRP | S_IWOTH)
              : st.st_uid == geteuid() ? S_IWUSR
              : st.st_gid == getegid() ? S_IWGRP
                                       : S_IWOTH;
@@ -25,9 +25,12 @@ bool ReadOnly(const struct stat& st) {
 
 uint8_t AttributesOf(const struct stat& st, std::string_view dosName, std::string_view host) {
   uint8_t a = 0;
-  if (S_ISDIR(st.st_mode)) a = kAttrDirectory;
-  else if (S_ISREG(st.st_mode)) a = kAttrArchive;
-  else a = kAttrSystem;  // devices, pipes, sockets: nothing a file operation should open
+  if (S_ISDIR(st.st_mode))
+    a = kAttrDirectory;
+  else if (S_ISREG(st.st_mode))
+    a = kAttrArchive;
+  else
+    a = kAttrSystem;  // devices, pipes, sockets: nothing a file operation should open
   if (!host.empty() && host[0] == '.' && host != "." && host != "..") a |= kAttrHidden;
   if (ReadOnly(st) && !S_ISDIR(st.st_mode)) a |= kAttrReadOnly;
   return a;
@@ -38,7 +41,7 @@ FileEntry EntryOf(const struct stat& st, const std::string& dos, const std::stri
   e.name = PStr<12>(std::string_view(dos));
   e.attr = AttributesOf(st, dos, host);
   e.time = PackDosTime(st.st_mtime);
-  e.size = S_ISDIR(st.st_mode) ? 0
+  e.size = S_ISDIR(st.st_mode)                    ? 0
            : uint64_t(st.st_size) > 0xFFFFFFFFull ? 0xFFFFFFFFu
                                                   : uint32_t(st.st_size);
   return e;
@@ -241,7 +244,8 @@ uint16_t DosRenameMatching(const ShortStr& oldPattern, const ShortStr& newPatter
 
 uint16_t DosMakeDirectory(const ShortStr& path) {
   Resolved r;
-  if (uint16_t e = ResolvePath(path, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
+  if (uint16_t e = ResolvePath(path, r))
+    return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
   if (r.dos.empty() || r.exists) return Result(kDosAccessDenied);
   if (!NewNameAllowed(r.dos)) return Result(kDosPathNotFound);
   if (mkdir(r.HostPath().c_str(), 0777) != 0) return Result(FromErrno(errno, true));

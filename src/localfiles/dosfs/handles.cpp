@@ -47,7 +47,8 @@ uint16_t DosOpen(const ShortStr& name, DosAccess access, int& handle) {
 uint16_t DosCreate(const ShortStr& name, int& handle) {
   handle = -1;
   Resolved r;
-  if (uint16_t e = ResolvePath(name, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
+  if (uint16_t e = ResolvePath(name, r))
+    return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
   if (r.dos.empty()) return Result(kDosAccessDenied);
   const std::string path = r.HostPath();
   struct stat st;
@@ -119,11 +120,11 @@ uint16_t DosCreateLike(const ShortStr& name, const ShortStr& source, int& handle
 uint16_t DosCreateNew(const ShortStr& name, int& handle) {
   handle = -1;
   Resolved r;
-  if (uint16_t e = ResolvePath(name, r)) return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
+  if (uint16_t e = ResolvePath(name, r))
+    return Result(e == kDosFileNotFound ? kDosPathNotFound : e);
   if (r.dos.empty()) return Result(kDosAccessDenied);
   if (r.exists) return Result(kDosFileExists);
-  if (!NewNameAllowed(r.dos))
-    return Result(kDosPathNotFound);
+  if (!NewNameAllowed(r.dos)) return Result(kDosPathNotFound);
   uint16_t e = OpenRegular(r.HostPath(), O_RDWR | O_CREAT | O_EXCL, handle);
   bool exists = e == kDosAccessDenied && errno == EEXIST;
   ForgetListing(r.HostDirectory());
@@ -172,7 +173,8 @@ uint16_t DosSeek(int handle, int64_t offset, DosSeekFrom from, int64_t& position
 uint16_t DosClose(int handle) {
   if (!Known(handle)) return Result(kDosInvalidHandle);
   openHandles.erase(handle);
-  if (close(handle) != 0 && errno != EINTR) return Result(errno == EIO ? kDosWriteFault : FromErrno(errno));
+  if (close(handle) != 0 && errno != EINTR)
+    return Result(errno == EIO ? kDosWriteFault : FromErrno(errno));
   return Result(kDosOk);
 }
 

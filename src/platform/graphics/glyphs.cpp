@@ -39,8 +39,8 @@ bool BuildFromFont() {
       TTF_Font* f = TTF_OpenFont(file, size);
       if (!f) break;
       int advance = 0;
-      if (TTF_FontHeight(f) <= kGlyphHeight && TTF_GlyphMetrics32(f, 'M', nullptr, nullptr,
-                                                                  nullptr, nullptr, &advance) == 0 &&
+      if (TTF_FontHeight(f) <= kGlyphHeight &&
+          TTF_GlyphMetrics32(f, 'M', nullptr, nullptr, nullptr, nullptr, &advance) == 0 &&
           advance <= kGlyphWidth - 2)
         font = f;
       else

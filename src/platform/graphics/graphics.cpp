@@ -30,9 +30,7 @@ struct ViewFrontend : Frontend {
   Frontend* inner = nullptr;
   bool Open() override { return inner->Open(); }
   void Close() override { inner->Close(); }
-  bool KeyWaiting() override {
-    return pendingKey != 0 || TakeViewKey() || inner->KeyWaiting();
-  }
+  bool KeyWaiting() override { return pendingKey != 0 || TakeViewKey() || inner->KeyWaiting(); }
   uint16_t ReadKey() override {
     for (;;) {
       if (pendingKey != 0 || TakeViewKey()) {
@@ -129,7 +127,8 @@ bool TryView(GraphicsView kind, std::unique_ptr<RasterView> (*make)()) {
 // A window: the frontend's own when it has one, else one beside the text terminal.
 bool TryWindow() {
   return TryView(GraphicsView::window, frontendWindow) ||
-         ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) && TryView(GraphicsView::window, MakeWindowView));
+         ((Set("DISPLAY") || Set("WAYLAND_DISPLAY")) &&
+          TryView(GraphicsView::window, MakeWindowView));
 }
 
 uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }

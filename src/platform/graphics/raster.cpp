@@ -52,8 +52,14 @@ void Raster::Line(int x1, int y1, int x2, int y2) {
     Plot(int(x), int(y), 1);
     if (x == x2 && y == y2) break;
     int64_t e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x += sx; }
-    if (e2 <= dx) { err += dx; y += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y += sy;
+    }
   }
 }
 
@@ -80,8 +86,8 @@ bool SaveRasterPng(const Raster& raster, const std::string& path, std::string& e
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, kRasterWidth, kRasterHeight, 8, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, kRasterWidth, kRasterHeight, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < kRasterHeight; ++y) {
     for (int x = 0; x < kRasterWidth; ++x) row[x] = raster.pixels[y][x] ? 255 : 0;

@@ -77,8 +77,7 @@ struct TerminalView : RasterView {
 
   void Present() override {
     auto now = Clock::now();
-    if (!pending.empty() || now - lastFull >= std::chrono::milliseconds(kRefreshMs))
-      Paint(true);
+    if (!pending.empty() || now - lastFull >= std::chrono::milliseconds(kRefreshMs)) Paint(true);
   }
 
   void Paint(bool whole) {

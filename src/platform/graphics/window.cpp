@@ -154,8 +154,9 @@ struct WindowView : RasterView {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland && *wayland ? "wayland,x11" : "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     requestEvent = SDL_RegisterEvents(1);
-    window = SDL_CreateWindow("ZANTO", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              kRasterWidth, kRasterHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    window =
+        SDL_CreateWindow("ZANTO", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kRasterWidth,
+                         kRasterHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window || requestEvent == uint32_t(-1)) return false;
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -230,7 +231,8 @@ struct WindowView : RasterView {
       SDL_Event e;
       int wait = -1;
       if (dirty) {
-        auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastPaint);
+        auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastPaint);
         wait = std::max<int>(0, kFrameMs - int(since.count()));
       }
       bool got = wait < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, wait);
@@ -245,7 +247,11 @@ struct WindowView : RasterView {
       if (e.type == requestEvent) {
         switch (e.user.code) {
           case kRepaint: dirty = true; break;
-          case kShow: SDL_ShowWindow(window); SDL_RaiseWindow(window); dirty = true; break;
+          case kShow:
+            SDL_ShowWindow(window);
+            SDL_RaiseWindow(window);
+            dirty = true;
+            break;
           case kHide: SDL_HideWindow(window); break;
           case kWarp: {
             int x, y;
@@ -280,9 +286,7 @@ struct WindowView : RasterView {
           // Closing the window is leaving graphics mode, as ALT-I.
           if (e.window.event == SDL_WINDOWEVENT_CLOSE) AddKey(AltLetterKey('I'));
           break;
-        case SDL_QUIT:
-          AddKey(AltLetterKey('I'));
-          break;
+        case SDL_QUIT: AddKey(AltLetterKey('I')); break;
         case SDL_KEYDOWN:
           // The same words as the keys of the text window.
           if (uint16_t k = BiosKeyOf(e.key.keysym.sym, ModifiersOf(e.key.keysym.mod))) {
@@ -302,9 +306,7 @@ struct WindowView : RasterView {
           if (int c = UnicodeToCp437(FirstCodePoint(e.text.text)); c >= 0x20)
             AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
           break;
-        case SDL_MOUSEMOTION:
-          Mouse(e.motion.x, e.motion.y, ButtonBits(e.motion.state));
-          break;
+        case SDL_MOUSEMOTION: Mouse(e.motion.x, e.motion.y, ButtonBits(e.motion.state)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
           // From the event, not from SDL's present state: a whole click may be queued.
@@ -320,8 +322,7 @@ struct WindowView : RasterView {
           Mouse(e.button.x, e.button.y, buttons);
           break;
         }
-        default:
-          break;
+        default: break;
       }
     }
   }

@@ -52,7 +52,8 @@ void Place(SDL_Surface* s, int lineHeight, int width, int height, uint8_t* ink) 
   if (!argb) return;
   int ox = (width - argb->w) / 2, oy = (height - lineHeight) / 2;
   for (int y = 0; y < argb->h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                        y * argb->pitch);
     for (int x = 0; x < argb->w; ++x) {
       int cx = ox + x, cy = oy + y;
       if (cx < 0 || cy < 0 || cx >= width || cy >= height) continue;

@@ -13,7 +13,9 @@ constexpr int kCellBaseHeight = 16;
 struct CellFont {
   int width = 0, height = 0;
   std::vector<uint8_t> ink;  // 256 glyphs of width * height bytes, row by row from the top
-  const uint8_t* Glyph(uint8_t ch) const { return &ink[size_t(ch) * size_t(width) * size_t(height)]; }
+  const uint8_t* Glyph(uint8_t ch) const {
+    return &ink[size_t(ch) * size_t(width) * size_t(height)];
+  }
 };
 
 // The fonts looked for ($ZANTO_FONT first, when set).

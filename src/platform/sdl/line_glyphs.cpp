@@ -55,25 +55,31 @@ void DrawBox(const Arms& a, Canvas& cv, int t) {
   };
   // Draws a stroke across [p1, p2) of the other axis and [from, to) along the arm's.
   auto stroke = [&](const ArmOf& arm, int p1, int p2, int from, int to, uint8_t v) {
-    if (arm.vertical) cv.Fill(p1, from, p2, to, v);
-    else cv.Fill(from, p1, to, p2, v);
+    if (arm.vertical)
+      cv.Fill(p1, from, p2, to, v);
+    else
+      cv.Fill(from, p1, to, p2, v);
   };
   // The reach of an arm into the centre: to the far side of the centre line, or of the
   // far rail when the lines across are double.
   auto span = [&](const ArmOf& arm, int lowEnd, int highStart, int& from, int& to) {
     int size = arm.vertical ? cv.h : cv.w;
-    if (arm.fromLow) from = 0, to = lowEnd;
-    else from = highStart, to = size;
+    if (arm.fromLow)
+      from = 0, to = lowEnd;
+    else
+      from = highStart, to = size;
   };
   // Double arms: a band over both rails, then the gap between them cut out.
   for (const ArmOf& arm : arms) {
     if (arm.axis.self != 2) continue;
-    int c = arm.vertical ? cx : cy;       // the arm's own centre across
-    int along = arm.vertical ? cy : cx;   // the centre along the arm
+    int c = arm.vertical ? cx : cy;      // the arm's own centre across
+    int along = arm.vertical ? cy : cx;  // the centre along the arm
     bool acrossDouble = arm.axis.AcrossMax() == 2;
     int from, to;
-    if (acrossDouble) span(arm, along + g + t, along - g, from, to);
-    else span(arm, along + t, along, from, to);
+    if (acrossDouble)
+      span(arm, along + g + t, along - g, from, to);
+    else
+      span(arm, along + t, along, from, to);
     stroke(arm, c - g, c + g + t, from, to, 255);
   }
   for (const ArmOf& arm : arms) {
@@ -81,8 +87,10 @@ void DrawBox(const Arms& a, Canvas& cv, int t) {
     int c = arm.vertical ? cx : cy;
     int along = arm.vertical ? cy : cx;
     int from, to;
-    if (arm.axis.AcrossMax() == 2) span(arm, along + g, along - g + t, from, to);
-    else span(arm, along + t, along, from, to);
+    if (arm.axis.AcrossMax() == 2)
+      span(arm, along + g, along - g + t, from, to);
+    else
+      span(arm, along + t, along, from, to);
     stroke(arm, c - g + t, c + g, from, to, 0);
   }
   // Single arms last: they are never broken by a gap they cross.
@@ -108,8 +116,8 @@ void DrawShade(int level, Canvas& cv, int t) {
       int px = x / t, py = y / t;
       bool dot;
       switch (level) {
-        case 0: dot = (py % 2 == 0) && (px % 2 == (py / 2) % 2); break;           // ░ a quarter
-        case 1: dot = (px + py) % 2 == 0; break;                                 // ▒ a half
+        case 0: dot = (py % 2 == 0) && (px % 2 == (py / 2) % 2); break;            // ░ a quarter
+        case 1: dot = (px + py) % 2 == 0; break;                                   // ▒ a half
         default: dot = !((py % 2 == 1) && (px % 2 == ((py - 1) / 2) % 2)); break;  // ▓
       }
       cv.ink[y * cv.w + x] = dot ? 255 : 0;
@@ -123,12 +131,19 @@ bool DrawLineGlyph(uint8_t ch, int width, int height, int thickness, uint8_t* in
   std::memset(ink, 0, size_t(width) * size_t(height));
   Canvas cv{width, height, ink};
   int t = std::max(1, thickness);
-  if (ch <= 0xB2) DrawShade(ch - 0xB0, cv, t);
-  else if (ch <= 0xDA) DrawBox(kBox[ch - 0xB3], cv, t);
-  else if (ch == 0xDB) cv.Fill(0, 0, width, height, 255);           // █
-  else if (ch == 0xDC) cv.Fill(0, height / 2, width, height, 255);  // ▄
-  else if (ch == 0xDD) cv.Fill(0, 0, width / 2, height, 255);       // ▌
-  else if (ch == 0xDE) cv.Fill(width / 2, 0, width, height, 255);   // ▐
-  else cv.Fill(0, 0, width, height / 2, 255);                       // ▀
+  if (ch <= 0xB2)
+    DrawShade(ch - 0xB0, cv, t);
+  else if (ch <= 0xDA)
+    DrawBox(kBox[ch - 0xB3], cv, t);
+  else if (ch == 0xDB)
+    cv.Fill(0, 0, width, height, 255);  // █
+  else if (ch == 0xDC)
+    cv.Fill(0, height / 2, width, height, 255);  // ▄
+  else if (ch == 0xDD)
+    cv.Fill(0, 0, width / 2, height, 255);  // ▌
+  else if (ch == 0xDE)
+    cv.Fill(width / 2, 0, width, height, 255);  // ▐
+  else
+    cv.Fill(0, 0, width, height / 2, 255);  // ▀
   return true;
 }

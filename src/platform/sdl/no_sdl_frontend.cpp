@@ -10,8 +10,10 @@
 namespace {
 struct NoWindow final : Frontend {
   bool Open() override {
-    std::fputs("zanto: t\xC3\xA4m\xC3\xA4 ZANTO on k\xC3\xA4\xC3\xA4nnetty ilman SDL:\xC3\xA4\xC3\xA4; "
-               "k\xC3\xA4yt\xC3\xA4 --display=tty\n", stderr);
+    std::fputs(
+        "zanto: t\xC3\xA4m\xC3\xA4 ZANTO on k\xC3\xA4\xC3\xA4nnetty ilman SDL:\xC3\xA4\xC3\xA4; "
+        "k\xC3\xA4yt\xC3\xA4 --display=tty\n",
+        stderr);
     return false;
   }
   void Close() override {}

@@ -9,8 +9,8 @@
 extern const uint32_t kPcColours[16];
 
 struct CellLook {
-  bool blinkHidden = false;  // the blink phase in which blinking characters are not shown
-  bool inverse = false;      // selected with the mouse
+  bool blinkHidden = false;          // the blink phase in which blinking characters are not shown
+  bool inverse = false;              // selected with the mouse
   int cursorFrom = 0, cursorTo = 0;  // pixel rows [from, to) of the cursor in this cell
 };
 

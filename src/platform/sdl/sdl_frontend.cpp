@@ -91,11 +91,14 @@ struct Sdl final : Frontend {
   void WaitForEvent(int ms) override;
   void Bell() override { Tone(kBellHz, kBellMs); }
   void Tone(int hz, int ms) override {
-    if (open && !displayLost) shared.Push(kTone, std::clamp(hz, 0, 0x7FFF) << 16 | std::clamp(ms, 0, 0xFFFF));
+    if (open && !displayLost)
+      shared.Push(kTone, std::clamp(hz, 0, 0x7FFF) << 16 | std::clamp(ms, 0, 0xFFFF));
   }
 
   void TakeNews();
-  bool Ready() const { return displayLost || quitsToDeliver > 0 || !keys.empty() || PasteKeyReady(); }
+  bool Ready() const {
+    return displayLost || quitsToDeliver > 0 || !keys.empty() || PasteKeyReady();
+  }
   void EndThread();
 };
 
@@ -133,8 +136,10 @@ bool Sdl::Open() {
   const char* wl = std::getenv("WAYLAND_DISPLAY");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (!(x && *x) && !(wl && *wl) && !(driver && *driver)) {
-    std::fputs("zanto: --display=sdl tarvitsee n\xC3\xA4yt\xC3\xB6n, mutta DISPLAY ja WAYLAND_DISPLAY "
-               "puuttuvat\n", stderr);
+    std::fputs(
+        "zanto: --display=sdl tarvitsee n\xC3\xA4yt\xC3\xB6n, mutta DISPLAY ja WAYLAND_DISPLAY "
+        "puuttuvat\n",
+        stderr);
     return false;
   }
   if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, wl && *wl ? "wayland,x11" : "x11");
@@ -196,8 +201,10 @@ void Sdl::EndThread() {
   std::unique_lock<std::mutex> hold(shared.lock);
   shared.ended.wait(hold, [this] { return shared.finished || shared.displayLost; });
   hold.unlock();
-  if (shared.finished) thread.join();
-  else thread.detach();
+  if (shared.finished)
+    thread.join();
+  else
+    thread.detach();
 }
 
 void Sdl::TakeNews() {

@@ -35,11 +35,11 @@ struct PadKey {
   char ch;
 };
 constexpr PadKey kPad[] = {
-    {SDLK_KP_7, 0x47, NamedKey::Home, '7'},  {SDLK_KP_8, 0x48, NamedKey::Up, '8'},
-    {SDLK_KP_9, 0x49, NamedKey::PgUp, '9'},  {SDLK_KP_4, 0x4B, NamedKey::Left, '4'},
+    {SDLK_KP_7, 0x47, NamedKey::Home, '7'},      {SDLK_KP_8, 0x48, NamedKey::Up, '8'},
+    {SDLK_KP_9, 0x49, NamedKey::PgUp, '9'},      {SDLK_KP_4, 0x4B, NamedKey::Left, '4'},
     {SDLK_KP_5, 0x4C, NamedKey::PadCentre, '5'}, {SDLK_KP_6, 0x4D, NamedKey::Right, '6'},
-    {SDLK_KP_1, 0x4F, NamedKey::End, '1'},   {SDLK_KP_2, 0x50, NamedKey::Down, '2'},
-    {SDLK_KP_3, 0x51, NamedKey::PgDn, '3'},  {SDLK_KP_0, 0x52, NamedKey::Ins, '0'},
+    {SDLK_KP_1, 0x4F, NamedKey::End, '1'},       {SDLK_KP_2, 0x50, NamedKey::Down, '2'},
+    {SDLK_KP_3, 0x51, NamedKey::PgDn, '3'},      {SDLK_KP_0, 0x52, NamedKey::Ins, '0'},
     {SDLK_KP_PERIOD, 0x53, NamedKey::Del, '.'},
 };
 

@@ -43,7 +43,8 @@ std::string SelectionText(const uint16_t* cells, int first, int last) {
   last = std::clamp(last, 0, kScreenCells - 1);
   std::string out;
   for (int row = first / kScreenCols; row <= last / kScreenCols; ++row) {
-    int from = std::max(first, row * kScreenCols), to = std::min(last, row * kScreenCols + kScreenCols - 1);
+    int from = std::max(first, row * kScreenCols),
+        to = std::min(last, row * kScreenCols + kScreenCols - 1);
     std::string line;
     for (int i = from; i <= to; ++i) line += char(cells[i] & 0xFF);
     line.erase(line.find_last_not_of(std::string_view(" \0\xFF", 3)) + 1);

@@ -165,8 +165,10 @@ struct Window {
 
   void OutputSize(int& w, int& h) {
     SDL_Surface* out = SDL_GetWindowSurface(window);
-    if (out) w = out->w, h = out->h;
-    else SDL_GetWindowSize(window, &w, &h);
+    if (out)
+      w = out->w, h = out->h;
+    else
+      SDL_GetWindowSize(window, &w, &h);
   }
 
   // The cells are drawn at the largest whole scale that fits the window, from glyphs made
@@ -183,7 +185,8 @@ struct Window {
     if (text) SDL_FreeSurface(text);
     const int tw = kScreenCols * font.width, th = kScreenRows * font.height;
     frame.assign(size_t(tw) * th, kPcColours[0]);
-    text = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), tw, th, 32, tw * 4, SDL_PIXELFORMAT_ARGB8888);
+    text = SDL_CreateRGBSurfaceWithFormatFrom(frame.data(), tw, th, 32, tw * 4,
+                                              SDL_PIXELFORMAT_ARGB8888);
     if (!text) {
       error = SDL_GetError();
       return false;
@@ -239,7 +242,8 @@ struct Window {
     int from = 0, to = 0;
     bool cursorShown =
         cursorOn && CursorRows(cursorScanTop, cursorScanBottom, font.height, from, to);
-    int cursorCell = (std::clamp(cursorY, 1, kScreenRows) - 1) * kScreenCols + std::clamp(cursorX, 1, kScreenCols) - 1;
+    int cursorCell = (std::clamp(cursorY, 1, kScreenRows) - 1) * kScreenCols +
+                     std::clamp(cursorX, 1, kScreenCols) - 1;
     int firstRow = kScreenRows, lastRow = -1;
     for (int i = 0; i < kScreenCells; ++i) {
       CellLook look;
@@ -295,8 +299,10 @@ struct Window {
     SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     if (graphics && picture) {
       SDL_Rect a = PictureArea();
-      if (a.w == picture->w) SDL_BlitSurface(picture, nullptr, out, &a);
-      else SDL_BlitScaled(picture, nullptr, out, &a);
+      if (a.w == picture->w)
+        SDL_BlitSurface(picture, nullptr, out, &a);
+      else
+        SDL_BlitScaled(picture, nullptr, out, &a);
     } else if (!graphics && text) {
       SDL_Rect a = TextArea();
       SDL_BlitSurface(text, nullptr, out, &a);
@@ -305,8 +311,10 @@ struct Window {
   }
 
   void Repaint() {
-    if (graphics) PaintPicture();
-    else PaintText();
+    if (graphics)
+      PaintPicture();
+    else
+      PaintText();
   }
 
   void Mouse(int x, int y, int buttons) {
@@ -360,7 +368,10 @@ struct Window {
 
   void Button(const SDL_MouseButtonEvent& e, bool down) {
     if (graphics) {
-      int bit = e.button == SDL_BUTTON_LEFT ? 1 : e.button == SDL_BUTTON_RIGHT ? 2 : e.button == SDL_BUTTON_MIDDLE ? 4 : 0;
+      int bit = e.button == SDL_BUTTON_LEFT     ? 1
+                : e.button == SDL_BUTTON_RIGHT  ? 2
+                : e.button == SDL_BUTTON_MIDDLE ? 4
+                                                : 0;
       int rx, ry, buttons;
       RasterAt(e.x, e.y, rx, ry);
       {
@@ -444,7 +455,8 @@ struct Window {
     {
       std::lock_guard<std::mutex> hold(shared.lock);
       shared.displayLost = true;
-      if (shared.startState == 0) shared.startState = -1, shared.startError = "yhteys n\xC3\xA4ytt\xC3\xB6\xC3\xB6n katkesi";
+      if (shared.startState == 0)
+        shared.startState = -1, shared.startError = "yhteys n\xC3\xA4ytt\xC3\xB6\xC3\xB6n katkesi";
       shared.started.notify_all();
       shared.ended.notify_all();
       shared.warped.notify_all();
@@ -472,7 +484,9 @@ struct Window {
       return;
     }
     lossWatcher = this;
-    if (shared.requestFd >= 0 && CatchX11Loss([] { if (lossWatcher) lossWatcher->DisplayLost(); }))
+    if (shared.requestFd >= 0 && CatchX11Loss([] {
+          if (lossWatcher) lossWatcher->DisplayLost();
+        }))
       shared.xFd = X11ConnectionFd(window);
     Answer(1);
     Show();
@@ -519,13 +533,20 @@ struct Window {
           nextCursorBlink = Clock::now() + milliseconds(kCursorBlinkMs);
           PaintText();
           break;
-        case kGraphicsOn: graphics = true; selection = {}; PaintPicture(); break;
+        case kGraphicsOn:
+          graphics = true;
+          selection = {};
+          PaintPicture();
+          break;
         case kGraphicsOff:
           graphics = false;
           PaintText();
           Show();
           break;
-        case kGraphicsChanged: shared.graphicsPending = false; PaintPicture(); break;
+        case kGraphicsChanged:
+          shared.graphicsPending = false;
+          PaintPicture();
+          break;
         case kWarp: Warp(); break;
         case kTone: speaker.Play(window, value >> 16, value & 0xFFFF); break;
         case kStop: Close(); return false;

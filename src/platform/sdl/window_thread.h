@@ -16,8 +16,8 @@
 
 // What the main thread asks of the window, in order.
 enum WindowRequest : int32_t {
-  kRepaint = 1,      // the screen in WindowShared changed
-  kGraphicsOn,       // the picture takes the text screen's place
+  kRepaint = 1,  // the screen in WindowShared changed
+  kGraphicsOn,   // the picture takes the text screen's place
   kGraphicsOff,
   kGraphicsChanged,  // the raster changed
   kWarp,             // the pointer to warpX, warpY

@@ -12,8 +12,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +25,10 @@ struct Rate {
   speed_t code;
   uint32_t baud;
 };
-constexpr Rate kRates[] = {{B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},
-                           {B150, 150},     {B200, 200},     {B300, 300},     {B600, 600},
-                           {B1200, 1200},   {B1800, 1800},   {B2400, 2400},   {B4800, 4800},
-                           {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
+constexpr Rate kRates[] = {{B50, 50},         {B75, 75},        {B110, 110},     {B134, 134},
+                           {B150, 150},       {B200, 200},      {B300, 300},     {B600, 600},
+                           {B1200, 1200},     {B1800, 1800},    {B2400, 2400},   {B4800, 4800},
+                           {B9600, 9600},     {B19200, 19200},  {B38400, 38400}, {B57600, 57600},
                            {B115200, 115200}, {B230400, 230400}};
 
 const Rate& NearestRate(uint32_t baud) {
@@ -128,7 +128,8 @@ struct DeviceLine : Line {
 
   // A device we may not open: the group that may, when there is one to join.
   static std::string NoPermission(const struct stat& st) {
-    const group* g = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) ? getgrgid(st.st_gid) : nullptr;
+    const group* g =
+        (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) ? getgrgid(st.st_gid) : nullptr;
     if (!g || !g->gr_name || !*g->gr_name) return ErrnoReason(EACCES);
     return ErrnoReason(EACCES) + " (liity ryhm\x84\x84n " + g->gr_name + ")";
   }

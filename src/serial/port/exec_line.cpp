@@ -68,8 +68,8 @@ struct ExecLine : Line {
       sigprocmask(SIG_SETMASK, &none, nullptr);
       struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
-      for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN,
-                      SIGTTOU, SIGWINCH, SIGALRM, SIGUSR1, SIGUSR2})
+      for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGTSTP, SIGTTIN, SIGTTOU,
+                      SIGWINCH, SIGALRM, SIGUSR1, SIGUSR2})
         sigaction(sig, &dfl, nullptr);
       close_range(3, ~0U, 0);
       execve("/bin/sh", const_cast<char* const*>(argv), envp.data());

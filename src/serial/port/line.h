@@ -55,8 +55,8 @@ struct Line {
 enum class LineKind { Device, Tcp, Telnet, Exec };
 struct LineSpec {
   LineKind kind = LineKind::Device;
-  std::string path;     // device
-  std::string host;     // tcp, telnet
+  std::string path;  // device
+  std::string host;  // tcp, telnet
   std::string port;
   std::string command;  // exec
 };

@@ -1,6 +1,6 @@
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/platform_options.h"
@@ -9,8 +9,7 @@
 
 namespace {
 // Printed on the user's own terminal before the program takes it over, hence UTF-8.
-const char kLineKinds[] =
-    "laitepolku, tcp:KONE:PORTTI, telnet:KONE[:PORTTI] tai exec:KOMENTO";
+const char kLineKinds[] = "laitepolku, tcp:KONE:PORTTI, telnet:KONE[:PORTTI] tai exec:KOMENTO";
 
 bool ValidPort(const std::string& port) {
   if (port.empty() || port.size() > 15) return false;

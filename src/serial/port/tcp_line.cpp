@@ -22,7 +22,8 @@ struct TcpLine : Line {
   addrinfo* trying = nullptr;
   TelnetCodec codec;
 
-  TcpLine(std::string h, std::string p, bool t) : host(std::move(h)), port(std::move(p)), telnet(t) {}
+  TcpLine(std::string h, std::string p, bool t)
+      : host(std::move(h)), port(std::move(p)), telnet(t) {}
   ~TcpLine() override { Close(); }
 
   std::string Name() const override {
@@ -38,7 +39,8 @@ struct TcpLine : Line {
     int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses);
     if (rc != 0) {
       addresses = nullptr;
-      reason = rc == EAI_NONAME || rc == EAI_SERVICE ? "nime\x84 ei l\x94ydy" : "nimipalvelu ei vastaa";
+      reason =
+          rc == EAI_NONAME || rc == EAI_SERVICE ? "nime\x84 ei l\x94ydy" : "nimipalvelu ei vastaa";
       return false;
     }
     trying = addresses;
@@ -55,7 +57,8 @@ struct TcpLine : Line {
         err = errno;
         continue;
       }
-      if (connect(fd, trying->ai_addr, trying->ai_addrlen) == 0 || errno == EINPROGRESS) return true;
+      if (connect(fd, trying->ai_addr, trying->ai_addrlen) == 0 || errno == EINPROGRESS)
+        return true;
       err = errno;
       close(fd);
       fd = -1;
@@ -109,15 +112,15 @@ struct TcpLine : Line {
 
   int Fd() const override { return fd; }
   ssize_t ReadRaw(uint8_t* buf, size_t n) override { return recv(fd, buf, n, 0); }
-  ssize_t WriteRaw(const uint8_t* buf, size_t n) override {
-    return send(fd, buf, n, MSG_NOSIGNAL);
-  }
+  ssize_t WriteRaw(const uint8_t* buf, size_t n) override { return send(fd, buf, n, MSG_NOSIGNAL); }
   size_t Decode(uint8_t* buf, size_t n, std::string& out) override {
     return telnet ? codec.Decode(buf, n, out) : n;
   }
   void Encode(uint8_t byte, std::string& out) override {
-    if (telnet) codec.Encode(byte, out);
-    else out.push_back(char(byte));
+    if (telnet)
+      codec.Encode(byte, out);
+    else
+      out.push_back(char(byte));
   }
   bool PlainBytes() const override { return !telnet; }
   std::string Greeting() override { return telnet ? codec.Greeting() : std::string(); }

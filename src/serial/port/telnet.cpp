@@ -97,9 +97,7 @@ size_t TelnetCodec::Decode(uint8_t* buf, size_t n, std::string& out) {
       case State::Sub:
         if (b == IAC) state = State::SubIac;
         break;
-      case State::SubIac:
-        state = b == SE ? State::Data : State::Sub;
-        break;
+      case State::SubIac: state = b == SE ? State::Data : State::Sub; break;
     }
   }
   return kept;
@@ -107,8 +105,10 @@ size_t TelnetCodec::Decode(uint8_t* buf, size_t n, std::string& out) {
 
 void TelnetCodec::Encode(uint8_t byte, std::string& out) const {
   out.push_back(char(byte));
-  if (byte == IAC) out.push_back(char(IAC));
-  else if (byte == '\r' && !local[kBinary]) out.push_back('\0');
+  if (byte == IAC)
+    out.push_back(char(IAC));
+  else if (byte == '\r' && !local[kBinary])
+    out.push_back('\0');
 }
 
 void TelnetCodec::EncodeBreak(std::string& out) {

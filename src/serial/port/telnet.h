@@ -7,8 +7,8 @@
 #include <string>
 
 namespace telnet {
-constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
-                  BRK = 243, SE = 240;
+constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, BRK = 243,
+                  SE = 240;
 constexpr uint8_t kBinary = 0, kEcho = 1, kSuppressGoAhead = 3;
 }  // namespace telnet
 

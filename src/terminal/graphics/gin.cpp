@@ -77,7 +77,7 @@ struct Step {
   int dx, dy;
 };
 constexpr Step kSteps[] = {
-    {kKeyUp, 0, -1},   {kKeyDown, 0, 1},  {kKeyLeft, -1, 0}, {kKeyRight, 1, 0},
+    {kKeyUp, 0, -1},    {kKeyDown, 0, 1},  {kKeyLeft, -1, 0}, {kKeyRight, 1, 0},
     {kKeyHome, -1, -1}, {kKeyPgUp, 1, -1}, {kKeyEnd, -1, 1},  {kKeyPgDn, 1, 1},
 };
 

@@ -89,9 +89,7 @@ void VectorModeByte(uint8_t& b, uint8_t& failed) {
     return;
   }
   switch (b) {
-    case kEsc:
-      v.escPending = 1;
-      break;
+    case kEsc: v.escPending = 1; break;
     case kGs:
       v.expectTag = 0;
       EnterGraphics(failed);
@@ -122,8 +120,7 @@ void VectorModeByte(uint8_t& b, uint8_t& failed) {
       v.vectorMode = 0;
       QueueGinReport('=', v.alphaPos);
       break;
-    default:
-      break;
+    default: break;
   }
   b = 0;
 }
@@ -139,27 +136,20 @@ void AlphaModeByte(uint8_t& b, uint8_t& failed) {
       v.penDown = 0;
       b = 0;
       return;
-    case kCr:
-      v.alphaPos.x = 0;
-      return;
+    case kCr: v.alphaPos.x = 0; return;
     case kLf:
     case kVt:
       v.alphaPos.y = Add16(v.alphaPos.y, -int(v.charHeightTek));
       if (v.alphaPos.y < 0) v.alphaPos.y = 750;
       return;
     case ' ':
-    case kHt:
-      v.alphaPos.x = Add16(v.alphaPos.x, v.charWidthTek);
-      return;
-    case kBs:
-      v.alphaPos.x = Add16(v.alphaPos.x, -int(v.charWidthTek));
-      return;
+    case kHt: v.alphaPos.x = Add16(v.alphaPos.x, v.charWidthTek); return;
+    case kBs: v.alphaPos.x = Add16(v.alphaPos.x, -int(v.charWidthTek)); return;
     case kBel:
       if (frontend) frontend->Tone(220, 50);
       return;
     case kSo:
-    case kSi:
-      return;
+    case kSi: return;
     case kEsc:
       v.escPending = 1;
       b = 0;
@@ -178,8 +168,7 @@ void AlphaModeByte(uint8_t& b, uint8_t& failed) {
       v.escPending = 0;
       Gin();
       return;
-    default:
-      break;
+    default: break;
   }
   if (b < 0x20) return;
   if (v.graphicsOn) {

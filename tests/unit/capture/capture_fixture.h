@@ -54,8 +54,7 @@ struct CaptureTest : PtyTerminalTest, TempDrive {
   // The key presses that open a capture file by ALT-W: name, then the mode.
   static std::vector<Step> CaptureBy(uint16_t command, const std::string& name, char mode,
                                      char existing = 0) {
-    std::vector<Step> steps{{Always(), {command}},
-                            {Shows("Tiedosto:  >"), Typed(name + "\r")}};
+    std::vector<Step> steps{{Always(), {command}}, {Shows("Tiedosto:  >"), Typed(name + "\r")}};
     if (existing) steps.push_back({Shows(" Tiedosto on jo!"), Typed(std::string(1, existing))});
     steps.push_back({Shows("Valitse: 1 = kaikki"), Typed(std::string(1, mode))});
     return steps;

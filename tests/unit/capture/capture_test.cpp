@@ -26,7 +26,11 @@ TEST_F(CaptureTest, ModeOneKeepsEveryByteModeTwoWhatTheInterpreterShowed) {
     bool flagShown = false;
     Script(Then(CaptureBy(kAltW, name, c.mode),
                 {{FlagIs(74, c.flag), {}},
-                 {[&] { flagShown = true; return true; }, {}},
+                 {[&] {
+                    flagShown = true;
+                    return true;
+                  },
+                  {}},
                  {HostSays(kHostText + sentinel), {}},
                  {Shows(c.type == 0 ? sentinel : "44  33"), {kKeyAltX}}}));
     TerminalMode(c.type);
@@ -44,10 +48,9 @@ TEST_F(CaptureTest, PrinterControllerBytesGoToModeOneOnly) {
     const std::string end = std::string("END") + mode;
     const std::string text = "\x1B[5iPRN\x1B[4i" + end;
     const std::string name = std::string("PC") + mode + ".TXT";
-    Script(Then(CaptureBy(kAltW, name, mode),
-                {{FlagIs(74, mode == '1' ? 'W' : 'w'), {}},
-                 {HostSays(text), {}},
-                 {Shows(end), {kKeyAltX}}}));
+    Script(Then(CaptureBy(kAltW, name, mode), {{FlagIs(74, mode == '1' ? 'W' : 'w'), {}},
+                                               {HostSays(text), {}},
+                                               {Shows(end), {kKeyAltX}}}));
     TerminalMode(0);
     CloseCaptureFile();
     EXPECT_EQ(Content(name), mode == '1' ? text : end);
@@ -143,18 +146,17 @@ TEST_F(CaptureTest, LocallyEchoedKeysAreCaptured) {
 }
 
 TEST_F(CaptureTest, AltWTogglesWritingAndAltCCloses) {
-  Script(Then(CaptureBy(kAltW, "TOG.TXT", '1'),
-              {{FlagIs(74, 'W'), {}},
-               {HostSays("ON1"), {}},
-               {Shows("ON1"), {kAltW}},
-               {FlagIs(74, ' '), {}},
-               {HostSays("OFF"), {}},
-               {Shows("OFF"), {kAltW}},
-               {FlagIs(74, 'W'), {}},
-               {HostSays("ON2"), {}},
-               {Shows("ON2"), {kAltC}},
-               {Shows(" Sulje (W/R) ?"), Typed("w")},
-               {FlagIs(74, ' '), {kKeyAltX}}}));
+  Script(Then(CaptureBy(kAltW, "TOG.TXT", '1'), {{FlagIs(74, 'W'), {}},
+                                                 {HostSays("ON1"), {}},
+                                                 {Shows("ON1"), {kAltW}},
+                                                 {FlagIs(74, ' '), {}},
+                                                 {HostSays("OFF"), {}},
+                                                 {Shows("OFF"), {kAltW}},
+                                                 {FlagIs(74, 'W'), {}},
+                                                 {HostSays("ON2"), {}},
+                                                 {Shows("ON2"), {kAltC}},
+                                                 {Shows(" Sulje (W/R) ?"), Typed("w")},
+                                                 {FlagIs(74, ' '), {kKeyAltX}}}));
   TerminalMode(0);
   EXPECT_FALSE(savedState.captureOpen);
   EXPECT_EQ(Content("TOG.TXT"), "ON1ON2");
@@ -172,7 +174,11 @@ TEST_F(CaptureTest, AltXInTheNamePromptEndsTerminalModeExceptAfterAltO) {
           {Shows(" Avaa (W/R) ?"), Typed("w")},
           {Shows("Tiedosto:  >"), {kKeyAltX}},
           {Gone("Tiedosto:"), Typed("z")},
-          {[&] { stillInTerminal = true; return true; }, {kKeyAltX}}});
+          {[&] {
+             stillInTerminal = true;
+             return true;
+           },
+           {kKeyAltX}}});
   TerminalMode(0);
   EXPECT_TRUE(stillInTerminal);
   EXPECT_EQ(Sent(1), "z");

@@ -30,12 +30,13 @@ TEST_F(DumpTest, ScreenWithEmptyRowsAndTheSameFromAltEWithoutScrolling) {
   for (int i = 3; i <= 24; ++i) rows += "\r\n";  // empty rows, the last one included
   // The script is looked at while the dump asks for keys: ALT-E comes during ALT-D's
   // dump and is carried out after it; ALT-X waits until both are written.
-  Script(Then(OpenCapture("D.TXT"),
-              {{HostSays("L1  \r\n L2\r\n"), {}},
-               {Shows(" L2"), {kAltD}},
-               {Shows(" TIEDOSTOON "), {kAltE}},
-               {[&] { return Content("D.TXT").size() == 2 * rows.size() && !ScreenHas("TIEDOSTOON"); },
-                {kKeyAltX}}}));
+  Script(
+      Then(OpenCapture("D.TXT"),
+           {{HostSays("L1  \r\n L2\r\n"), {}},
+            {Shows(" L2"), {kAltD}},
+            {Shows(" TIEDOSTOON "), {kAltE}},
+            {[&] { return Content("D.TXT").size() == 2 * rows.size() && !ScreenHas("TIEDOSTOON"); },
+             {kKeyAltX}}}));
   TerminalMode(0);
   CloseCaptureFile();
   EXPECT_EQ(Content("D.TXT"), rows + rows);
@@ -51,11 +52,10 @@ TEST_F(DumpTest, AfterScrollingBackAltEWritesFromTheViewedLineToTheLiveEnd) {
     SCOPED_TRACE(c.dump == kAltE ? "ALT-E" : "ALT-D");
     const std::string name = c.dump == kAltE ? "E.TXT" : "D.TXT";
     savedState.captureName.clear();
-    Script(Then(OpenCapture(name),
-                {{HostSays("\x1B[2J\x1B[H" + text), {}},
-                 {[] { return Row(24) == "L30"; }, {kKeyCtrlLeft}},
-                 {Shows(" R: 25 "), {c.dump}},
-                 {Shows(" RULLAA "), {kKeyAltX}}}));
+    Script(Then(OpenCapture(name), {{HostSays("\x1B[2J\x1B[H" + text), {}},
+                                    {[] { return Row(24) == "L30"; }, {kKeyCtrlLeft}},
+                                    {Shows(" R: 25 "), {c.dump}},
+                                    {Shows(" RULLAA "), {kKeyAltX}}}));
     TerminalMode(0);
     CloseCaptureFile();
     EXPECT_EQ(Content(name), c.expected);
@@ -67,7 +67,11 @@ TEST_F(DumpTest, WithoutACaptureFileTheBellRingsAndNothingIsWritten) {
   bool tagShown = false;
   Script({{HostSays("TEXT"), {}},
           {Shows("TEXT"), {kAltD}},
-          {[&] { tagShown = ScreenHas("TIEDOSTOON"); return true; }, {kAltE}},
+          {[&] {
+             tagShown = ScreenHas("TIEDOSTOON");
+             return true;
+           },
+           {kAltE}},
           {Always(), {kKeyAltX}}});
   TerminalMode(0);
   EXPECT_EQ(screen.bells - bells, 2);
@@ -77,9 +81,9 @@ TEST_F(DumpTest, WithoutACaptureFileTheBellRingsAndNothingIsWritten) {
 
 TEST_F(DumpTest, ACommandKeyPressedDuringTheDumpIsCarriedOutNext) {
   // ALT-L is waiting when ALT-D starts: the dump keeps it, then it toggles local mode.
-  Script(Then(OpenCapture("K.TXT"),
-              {{HostSays("ONE"), {}}, {Shows("ONE"), {kAltD, kAltL}},
-               {Shows("LOCAL"), {kKeyAltX}}}));
+  Script(
+      Then(OpenCapture("K.TXT"),
+           {{HostSays("ONE"), {}}, {Shows("ONE"), {kAltD, kAltL}}, {Shows("LOCAL"), {kKeyAltX}}}));
   TerminalMode(0);
   CloseCaptureFile();
   EXPECT_EQ(Content("K.TXT").substr(0, 5), "ONE\r\n");

@@ -39,19 +39,21 @@ TEST_F(FileErrorTest, TheTerminalGoesOnWhereItWasAfterTheNotice) {
     std::string row2;
   } cases[] = {
       // A received byte that cannot be captured is still shown.
-      {"capture", Then(CaptureBy(kAltW, "CAP.TXT", '1'),
-                       {{BreakWhen(FlagIs(74, 'W'), captureHandle, "/dev/full"), {}}, {HostSays("x"), {}}}),
+      {"capture",
+       Then(CaptureBy(kAltW, "CAP.TXT", '1'),
+            {{BreakWhen(FlagIs(74, 'W'), captureHandle, "/dev/full"), {}}, {HostSays("x"), {}}}),
        "secondxy"},
       // The macro's first read fails.
-      {"send", {{Always(), {kAltM}}, {Shows(kMacroPrompt), Typed("SEND.TXT\r")},
-                {BreakWhen(Shows("Valitse: 1 ="), sendHandle, "/"), Typed("2")}},
+      {"send",
+       {{Always(), {kAltM}},
+        {Shows(kMacroPrompt), Typed("SEND.TXT\r")},
+        {BreakWhen(Shows("Valitse: 1 ="), sendHandle, "/"), Typed("2")}},
        "secondy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.Write("\x1B[2J\x1B[HTOP LINE\r\nsecond");
-    Script(Then({{Shows("second"), {}}},
-                Then(c.failing, AnswerTheNotice())));
+    Script(Then({{Shows("second"), {}}}, Then(c.failing, AnswerTheNotice())));
     TerminalMode(0);
     EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
     EXPECT_EQ(Row(1), "TOP LINE") << "the notice's row is the terminal's again";
@@ -78,7 +80,11 @@ TEST_F(FileErrorTest, AltXAtTheNoticeOfAFailedDumpEndsTerminalModeAtOnce) {
           {BreakWhen(Shows("L30"), captureHandle, "/dev/full"), {kKeyCtrlLeft}},
           {Shows(" R: 25 "), {kAltD}},
           {Shows(" Jatka ESC"), {kKeyAltX}},
-          {[&] { rullaaShown = ScreenHas("RULLAA"); return true; }, {}},
+          {[&] {
+             rullaaShown = ScreenHas("RULLAA");
+             return true;
+           },
+           {}},
           {Always(), {kKeyAltX}}});
   TerminalMode(0);
   EXPECT_FALSE(rullaaShown) << "the dump's scrolling prompt does not take the ALT-X's place";
@@ -96,19 +102,20 @@ TEST_F(FileErrorTest, AFileThatCannotBeOpenedLeavesTheScreenAsItWas) {
     const char* what;
     std::vector<Step> opening;
   } cases[] = {
-      {"append", {{Always(), {kAltW}},
-                  {Shows("Tiedosto:  >"), Typed("RO.TXT\r")},
-                  {Shows(" Tiedosto on jo!"), Typed("1")}}},
-      {"overwrite", {{Always(), {kAltW}},
-                     {Shows("Tiedosto:  >"), Typed("\r")},
-                     {Shows(" Tiedosto on jo!"), Typed("2")}}},
+      {"append",
+       {{Always(), {kAltW}},
+        {Shows("Tiedosto:  >"), Typed("RO.TXT\r")},
+        {Shows(" Tiedosto on jo!"), Typed("1")}}},
+      {"overwrite",
+       {{Always(), {kAltW}},
+        {Shows("Tiedosto:  >"), Typed("\r")},
+        {Shows(" Tiedosto on jo!"), Typed("2")}}},
       {"macro", {{Always(), {kAltM}}, {Shows(kMacroPrompt), Typed("NONE.TXT\r")}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.Write("\x1B[2J\x1B[HTOP LINE\r\nsecond");
-    Script(Then({{Shows("second"), {}}},
-                Then(c.opening, AnswerTheNotice())));
+    Script(Then({{Shows("second"), {}}}, Then(c.opening, AnswerTheNotice())));
     TerminalMode(0);
     EXPECT_FALSE(savedState.captureOpen || savedState.sendOpen);
     EXPECT_EQ(Row(1), "TOP LINE");

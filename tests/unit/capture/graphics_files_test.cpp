@@ -18,11 +18,8 @@ TEST_F(GraphicsFilesTest, ACommandThatWouldPromptForAFileRingsTheBellAndOpensNot
     const char* what;
     std::vector<uint16_t> keys;
   } cases[] = {
-      {"ALT-W", {kAltW}},
-      {"ALT-O W", {kAltO, uint16_t(0x1100 | 'w')}},
-      {"ALT-M", {kAltM}},
-      {"ALT-R", {kAltR}},
-      {"ALT-O M", {kAltO, uint16_t(0x3200 | 'm')}},
+      {"ALT-W", {kAltW}}, {"ALT-O W", {kAltO, uint16_t(0x1100 | 'w')}}, {"ALT-M", {kAltM}},
+      {"ALT-R", {kAltR}}, {"ALT-O M", {kAltO, uint16_t(0x3200 | 'm')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,9 +24,17 @@ TEST_F(PrintingTest, PrinterControllerPrintsUnseenUntilItsEnd) {
       {"ab\x1B[4icd", "ab", "cd"},
       // Not the ending sequence: printed as it stands.
       {"\x1B[?5iX\x1B[4iE2", "\x1B[?5iX", "E2"},
-      {"a\x13" "b\x11" "c" + std::string(1, '\0') + "d\x7F" "e\x1B[4iE3", "abcde", "E3"},
+      {"a\x13"
+       "b\x11"
+       "c" +
+           std::string(1, '\0') +
+           "d\x7F"
+           "e\x1B[4iE3",
+       "abcde", "E3"},
       // A repeated start is swallowed; a CSI starts a sequence as ESC [ does.
-      {"a\x1B[5ib\x9B" "4iE4", "ab", "E4"},
+      {"a\x1B[5ib\x9B"
+       "4iE4",
+       "ab", "E4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -46,7 +54,11 @@ TEST_F(PrintingTest, PrinterControllerOnRowTwentyFiveAndThroughTheConversion) {
   bool shown = false;
   Script({{HostSays("\x1B[5i"), {}},
           {[] { return Row(25).substr(0, 10) == "PRINT ALL "; }, {}},
-          {[&] { shown = true; return true; }, {}},
+          {[&] {
+             shown = true;
+             return true;
+           },
+           {}},
           {HostSays("aa\x1B[4iOK"), {}},
           {Shows("OK"), {kKeyAltX}}});
   TerminalMode(0);
@@ -147,7 +159,8 @@ TEST_F(PrintingTest, AltXDuringAPrintEndsTerminalMode) {
   screen.onScriptDry = [&] {
     // Dry calls one after another while a print is on come from between its cells.
     inARow = printRequest == 1 ? inARow + 1 : 0;
-    const bool again = altXPressed && std::chrono::steady_clock::now() - since > std::chrono::seconds(3);
+    const bool again =
+        altXPressed && std::chrono::steady_clock::now() - since > std::chrono::seconds(3);
     if ((inARow >= 10 && !altXPressed) || again) {
       screen.Press(kKeyAltX);
       ++altXPressed;

@@ -8,7 +8,9 @@ const std::string kMacroPrompt = "Valitse l\x84hetett\x84v\x84 makrotiedosto! >"
 const std::string kModePrompt = "Valitse: 1 = riveitt\x84in 2 = kaikki kerralla";
 
 struct UploadConversionTest : CaptureTest {
-  void UsePair(char mode) { ASSERT_TRUE(BuiltInPair(mode, savedState.pairPc, savedState.pairHost)); }
+  void UsePair(char mode) {
+    ASSERT_TRUE(BuiltInPair(mode, savedState.pairPc, savedState.pairHost));
+  }
 };
 
 TEST_F(UploadConversionTest, FileBytesGoToTheHostAsHostCharacters) {

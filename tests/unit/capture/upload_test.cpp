@@ -1,13 +1,14 @@
 // The send file in terminal mode: the three send modes, the host's XOFF, the file from the
 // disk list and as a macro, ALT-R, and the file carried over a restart by the state file.
+#include "capture_fixture.h"
 #include "shell/startup.h"
 #include "shell/state_file.h"
-#include "capture_fixture.h"
 
 namespace {
 
 const std::string kTwoLines = "AB\r\nCD\r\n\x1A";
-const std::string kModePrompt = "Valitse: 1 = riveitt\x84in 2 = kaikki kerralla 3 = pys\x84hdy CR jatka LF";
+const std::string kModePrompt =
+    "Valitse: 1 = riveitt\x84in 2 = kaikki kerralla 3 = pys\x84hdy CR jatka LF";
 const std::string kMacroPrompt = "Valitse l\x84hetett\x84v\x84 makrotiedosto! >";
 
 struct UploadTest : CaptureTest {
@@ -115,12 +116,11 @@ TEST_F(UploadTest, HostsXoffHoldsTheFileButNotTheKeys) {
   MakeFile("X.TXT", "file");
   std::string held, typed, released;
   Script(Then({{HostSays("\x13"), {}}, {Shows("SEIS"), {}}},
-              Then(MacroBy(kAltM, "X.TXT", '2'),
-                   {{HostGetsNothing(held), Typed("k")},
-                    {HostGets(typed, 1), {}},
-                    {HostSays("\x11"), {}},
-                    {HostGets(released, 4), {}},
-                    {Gone("SEIS"), {kKeyAltX}}})));
+              Then(MacroBy(kAltM, "X.TXT", '2'), {{HostGetsNothing(held), Typed("k")},
+                                                  {HostGets(typed, 1), {}},
+                                                  {HostSays("\x11"), {}},
+                                                  {HostGets(released, 4), {}},
+                                                  {Gone("SEIS"), {kKeyAltX}}})));
   TerminalMode(0);
   EXPECT_EQ(held, "");
   EXPECT_EQ(typed, "k");

@@ -114,10 +114,10 @@ TEST_F(CallInterface, SaveAndRestoreStateSwitchContexts) {
   EngineStateBlock terminal;
   SaveState(terminal);
   EXPECT_EQ(terminal.bytes[0], 162);
-  EXPECT_EQ(terminal.bytes[1 + 44], 9);   // kursori_x
-  EXPECT_EQ(terminal.bytes[1 + 45], 7);   // kursori_y
-  EXPECT_EQ(terminal.bytes[1 + 42], 3);   // rullaus_alku
-  EXPECT_EQ(terminal.bytes[1 + 47], 5);   // rendition: bold + blink
+  EXPECT_EQ(terminal.bytes[1 + 44], 9);  // kursori_x
+  EXPECT_EQ(terminal.bytes[1 + 45], 7);  // kursori_y
+  EXPECT_EQ(terminal.bytes[1 + 42], 3);  // rullaus_alku
+  EXPECT_EQ(terminal.bytes[1 + 47], 5);  // rendition: bold + blink
 
   Feed("\x1b[0m\x1b[r\x1b[H");
   RestoreState(terminal);
@@ -156,14 +156,14 @@ TEST_F(CallInterface, ReverseToggleThroughBlockByte17) {
 TEST_F(CallInterface, DamagedBlockCannotPutTheEngineOutsideTheScreen) {
   EngineStateBlock block;
   SaveState(block);
-  block.bytes[1 + 44] = 250;  // kursori_x
-  block.bytes[1 + 45] = 0;    // kursori_y
-  block.bytes[1 + 42] = 30;   // rullaus_alku
-  block.bytes[1 + 43] = 2;    // rullaus_loppu
-  block.bytes[1 + 47] = 0xFF; // rendition beyond the attribute table
-  block.bytes[1 + 16] = 0xF0; // normal_reverse
+  block.bytes[1 + 44] = 250;   // kursori_x
+  block.bytes[1 + 45] = 0;     // kursori_y
+  block.bytes[1 + 42] = 30;    // rullaus_alku
+  block.bytes[1 + 43] = 2;     // rullaus_loppu
+  block.bytes[1 + 47] = 0xFF;  // rendition beyond the attribute table
+  block.bytes[1 + 16] = 0xF0;  // normal_reverse
   for (int i : {18, 22, 26, 30, 34, 38}) block.bytes[1 + i] = 0x77;  // unknown set numbers
-  block.bytes[1 + 49] = 200;  // saved_x
+  block.bytes[1 + 49] = 200;                                         // saved_x
   RestoreState(block);
   EXPECT_EQ(Cursor(), std::make_pair(80, 1));
   EXPECT_EQ(work.rullaus_alku, 1);
@@ -171,7 +171,9 @@ TEST_F(CallInterface, DamagedBlockCannotPutTheEngineOutsideTheScreen) {
   Feed("\r[\xC4");
   EXPECT_EQ(Char(1, 1), 0x8E);  // unknown numbers fall back to the Finnish base set
   EXPECT_EQ(Char(2, 1), 'D');   // C4h through GR: entry 44h of the base set
-  Feed("\x1b" "8");             // DECRC of a saved column 200
+  Feed(
+      "\x1b"
+      "8");  // DECRC of a saved column 200
   EXPECT_EQ(Cursor().first, 80);
 }
 

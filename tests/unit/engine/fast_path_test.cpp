@@ -66,11 +66,15 @@ std::string Differences(const Snapshot& a, const Snapshot& b) {
   check(u.plain_text_row == v.plain_text_row, "plain_text_row");
   check(u.pending_count == v.pending_count, "pending_count");
   check(u.pending_count == 0 || u.pending_start == v.pending_start, "pending_start");
-  check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0, "replies");
+  check(u.reply_count == v.reply_count && std::memcmp(u.reply_buf, v.reply_buf, u.reply_count) == 0,
+        "replies");
   check(std::memcmp(a.video.cells, b.video.cells, sizeof a.video.cells) == 0, "video cells");
   check(a.video.cursorX == b.video.cursorX && a.video.cursorY == b.video.cursorY, "video cursor");
-  check(a.video.cursorScanTop == b.video.cursorScanTop && a.video.cursorScanBottom == b.video.cursorScanBottom, "cursor shape");
-  check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd, "dirty range");
+  check(a.video.cursorScanTop == b.video.cursorScanTop &&
+            a.video.cursorScanBottom == b.video.cursorScanBottom,
+        "cursor shape");
+  check(a.video.dirtyStart == b.video.dirtyStart && a.video.dirtyEnd == b.video.dirtyEnd,
+        "dirty range");
   return d;
 }
 
@@ -190,7 +194,8 @@ TEST_P(FastPath, FeedCharsDoesWhatFeedCharDoesByteByByte) {
     }
     std::string diff = Differences(viaFeedChars, Snapshot::Take());
     ASSERT_TRUE(diff.empty() && taken == stopAt && requestAfter == printRequest)
-        << "run at " << at << " of " << count << " bytes: " << diff << " taken " << taken << ", one by one " << stopAt;
+        << "run at " << at << " of " << count << " bytes: " << diff << " taken " << taken
+        << ", one by one " << stopAt;
     ASSERT_TRUE(FlaggedCellsAreInFlaggedRows()) << "run at " << at;
     at += taken;
     if (unsaved.reply_count > kReplyQueueSize / 2) unsaved.reply_count = unsaved.reply_read = 0;
@@ -200,8 +205,8 @@ TEST_P(FastPath, FeedCharsDoesWhatFeedCharDoesByteByByte) {
 // Nothing a user could see or the host could get: the work area, the screen and the replies.
 bool NothingShownChanged(const Snapshot& a, const Snapshot& b) {
   std::string d = Differences(a, b);
-  for (const char* allowed : {"seq_state ", "param_index ", "params ", "plain_text_table ", "plain_text_row ",
-                              "dirty range "}) {
+  for (const char* allowed : {"seq_state ", "param_index ", "params ", "plain_text_table ",
+                              "plain_text_row ", "dirty range "}) {
     size_t at = d.find(allowed);
     if (at != std::string::npos) d.erase(at, std::strlen(allowed));
   }
@@ -210,13 +215,15 @@ bool NothingShownChanged(const Snapshot& a, const Snapshot& b) {
 
 // The rows whose byte carries a sequence on rather than ending it.
 bool StepGoesOn(const char* name) {
-  return std::strcmp(name, "CSI") == 0 || std::strcmp(name, "ESC") == 0 || std::islower(uint8_t(name[0]));
+  return std::strcmp(name, "CSI") == 0 || std::strcmp(name, "ESC") == 0 ||
+         std::islower(uint8_t(name[0]));
 }
 
 // A sequence opened in any of the interpreter's states, a few parameter bytes, then any byte.
 std::string AnyByteInASequence(Rng& r) {
-  static const char* const kOpenings[] = {"\x1b", "\x1b[", "\x1b[?", "\x1b[>", "\x1b[!", "\x1b[1\"",
-                                          "\x1b#", "\x1b(", "\x1b)", "\x1b*", "\x1b+", "\x9b"};
+  static const char* const kOpenings[] = {"\x1b",   "\x1b[",    "\x1b[?", "\x1b[>",
+                                          "\x1b[!", "\x1b[1\"", "\x1b#",  "\x1b(",
+                                          "\x1b)",  "\x1b*",    "\x1b+",  "\x9b"};
   std::string s = kOpenings[r.Range(0, 11)];
   for (int n = r.Range(0, 3); n > 0; --n) s += "0123456789;?>!"[r.Range(0, 13)];
   return s + char(r.Range(0, 0xFF));
@@ -233,12 +240,11 @@ TEST_P(FastPath, ByteStepOfTellsWhatTheByteThenDoes) {
       uint8_t fed = b;
       FeedChar(fed);
       const uint8_t after = unsaved.seq_state;
-      const std::string at = "byte " + std::to_string(bytes) + " (" + std::to_string(b) + ") in state " +
-                             std::to_string(state) + ", now " + std::to_string(after);
+      const std::string at = "byte " + std::to_string(bytes) + " (" + std::to_string(b) +
+                             ") in state " + std::to_string(state) + ", now " +
+                             std::to_string(after);
       switch (step.kind) {
-        case ByteStep::kText:
-          ASSERT_TRUE(state == 0 && after == 0 && !step.cuts) << at;
-          break;
+        case ByteStep::kText: ASSERT_TRUE(state == 0 && after == 0 && !step.cuts) << at; break;
         case ByteStep::kIgnored:
           ASSERT_TRUE(after == state && NothingShownChanged(before, Snapshot::Take())) << at;
           break;
@@ -251,7 +257,8 @@ TEST_P(FastPath, ByteStepOfTellsWhatTheByteThenDoes) {
           } else if (after == 0) {  // a final no row lists
             ASSERT_TRUE(NothingShownChanged(before, Snapshot::Take())) << at;
           } else {  // a parameter, or a marker among them
-            ASSERT_TRUE(CollectingParameters(state) && CollectingParameters(after) && !step.cuts) << at;
+            ASSERT_TRUE(CollectingParameters(state) && CollectingParameters(after) && !step.cuts)
+                << at;
           }
           break;
       }

@@ -17,7 +17,10 @@ struct ReplyCase {
 const ReplyCase kReplyCases[] = {
     {"DA", "", "\x1b[c", "\x1b[?62;2;6;9c"},
     {"DA with parameter", "", "\x1b[0c", "\x1b[?62;2;6;9c"},
-    {"DECID", "", "\x1b" "Z", "\x1b[?62;2;6;9c"},
+    {"DECID", "",
+     "\x1b"
+     "Z",
+     "\x1b[?62;2;6;9c"},
     {"DA at VT100 level", "\x1b[61\"p", "\x1b[c", "\x1b[?1;2c"},
     {"DECID at VT100 level", "\x1b[61\"p", "\x1bZ", "\x1b[?1;2c"},
     {"back to full level", "\x1b[61\"p\x1b[62\"p", "\x1b[c", "\x1b[?62;2;6;9c"},
@@ -25,16 +28,23 @@ const ReplyCase kReplyCases[] = {
     {"secondary DA at VT100 level", "\x1b[61\"p", "\x1b[>c", ""},
     {"DSR status", "", "\x1b[5n", "\x1b[0n"},
     {"DSR cursor", "\x1b[3;12H", "\x1b[6n", "\x1b[3;12R"},
-    {"DSR cursor is absolute in origin mode", "\x1b[5;20r\x1b[?6h\x1b[2;3H", "\x1b[6n", "\x1b[6;3R"},
+    {"DSR cursor is absolute in origin mode", "\x1b[5;20r\x1b[?6h\x1b[2;3H", "\x1b[6n",
+     "\x1b[6;3R"},
     {"DSR other", "", "\x1b[7n", ""},
     {"printer status", "", "\x1b[?15n", "\x1b[?10n"},
     {"UDK status", "", "\x1b[?25n", "\x1b[?21n"},
     {"keyboard language", "", "\x1b[?26n", "\x1b[?27;6n"},
     {"DECREQTPARM", "", "\x1b[x", "\x1b[2;1;1;120;120;1;0x"},
     {"DECREQTPARM any parameter", "", "\x1b[1x", "\x1b[2;1;1;120;120;1;0x"},
-    {"8-bit CSI DA", "", "\x9b" "c", "\x1b[?62;2;6;9c"},
+    {"8-bit CSI DA", "",
+     "\x9b"
+     "c",
+     "\x1b[?62;2;6;9c"},
     {"ESC inside a sequence restarts it", "", "\x1b[12\x1b[c", "\x1b[?62;2;6;9c"},
-    {"8-bit CSI restarts a sequence", "", "\x1b[?\x9b" "5n", "\x1b[0n"},
+    {"8-bit CSI restarts a sequence", "",
+     "\x1b[?\x9b"
+     "5n",
+     "\x1b[0n"},
 };
 
 class Replies : public EngineTest, public ::testing::WithParamInterface<ReplyCase> {};
@@ -51,7 +61,8 @@ TEST_P(Replies, QueueExactlyTheReply) {
 INSTANTIATE_TEST_SUITE_P(Table, Replies, ::testing::ValuesIn(kReplyCases),
                          [](const auto& param_info) {
                            std::string n;
-                           for (char ch : std::string(param_info.param.name)) n += isalnum(uint8_t(ch)) ? ch : '_';
+                           for (char ch : std::string(param_info.param.name))
+                             n += isalnum(uint8_t(ch)) ? ch : '_';
                            return n;
                          });
 
@@ -62,9 +73,9 @@ TEST_F(Interpreter, DecreptparmFollowsTheLineReport) {
     uint8_t parity;
     const char* reply;
   } cases[] = {
-      {75, 8, 'N', "\x1b[2;1;1;8;8;1;0x"},       {110, 7, 'E', "\x1b[2;5;2;16;16;1;0x"},
-      {300, 7, 'O', "\x1b[2;4;2;48;48;1;0x"},    {1200, 8, 'M', "\x1b[2;5;1;64;64;1;0x"},
-      {2400, 8, 'N', "\x1b[2;1;1;88;88;1;0x"},   {9600, 8, 'N', "\x1b[2;1;1;112;112;1;0x"},
+      {75, 8, 'N', "\x1b[2;1;1;8;8;1;0x"},        {110, 7, 'E', "\x1b[2;5;2;16;16;1;0x"},
+      {300, 7, 'O', "\x1b[2;4;2;48;48;1;0x"},     {1200, 8, 'M', "\x1b[2;5;1;64;64;1;0x"},
+      {2400, 8, 'N', "\x1b[2;1;1;88;88;1;0x"},    {9600, 8, 'N', "\x1b[2;1;1;112;112;1;0x"},
       {19200, 8, 'N', "\x1b[2;1;1;120;120;1;0x"}, {38400, 8, 'N', "\x1b[2;1;1;128;128;1;0x"},
   };
   for (const auto& c : cases) {
@@ -82,14 +93,17 @@ TEST_F(Interpreter, RepliesBeyondEightyBytesAreCut) {
 }
 
 TEST_F(Interpreter, ResultBytes) {
-  std::string results = Feed(std::string("a\x07\x08\x09\x0a\x0b\x0c\x0d\x1a\x05\x0e\x0f\x1b[1m\x7f", 18));
+  std::string results =
+      Feed(std::string("a\x07\x08\x09\x0a\x0b\x0c\x0d\x1a\x05\x0e\x0f\x1b[1m\x7f", 18));
   EXPECT_EQ(results, std::string("a\x07\x08\x09\x0a\x0a\x0a\x0d\x0e\0\0\0\0\0\0\0\0", 18));
   EXPECT_EQ(Feed("{"), "\x84");  // the CP437 byte printed
   EXPECT_EQ(keyboard.bells, 1);
 }
 
 TEST_F(Interpreter, EightBitCsiErasesLikeSevenBit) {
-  Feed("top\x1b[2;1Hsecond\x9b" "2J");
+  Feed(
+      "top\x1b[2;1Hsecond\x9b"
+      "2J");
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(Row(2), "");
   EXPECT_EQ(Cursor(), std::make_pair(7, 2));
@@ -116,19 +130,33 @@ TEST_F(Interpreter, OnlyTheFirstParameterOfModesCounts) {
 }
 
 TEST_F(Interpreter, CanAndSubCancelSequences) {
-  Feed("\x1b[3\x18" "A");
+  Feed(
+      "\x1b[3\x18"
+      "A");
   EXPECT_EQ(Row(1), "A");
-  Feed("\x1b[2\x1a" "B");
-  EXPECT_EQ(Row(1), "A\x0e" "B");
+  Feed(
+      "\x1b[2\x1a"
+      "B");
+  EXPECT_EQ(Row(1),
+            "A\x0e"
+            "B");
 }
 
 TEST_F(Interpreter, DelIsIgnoredEverywhere) {
-  Feed("a\x7f" "b\x1b[\x7f" "2\x7f" "C" "c");
+  Feed(
+      "a\x7f"
+      "b\x1b[\x7f"
+      "2\x7f"
+      "C"
+      "c");
   EXPECT_EQ(Row(1), "ab  c");
 }
 
 TEST_F(Interpreter, ControlsInsideASequenceActAndKeepIt) {
-  Feed("ab\x1b[\r" "3\x08" "C");  // CR and BS run, the CSI 3 C still ends
+  Feed(
+      "ab\x1b[\r"
+      "3\x08"
+      "C");  // CR and BS run, the CSI 3 C still ends
   EXPECT_EQ(Cursor(), std::make_pair(4, 1));
   Feed("\x1b[ 2C");  // a space is ignored in a sequence
   EXPECT_EQ(Cursor(), std::make_pair(6, 1));
@@ -201,7 +229,10 @@ TEST_F(Interpreter, LevelThreeRefusesWhatAVt100Lacks) {
 TEST_F(Interpreter, ControlStringsArePrintedAsText) {
   Feed("\x1bPqdata\x1b\\");
   EXPECT_EQ(Row(1), "qdata");
-  Feed("\r\n\x90" "abc\x9c" "d");
+  Feed(
+      "\r\n\x90"
+      "abc\x9c"
+      "d");
   EXPECT_EQ(Row(2), "abcd");
 }
 
@@ -209,9 +240,13 @@ TEST_F(Interpreter, FullResetKeepsWhatItMust) {
   SetLineReport(2400, 7, 'E', 1);
   Feed("\x1b[?5h\x1b[>0s");  // reverse screen, erase char 0
   Feed("text\x1b[3;10r\x1b[1;4m\x1b[?7h\x1b[4h\x1b[20h\x1b[?1h\x1b[1\"q\x1b[61\"p\x1b*0");
-  Feed("\x1b[6;6H\x1b" "7\x1b[3g");
+  Feed(
+      "\x1b[6;6H\x1b"
+      "7\x1b[3g");
   WriteTextAt(1, 25, 0x70, ShortStr("status"), 0);
-  Feed("\x1b" "c");
+  Feed(
+      "\x1b"
+      "c");
   EXPECT_EQ(Cursor(), std::make_pair(1, 1));
   EXPECT_EQ(Cell(1, 1), 0x7000);  // erased with erase_char 0 and the reverse blank_attr
   EXPECT_EQ(Cell(80, 24), 0x7000);
@@ -226,7 +261,7 @@ TEST_F(Interpreter, FullResetKeepsWhatItMust) {
   EXPECT_EQ(work.protect_mode, 0);
   EXPECT_EQ(work.conformance_level, 1);
   EXPECT_EQ(+work.G2.target, 2);  // kept: DEC special graphics from ESC * 0
-  EXPECT_EQ(work.saved_x, 6);   // the DECSC area survives
+  EXPECT_EQ(work.saved_x, 6);     // the DECSC area survives
   for (int col = 1; col <= 80; ++col) EXPECT_EQ(work.tab_stops[col - 1], (col - 1) % 8 == 0) << col;
   Feed("\x1b[x");
   EXPECT_EQ(Replies(), "\x1b[2;5;2;88;88;1;0x");
@@ -247,10 +282,10 @@ TEST_F(Interpreter, DecPrivateModesAreRecorded) {
   struct {
     int mode;
     uint8_t WorkArea::*field;
-  } modes[] = {{1, &WorkArea::cursor_keys_mode}, {2, &WorkArea::ansi_mode},   {4, &WorkArea::scroll_mode},
-               {7, &WorkArea::autowrap_mode},    {8, &WorkArea::autorepeat_mode},
-               {9, &WorkArea::interlace_mode},   {18, &WorkArea::print_form_feed},
-               {19, &WorkArea::print_full_screen}};
+  } modes[] = {{1, &WorkArea::cursor_keys_mode}, {2, &WorkArea::ansi_mode},
+               {4, &WorkArea::scroll_mode},      {7, &WorkArea::autowrap_mode},
+               {8, &WorkArea::autorepeat_mode},  {9, &WorkArea::interlace_mode},
+               {18, &WorkArea::print_form_feed}, {19, &WorkArea::print_full_screen}};
   for (const auto& m : modes) {
     Feed("\x1b[?" + std::to_string(m.mode) + "h");
     EXPECT_EQ(work.*m.field, 1) << m.mode;
@@ -269,7 +304,9 @@ TEST_F(Interpreter, ColumnModeClearsTheTerminalScreen) {
 }
 
 TEST_F(Interpreter, ScreenReverseChangesNewCellsOnly) {
-  Feed("a\x1b[?5h" "b\x1b[K");
+  Feed(
+      "a\x1b[?5h"
+      "b\x1b[K");
   EXPECT_EQ(Attr(1, 1), 0x07);
   EXPECT_EQ(Attr(2, 1), 0x70);
   EXPECT_EQ(Attr(3, 1), 0x70);

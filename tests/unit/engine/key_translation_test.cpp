@@ -50,11 +50,11 @@ std::vector<uint8_t> BuildImage(const std::vector<KeyEntry>& entries) {
 class KeyTranslation : public EngineTest {
  protected:
   std::vector<uint8_t> image = BuildImage({
-      {kKeyUp, {0x1B, 'O', 'A'}},    // cursor-key mode
-      {kKeyUp, {0x1B, '[', 'A'}},    // otherwise
-      {0xFF00 | '{', {0x84}},        // any key that types {
-      {kKeyF1, {}},                  // swallowed
-      {kKeyAltX, {0x2D00}},          // a command word for terminal mode
+      {kKeyUp, {0x1B, 'O', 'A'}},  // cursor-key mode
+      {kKeyUp, {0x1B, '[', 'A'}},  // otherwise
+      {0xFF00 | '{', {0x84}},      // any key that types {
+      {kKeyF1, {}},                // swallowed
+      {kKeyAltX, {0x2D00}},        // a command word for terminal mode
       {0x3C00, {'a', 'b', 'c'}},
   });
   uint8_t hit = 0xFF;
@@ -77,7 +77,8 @@ using Codes = std::vector<uint16_t>;
 TEST_F(KeyTranslation, RepliesComeFirstOneByteACall) {
   keyboard.keys = {kKeyEnter};
   Feed("\x1b[c");
-  EXPECT_EQ(Drain(), (Codes{0x1B, '[', '?', '6', '2', ';', '2', ';', '6', ';', '9', 'c', kKeyEnter}));
+  EXPECT_EQ(Drain(),
+            (Codes{0x1B, '[', '?', '6', '2', ';', '2', ';', '6', ';', '9', 'c', kKeyEnter}));
   EXPECT_EQ(unsaved.reply_count, 0);
   EXPECT_EQ(unsaved.reply_read, 0);
 }

@@ -36,7 +36,9 @@ ToolRun Replay(const std::string& args, const std::string& stderrTo = "&1") {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-std::string Fixture(const std::string& name) { return std::string(ZANTO_SOURCE_DIR) + "/tests/fixtures/engine/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(ZANTO_SOURCE_DIR) + "/tests/fixtures/engine/" + name;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,7 +97,8 @@ TEST(ReplayTool, HelpOnStdoutVersionAndUsageErrors) {
   ToolRun version = Replay("--version", "/dev/null");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "zanto-replay (ZANTO) 0.1.0\n");
-  for (const char* args : {"", "--screen x.bin", "a.bin b.bin", "--png", "--trace --png x.png a.bin"}) {
+  for (const char* args :
+       {"", "--screen x.bin", "a.bin b.bin", "--png", "--trace --png x.png a.bin"}) {
     ToolRun run = Replay(args);
     EXPECT_EQ(run.status, 2) << args;
     EXPECT_EQ(run.out.rfind("usage: zanto-replay ", 0), 0u) << args << ": " << run.out;
@@ -144,11 +147,13 @@ TEST(ReplayTool, PeakMemoryIsTheFileAndLittleMore) {
   const std::string stream = std::string(dir) + "/big.txt";
   constexpr size_t kSize = 48u << 20;
   {
-    std::string line = "0123456789 the quick brown fox jumps over the lazy dog \x1b[7mVMS\x1b[m $ DIR\r\n";
+    std::string line =
+        "0123456789 the quick brown fox jumps over the lazy dog \x1b[7mVMS\x1b[m $ DIR\r\n";
     std::string block;
     while (block.size() < (1u << 20)) block += line;
     std::ofstream out(stream, std::ios::binary);
-    for (size_t written = 0; written < kSize; written += block.size()) out.write(block.data(), std::streamsize(block.size()));
+    for (size_t written = 0; written < kSize; written += block.size())
+      out.write(block.data(), std::streamsize(block.size()));
   }
   const std::string tool = std::string(ZANTO_BUILD_DIR) + "/zanto-replay";
   posix_spawn_file_actions_t actions;
@@ -165,5 +170,6 @@ TEST(ReplayTool, PeakMemoryIsTheFileAndLittleMore) {
   rmdir(dir);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   const long fileKiB = long(kSize >> 10);
-  EXPECT_LE(usage.ru_maxrss, fileKiB + (16 << 10)) << "peak " << usage.ru_maxrss << " KiB for a file of " << fileKiB << " KiB";
+  EXPECT_LE(usage.ru_maxrss, fileKiB + (16 << 10))
+      << "peak " << usage.ru_maxrss << " KiB for a file of " << fileKiB << " KiB";
 }

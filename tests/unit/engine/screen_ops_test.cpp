@@ -54,7 +54,9 @@ TEST_F(ScreenOps, AutowrapPendsInColumn80) {
   EXPECT_EQ(Char(1, 2), 'c');
   EXPECT_EQ(Cursor(), std::make_pair(2, 2));
 
-  Feed("\x1b[24;80HX" "Y");  // wrap on the bottom margin scrolls
+  Feed(
+      "\x1b[24;80HX"
+      "Y");  // wrap on the bottom margin scrolls
   EXPECT_EQ(Char(80, 23), 'X');
   EXPECT_EQ(Char(1, 24), 'Y');
   EXPECT_EQ(Char(1, 1), 'c');  // row 2 moved up to row 1
@@ -70,7 +72,7 @@ TEST_F(ScreenOps, WhatCancelsAPendingWrap) {
   struct {
     const char* between;
     bool cancels;
-  } cases[] = {{"\r", true}, {"\x1b[C", true}, {"\x1b[A", true}, {"\x08", true},
+  } cases[] = {{"\r", true},  {"\x1b[C", true},   {"\x1b[A", true}, {"\x08", true},
                {"\t", false}, {"\x1b[1m", false}, {"\x1b[X", false}};
   for (const auto& c : cases) {
     SetUp();
@@ -82,11 +84,14 @@ TEST_F(ScreenOps, WhatCancelsAPendingWrap) {
 
 TEST_F(ScreenOps, LineFeedBelowTheRegionScrollsNothingButIndexDoes) {
   Feed("\x1b[5;20r");
-  for (int row = 1; row <= 24; ++row) Feed("\x1b[" + std::to_string(row) + ";1H" + char('A' + row - 1));
+  for (int row = 1; row <= 24; ++row)
+    Feed("\x1b[" + std::to_string(row) + ";1H" + char('A' + row - 1));
   Feed("\x1b[24;1H\n");
   EXPECT_EQ(Cursor(), std::make_pair(1, 24));
   EXPECT_EQ(Row(5), "E");
-  Feed("\x1b" "D");  // IND on row 24, below the margin, scrolls the region
+  Feed(
+      "\x1b"
+      "D");  // IND on row 24, below the margin, scrolls the region
   EXPECT_EQ(Row(5), "F");
   EXPECT_EQ(Row(19), "T");
   EXPECT_EQ(Row(20), "");
@@ -110,7 +115,9 @@ TEST_F(ScreenOps, NewlineModeReturnsToColumnOne) {
   EXPECT_EQ(Row(2), "cd");
   Feed("\x1b[20l\nx");
   EXPECT_EQ(Row(3), "  x");
-  Feed("\x1b[5;5H\x1b" "E");  // NEL
+  Feed(
+      "\x1b[5;5H\x1b"
+      "E");  // NEL
   EXPECT_EQ(Cursor(), std::make_pair(1, 6));
 }
 
@@ -132,7 +139,8 @@ TEST_F(ScreenOps, ScrollingRegionsThatDoNotFitAreIgnored) {
 
 TEST_F(ScreenOps, InsertAndDeleteLinesInsideTheRegion) {
   Feed("\x1b[2;5r");
-  for (int row = 1; row <= 6; ++row) Feed("\x1b[" + std::to_string(row) + ";1H" + std::to_string(row));
+  for (int row = 1; row <= 6; ++row)
+    Feed("\x1b[" + std::to_string(row) + ";1H" + std::to_string(row));
   Feed("\x1b[3;4H\x1b[L");
   EXPECT_EQ(Row(2), "2");
   EXPECT_EQ(Row(3), "");
@@ -180,7 +188,8 @@ TEST_F(ScreenOps, InsertModeShiftsTheRow) {
 TEST_F(ScreenOps, EraseDisplayAndLine) {
   auto fill = [&] {
     SetUp();
-    for (int row = 1; row <= 24; ++row) Feed("\x1b[" + std::to_string(row) + ";1H" + std::string(80, 'o'));
+    for (int row = 1; row <= 24; ++row)
+      Feed("\x1b[" + std::to_string(row) + ";1H" + std::string(80, 'o'));
     WriteTextAt(1, 25, 0x70, ShortStr("status"), 0);
     Feed("\x1b[12;40H");
   };
@@ -220,7 +229,9 @@ TEST_F(ScreenOps, EraseDisplayFromTheStatusLineDoesNothing) {
 }
 
 TEST_F(ScreenOps, EraseCharsRunsOnAndStopsAtTheLastCell) {
-  Feed("\x1b[3;78H\x1b[?7h" "abc");
+  Feed(
+      "\x1b[3;78H\x1b[?7h"
+      "abc");
   EXPECT_EQ(work.wrap_pending, 1);
   Feed("\x1b[3;78H\x1b[5X");
   EXPECT_EQ(Row(3), "");
@@ -249,7 +260,10 @@ TEST_F(ScreenOps, ErasedCellsWithEraseCharZeroReadBackAsZero) {
 }
 
 TEST_F(ScreenOps, SelectiveEraseSparesProtectedCells) {
-  Feed("\x1b[1;1Hab\x1b[1\"q" "CD\x1b[0\"q" "ef\x1b[7m\x1b[1;1H");
+  Feed(
+      "\x1b[1;1Hab\x1b[1\"q"
+      "CD\x1b[0\"q"
+      "ef\x1b[7m\x1b[1;1H");
   Feed("\x1b[?K");
   EXPECT_EQ(Row(1), "  CD");
   EXPECT_EQ(Flags(3, 1) & 1, 1);
@@ -258,7 +272,9 @@ TEST_F(ScreenOps, SelectiveEraseSparesProtectedCells) {
   EXPECT_EQ(Row(1), "");
   EXPECT_EQ(Flags(3, 1), 0);
 
-  Feed("\x1b[1\"q" "P\x1b[2\"q\x1b[5;1H\x1b[7mq\x1b[0m\x1b[?2J");
+  Feed(
+      "\x1b[1\"q"
+      "P\x1b[2\"q\x1b[5;1H\x1b[7mq\x1b[0m\x1b[?2J");
   EXPECT_EQ(Row(1), "P");
   EXPECT_EQ(Row(5), "");
   EXPECT_EQ(Attr(1, 5), 0x70);  // the selective erase keeps attributes
@@ -268,10 +284,10 @@ TEST_F(ScreenOps, RenditionsMapThroughTheAttributeTable) {
   struct {
     const char* sgr;
     uint8_t attr;
-  } cases[] = {{"\x1b[m", 0x07},      {"\x1b[1m", 0x0F},         {"\x1b[4m", 0x01},
-               {"\x1b[1;4m", 0x09},   {"\x1b[5m", 0x87},         {"\x1b[7m", 0x70},
-               {"\x1b[1;4;5;7m", 0xFE}, {"\x1b[1;7;22m", 0x70},  {"\x1b[4;5;24;25m", 0x07},
-               {"\x1b[7;27m", 0x07},  {"\x1b[1;31m", 0x0F},      {"\x1b[1;0;4m", 0x01}};
+  } cases[] = {{"\x1b[m", 0x07},        {"\x1b[1m", 0x0F},      {"\x1b[4m", 0x01},
+               {"\x1b[1;4m", 0x09},     {"\x1b[5m", 0x87},      {"\x1b[7m", 0x70},
+               {"\x1b[1;4;5;7m", 0xFE}, {"\x1b[1;7;22m", 0x70}, {"\x1b[4;5;24;25m", 0x07},
+               {"\x1b[7;27m", 0x07},    {"\x1b[1;31m", 0x0F},   {"\x1b[1;0;4m", 0x01}};
   for (const auto& c : cases) {
     SetUp();
     Feed(std::string(c.sgr) + "x");
@@ -280,8 +296,13 @@ TEST_F(ScreenOps, RenditionsMapThroughTheAttributeTable) {
 }
 
 TEST_F(ScreenOps, SaveAndRestoreCursor) {
-  Feed("\x1b[5;7H\x1b[1m\x1b[?7h\x1b)0\x0e\x1b" "7");
-  Feed("\x1b[H\x1b[0m\x1b[?7l\x0f" "q\x1b" "8q");
+  Feed(
+      "\x1b[5;7H\x1b[1m\x1b[?7h\x1b)0\x0e\x1b"
+      "7");
+  Feed(
+      "\x1b[H\x1b[0m\x1b[?7l\x0f"
+      "q\x1b"
+      "8q");
   EXPECT_EQ(Char(1, 1), 'q');
   EXPECT_EQ(Char(7, 5), 0xC4);  // GL back to G1 (line drawing)
   EXPECT_EQ(Attr(7, 5), 0x0F);
@@ -318,7 +339,9 @@ TEST_F(ScreenOps, SavedLinesGoToTheHostRingOnlyForAFullHeightRegion) {
   EXPECT_EQ(ring[0x008F], 0x07);
   EXPECT_EQ(ring[0x0090], 0xEE);  // nothing beyond the 160 bytes
 
-  Feed("\x1b" "D");  // IND never saves
+  Feed(
+      "\x1b"
+      "D");  // IND never saves
   EXPECT_EQ(linePtr.offset, uint16_t(0xFFF0 + 160));
   Feed("\x1b[2;24r\x1b[24;1H\n");  // region not starting at row 1
   EXPECT_EQ(linePtr.offset, uint16_t(0xFFF0 + 160));

@@ -25,11 +25,18 @@ const TraceCase kTraceCases[] = {
     {"private, secondary, soft reset and the quotation mark's finals",
      "\x1b[?25l\x1b[?1;7h\x1b[>c\x1b[!p\x1b[61\"p\x1b[1\"q",
      "DECRST(25)\nDECSET(1;7)\nDA2\nDECSTR\nDECSCL(61)\nDECSCA(1)\n"},
-    {"ESC finals, sets and line sizes", "\x1b" "7\x1b(0\x1b)B\x1b#3\x1b#x\x1bN\x1b" "c",
+    {"ESC finals, sets and line sizes",
+     "\x1b"
+     "7\x1b(0\x1b)B\x1b#3\x1b#x\x1bN\x1b"
+     "c",
      "DECSC\nSCS G0 0\nSCS G1 B\nDECDHL 3\nMARKLINE x\nSS2\nRIS\n"},
-    {"8-bit controls, alone and as CSI", "\x84\x9b" "2J\x8e\x90", "IND\nED(2)\nSS2\n\\x90 (ignored)\n"},
+    {"8-bit controls, alone and as CSI",
+     "\x84\x9b"
+     "2J\x8e\x90",
+     "IND\nED(2)\nSS2\n\\x90 (ignored)\n"},
     {"a C0 control inside a sequence acts and the sequence goes on", "\x1b[1\r2H", "CR\nCUP(12)\n"},
-    {"finals no row lists", "\x1b[5z\x1b=\x05", "ESC [5z (ignored)\nESC = (ignored)\n\\x05 (ignored)\n"},
+    {"finals no row lists", "\x1b[5z\x1b=\x05",
+     "ESC [5z (ignored)\nESC = (ignored)\n\\x05 (ignored)\n"},
     {"cut by CAN, by ESC and by an 8-bit control", "\x1b[3\x18x\x1b[2\x1b[4\x84",
      "ESC [3 (cut)\nCAN\n\"x\"\nESC [2 (cut)\nESC [4 (cut)\nIND\n"},
     {"a sequence the bytes leave open", "ab\x1b[12;", "\"ab\"\nESC [12; (unfinished)\n"},

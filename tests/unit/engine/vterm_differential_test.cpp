@@ -1,10 +1,10 @@
 // The engine beside libvterm on generated streams of cursor movement, scrolling regions,
 // erase, insert and delete. The generator asks the engine's state before it picks each
 // operation, so the cases where this terminal is meant to differ from libvterm (IND and RI
-// outside the region, IL/DL and ICH/DCH outside it, the column after IL/DL, CUU/CUD across a margin, ECH past the
-// end of the line, anything but printing, CR and CUP while a wrap is pending) never arise;
-// every mismatch that remains is a fault. Half the streams go through FeedChar a byte at a
-// time, half through FeedChars an operation at a time.
+// outside the region, IL/DL and ICH/DCH outside it, the column after IL/DL, CUU/CUD across a
+// margin, ECH past the end of the line, anything but printing, CR and CUP while a wrap is pending)
+// never arise; every mismatch that remains is a fault. Half the streams go through FeedChar a byte
+// at a time, half through FeedChars an operation at a time.
 #include <functional>
 #include <random>
 
@@ -125,7 +125,9 @@ TEST_F(VtermDifferential, GeneratedStreamsLeaveTheSameScreenAndCursor) {
     Vterm vt;
     Rng r{std::mt19937(uint32_t(stream) * 7919 + 1)};
     // Auto-wrap on, and saved with the cursor once: DECRC here also restores auto-wrap.
-    std::string log = "\x1b[?7h\x1b" "7";
+    std::string log =
+        "\x1b[?7h\x1b"
+        "7";
     Feed(log);
     vt.Write(log);
     for (int op = 0; op < kOperations; ++op) {
@@ -136,14 +138,17 @@ TEST_F(VtermDifferential, GeneratedStreamsLeaveTheSameScreenAndCursor) {
       else
         FeedRun(bytes);
       vt.Write(bytes);
-      ASSERT_EQ(Cursor(), vt.Cursor()) << "stream " << stream << " op " << testing::PrintToString(bytes) << " tail " << testing::PrintToString(log.substr(log.size() > 300 ? log.size() - 300 : 0));
+      ASSERT_EQ(Cursor(), vt.Cursor())
+          << "stream " << stream << " op " << testing::PrintToString(bytes) << " tail "
+          << testing::PrintToString(log.substr(log.size() > 300 ? log.size() - 300 : 0));
       if (op % 25 == 24 || op == kOperations - 1) {
         std::string ours = Screen([](int x, int y) {
           uint8_t c = Char(x, y);
           return c == 0 ? ' ' : char(c);
         });
         ASSERT_EQ(ours, Screen([&](int x, int y) { return vt.CharAt(x, y); }))
-            << "stream " << stream << " op " << testing::PrintToString(bytes) << " tail " << testing::PrintToString(log.substr(log.size() > 300 ? log.size() - 300 : 0));
+            << "stream " << stream << " op " << testing::PrintToString(bytes) << " tail "
+            << testing::PrintToString(log.substr(log.size() > 300 ? log.size() - 300 : 0));
       }
     }
   }

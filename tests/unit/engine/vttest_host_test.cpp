@@ -120,7 +120,8 @@ TEST_F(VttestAsHost, CursorMovementScreensComeOutAsDescribed) {
   ASSERT_TRUE(next("\r")) << Screen();
   screen = Screen();
   for (int y = 3; y <= 20; ++y)
-    EXPECT_EQ(Row(y), std::string(1, char('I' + y - 3)) + std::string(78, ' ') + char('i' + y - 3)) << screen;
+    EXPECT_EQ(Row(y), std::string(1, char('I' + y - 3)) + std::string(78, ' ') + char('i' + y - 3))
+        << screen;
 
   ASSERT_TRUE(next("\r"));  // 132 columns again
 

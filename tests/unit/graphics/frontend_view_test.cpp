@@ -118,10 +118,15 @@ TEST_F(FrontendViewTest, MouseMovesTheCrosshairAndItsLeftButtonIsCr) {
   };
   Feed("\x1B\x1A");
   ASSERT_FALSE(view.warps.empty());
-  EXPECT_EQ(view.warps.front(), std::make_pair(int(start.x), int(start.y)));  // pointer to the crosshair first
+  EXPECT_EQ(view.warps.front(),
+            std::make_pair(int(start.x), int(start.y)));  // pointer to the crosshair first
   TekPoint p = ScreenToTek({100, 778});
-  std::string expected = {'\r', char(((p.x >> 5) & 0x1F) | 0x20), char((p.x & 0x1F) | 0x20),
-                          char(((p.y >> 5) & 0x1F) | 0x20), char((p.y & 0x1F) | 0x20), '\r'};
+  std::string expected = {'\r',
+                          char(((p.x >> 5) & 0x1F) | 0x20),
+                          char((p.x & 0x1F) | 0x20),
+                          char(((p.y >> 5) & 0x1F) | 0x20),
+                          char((p.y & 0x1F) | 0x20),
+                          '\r'};
   EXPECT_EQ(Replies(), expected);
 
   // Other buttons are no key; a held left button is not a second press.

@@ -1,8 +1,8 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics_fixture.h"
 #include "core/ui.h"
+#include "graphics_fixture.h"
 #include "platform/keys.h"
 
 namespace {
@@ -11,8 +11,12 @@ const std::string kGinRequest = "\x1B\x1A";
 
 // The report for a key and a vector point.
 std::string Report(char c, int x, int y) {
-  return {c, char(((x >> 5) & 0x1F) | 0x20), char((x & 0x1F) | 0x20),
-          char(((y >> 5) & 0x1F) | 0x20), char((y & 0x1F) | 0x20), '\r'};
+  return {c,
+          char(((x >> 5) & 0x1F) | 0x20),
+          char((x & 0x1F) | 0x20),
+          char(((y >> 5) & 0x1F) | 0x20),
+          char((y & 0x1F) | 0x20),
+          '\r'};
 }
 
 class GinTest : public GraphicsTest {
@@ -34,11 +38,10 @@ class GinTest : public GraphicsTest {
 TEST_F(GinTest, LetterEndsGinAndReportsThePosition) {
   StartAlpha();
   PixelPoint start = TekToScreen({512, 390});
-  EXPECT_EQ(Gin({kKeyRight, kKeyRight, kKeyUp, 0x1E41 /* A */}),
-            [&] {
-              TekPoint p = ScreenToTek({int16_t(start.x + 2), int16_t(start.y - 1)});
-              return Report('A', p.x, p.y);
-            }());
+  EXPECT_EQ(Gin({kKeyRight, kKeyRight, kKeyUp, 0x1E41 /* A */}), [&] {
+    TekPoint p = ScreenToTek({int16_t(start.x + 2), int16_t(start.y - 1)});
+    return Report('A', p.x, p.y);
+  }());
   EXPECT_FALSE(vectorState.vectorMode);
   EXPECT_FALSE(vectorState.escPending);
 }
@@ -63,7 +66,7 @@ TEST_F(GinTest, StepKeysMoveByTheStepAndStayOnTheScreen) {
   struct Case {
     uint16_t key;
     int dx, dy;
-  } cases[] = {{kKeyUp, 0, -10},   {kKeyDown, 0, 10},   {kKeyLeft, -10, 0}, {kKeyRight, 10, 0},
+  } cases[] = {{kKeyUp, 0, -10},     {kKeyDown, 0, 10},   {kKeyLeft, -10, 0}, {kKeyRight, 10, 0},
                {kKeyHome, -10, -10}, {kKeyPgUp, 10, -10}, {kKeyEnd, -10, 10}, {kKeyPgDn, 10, 10}};
   vectorState.cursorStep = 10;
   PixelPoint start = TekToScreen({512, 390});
@@ -73,16 +76,14 @@ TEST_F(GinTest, StepKeysMoveByTheStepAndStayOnTheScreen) {
   }
   // Pressed far past the edges the crosshair stops at 0..max x and 0..max y - 1.
   vectorState.cursorStep = 100;
-  EXPECT_EQ(Gin(std::vector<uint16_t>(12, kKeyHome) + std::vector<uint16_t>{'q'}),
-            [] {
-              TekPoint p = ScreenToTek({0, 0});
-              return Report('q', p.x, p.y);
-            }());
-  EXPECT_EQ(Gin(std::vector<uint16_t>(12, kKeyPgDn) + std::vector<uint16_t>{'q'}),
-            [] {
-              TekPoint p = ScreenToTek({1023, 778});
-              return Report('q', p.x, p.y);
-            }());
+  EXPECT_EQ(Gin(std::vector<uint16_t>(12, kKeyHome) + std::vector<uint16_t>{'q'}), [] {
+    TekPoint p = ScreenToTek({0, 0});
+    return Report('q', p.x, p.y);
+  }());
+  EXPECT_EQ(Gin(std::vector<uint16_t>(12, kKeyPgDn) + std::vector<uint16_t>{'q'}), [] {
+    TekPoint p = ScreenToTek({1023, 778});
+    return Report('q', p.x, p.y);
+  }());
 }
 
 TEST_F(GinTest, OtherKeysWithoutCharacterAreIgnored) {
@@ -96,7 +97,8 @@ TEST_F(GinTest, CrosshairShowsWhileWaitingAndLeavesThePictureAsItWas) {
   StartAlpha();
   Feed("\x1D\x2C\x60\x30\x40\x2C\x60\x30\x50");  // a short line through the middle
   Feed("\x1F");
-  std::vector<uint8_t> before(&Picture().pixels[0][0], &Picture().pixels[0][0] + sizeof Picture().pixels);
+  std::vector<uint8_t> before(&Picture().pixels[0][0],
+                              &Picture().pixels[0][0] + sizeof Picture().pixels);
   int litBefore = LitCount();
   int litDuring = -1;
   keyboard.onScriptDry = [&] {

@@ -65,7 +65,8 @@ class GraphicsTest : public ::testing::Test {
   }
 
   static const Raster& Picture() { return GraphicsRaster(); }
-  static int LitCount(int x1 = 0, int y1 = 0, int x2 = kRasterWidth - 1, int y2 = kRasterHeight - 1) {
+  static int LitCount(int x1 = 0, int y1 = 0, int x2 = kRasterWidth - 1,
+                      int y2 = kRasterHeight - 1) {
     int n = 0;
     for (int y = y1; y <= y2; ++y)
       for (int x = x1; x <= x2; ++x) n += Picture().Lit(x, y);

@@ -27,10 +27,10 @@ TEST(RasterFit, WholeScalesInLargeWindowsAndTheShapeKeptInSmallOnes) {
   struct Case {
     int windowW, windowH, width, height;
   } cases[] = {
-      {1024, 780, 1024, 780},  {1100, 900, 1024, 780},   {2048, 1560, 2048, 1560},
+      {1024, 780, 1024, 780},   {1100, 900, 1024, 780},  {2048, 1560, 2048, 1560},
       {3100, 1600, 2048, 1560}, {3100, 1559, 1024, 780}, {800, 780, 800, 609},
-      {1024, 500, 656, 500},   {640, 480, 630, 480},     {1, 1, 1, 1},
-      {2, 2000, 2, 1},         {2000, 2, 2, 2},
+      {1024, 500, 656, 500},    {640, 480, 630, 480},    {1, 1, 1, 1},
+      {2, 2000, 2, 1},          {2000, 2, 2, 2},
   };
   for (const Case& c : cases) {
     PictureSize s = FitRaster(c.windowW, c.windowH);
@@ -44,16 +44,18 @@ TEST(RasterFit, WholeScalesInLargeWindowsAndTheShapeKeptInSmallOnes) {
 TEST(RasterFit, AtTheRastersOwnSizeEveryPixelIsCopied) {
   auto r = EmptyRaster();
   std::mt19937 random(7);
-  for (int i = 0; i < 5000; ++i) r->Plot(int(random() % kRasterWidth), int(random() % kRasterHeight), 1);
+  for (int i = 0; i < 5000; ++i)
+    r->Plot(int(random() % kRasterWidth), int(random() % kRasterHeight), 1);
   std::vector<uint32_t> out = Shrunk(*r, kRasterWidth, kRasterHeight);
   for (int y = 0; y < kRasterHeight; ++y)
     for (int x = 0; x < kRasterWidth; ++x)
-      ASSERT_EQ(out[size_t(y) * kRasterWidth + x], r->pixels[y][x] ? kInk : kPaper) << x << "," << y;
+      ASSERT_EQ(out[size_t(y) * kRasterWidth + x], r->pixels[y][x] ? kInk : kPaper)
+          << x << "," << y;
 }
 
 TEST(RasterFit, ThinLinesAndLonePixelsStayWhenShrunk) {
   auto r = EmptyRaster();
-  r->Line(0, 0, kRasterWidth / 2, kRasterHeight - 1);  // a slant, clear of the edge
+  r->Line(0, 0, kRasterWidth / 2, kRasterHeight - 1);                 // a slant, clear of the edge
   r->Line(kRasterWidth - 1, 0, kRasterWidth - 1, kRasterHeight - 1);  // the right edge
   r->Plot(517, 389, 1);
   for (PictureSize s : {PictureSize{512, 390}, PictureSize{300, 228}, PictureSize{37, 29}}) {

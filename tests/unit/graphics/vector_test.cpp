@@ -25,8 +25,11 @@ TEST_F(GraphicsTest, TekAndScreenPointsConvertBothWays) {
   struct Case {
     TekPoint tek;
     PixelPoint pixel;
-  } cases[] = {{{0, 0}, {0, 779}}, {{1023, 779}, {1022, 2}}, {{512, 390}, {511, 390}},
-               {{32, 0}, {31, 779}}, {{0, 750}, {0, 30}}};
+  } cases[] = {{{0, 0}, {0, 779}},
+               {{1023, 779}, {1022, 2}},
+               {{512, 390}, {511, 390}},
+               {{32, 0}, {31, 779}},
+               {{0, 750}, {0, 30}}};
   for (const Case& c : cases) {
     PixelPoint p = TekToScreen(c.tek);
     EXPECT_EQ(p.x, c.pixel.x) << c.tek.x;
@@ -86,7 +89,8 @@ TEST_F(GraphicsTest, HiByteAfterHiYDrawsAStarAndChangesNothingElse) {
   VectorState before = vectorState;
   Feed("\x2C\x2C");  // HiY, then a second Hi byte
   EXPECT_GT(LitCount(beam.x, beam.y - kGlyphHeight + 1, beam.x + kGlyphWidth - 1, beam.y), 3);
-  EXPECT_EQ(LitCount(), LitCount(beam.x, beam.y - kGlyphHeight + 1, beam.x + kGlyphWidth - 1, beam.y));
+  EXPECT_EQ(LitCount(),
+            LitCount(beam.x, beam.y - kGlyphHeight + 1, beam.x + kGlyphWidth - 1, beam.y));
   EXPECT_EQ(vectorState.beam.x, before.beam.x);
   EXPECT_EQ(vectorState.expectTag, 8);  // still waiting for the rest of the address
   // The address goes on from the first HiY.
@@ -116,14 +120,8 @@ TEST_F(GraphicsTest, AlphaCursorMovesByTheCell) {
     std::string bytes;
     int x, y;
   } cases[] = {
-      {"", 0, 750},
-      {"AB", 28, 750},
-      {" \t", 28, 750},
-      {"\b", -14, 750},
-      {"\r\n", 0, 728},
-      {"\x0B", 0, 728},
-      {"\x0E\x0F\x01", 0, 750},
-      {kEsc + "\x0C", 0, 0},
+      {"", 0, 750},     {"AB", 28, 750},  {" \t", 28, 750},         {"\b", -14, 750},
+      {"\r\n", 0, 728}, {"\x0B", 0, 728}, {"\x0E\x0F\x01", 0, 750}, {kEsc + "\x0C", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -120,14 +120,16 @@ class WindowViewTest : public GraphicsTest {
     auto crosshairThere = [&] {
       // The horizontal bar changes the picture left of the point.
       for (int dx = 2; dx <= 6; ++dx)
-        if (Picture().Lit(x - dx, y) != (before[size_t(y) * kRasterWidth + x - dx] != 0)) return true;
+        if (Picture().Lit(x - dx, y) != (before[size_t(y) * kRasterWidth + x - dx] != 0))
+          return true;
       return false;
     };
     int stage = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     keyboard.onScriptDry = [&] {
       if (stage == 0) {
-        Spawn({"xdotool", "mousemove", "--sync", std::to_string(offsetX + x), std::to_string(offsetY + y)});
+        Spawn({"xdotool", "mousemove", "--sync", std::to_string(offsetX + x),
+               std::to_string(offsetY + y)});
         stage = 1;
       } else if (stage == 1 && crosshairThere()) {
         then.insert(then.begin(), "xdotool");
@@ -145,8 +147,12 @@ class WindowViewTest : public GraphicsTest {
 };
 
 std::string Report(char c, TekPoint p) {
-  return {c, char(((p.x >> 5) & 0x1F) | 0x20), char((p.x & 0x1F) | 0x20),
-          char(((p.y >> 5) & 0x1F) | 0x20), char((p.y & 0x1F) | 0x20), '\r'};
+  return {c,
+          char(((p.x >> 5) & 0x1F) | 0x20),
+          char((p.x & 0x1F) | 0x20),
+          char(((p.y >> 5) & 0x1F) | 0x20),
+          char((p.y & 0x1F) | 0x20),
+          '\r'};
 }
 
 TEST_F(WindowViewTest, PlotShowsInTheWindowAndItsKeysAndMouseAnswerGin) {

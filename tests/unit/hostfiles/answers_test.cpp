@@ -43,10 +43,12 @@ TEST(Quota, TwoLinesWithoutBlanksAndCommas) {
     const char* line2;
     const char* row1;
   } cases[] = {
-      {"User[USER]has7520blocksused2480available", "of10000authorizedandpermittedoverdraftof100blocksonDUA0",
+      {"User[USER]has7520blocksused2480available",
+       "of10000authorizedandpermittedoverdraftof100blocksonDUA0",
        "Kaikkiaan 5000 kB  varattu 3760 kB  tilaa 1240 kB "},
       // As zanto-vmshost answers (tests/fixtures/vmshost/show_quota.bin).
-      {"User[USER]has8blocksused9992available", "of10000authorizedandpermittedoverdraftof100blocksonDUA0",
+      {"User[USER]has8blocksused9992available",
+       "of10000authorizedandpermittedoverdraftof100blocksonDUA0",
        "Kaikkiaan 5000 kB  varattu 4 kB  tilaa 4996 kB "},
       // Counts beyond 16 bits, as today's quotas are.
       {"User[USER]has1500000blocksused2500001available", "of4000001authorizedandpermitted",
@@ -55,7 +57,8 @@ TEST(Quota, TwoLinesWithoutBlanksAndCommas) {
       {"%SYSTEM-F-NOQUOTA", "", "Kaikkiaan 0 kB  varattu 0 kB  tilaa 0 kB "},
       {"", "", "Kaikkiaan 0 kB  varattu 0 kB  tilaa 0 kB "},
   };
-  for (const Case& c : cases) EXPECT_EQ(QuotaText(ShortStr(c.line1), ShortStr(c.line2)).str(), c.row1) << c.line1;
+  for (const Case& c : cases)
+    EXPECT_EQ(QuotaText(ShortStr(c.line1), ShortStr(c.line2)).str(), c.row1) << c.line1;
 }
 
 TEST(Directory, BracketsAndHomeDirectory) {
@@ -64,10 +67,8 @@ TEST(Directory, BracketsAndHomeDirectory) {
     char open, close;
     const char* home;
   } cases[] = {
-      {"DUA0:[USER]", '[', ']', "USER"},
-      {"DUA0:[USER.SUB.DEEP]", '[', ']', "USER"},
-      {"DUA0:<USER.SUB>", '<', '>', "USER"},
-      {"NOBRACKETS", '[', ']', ""},
+      {"DUA0:[USER]", '[', ']', "USER"},     {"DUA0:[USER.SUB.DEEP]", '[', ']', "USER"},
+      {"DUA0:<USER.SUB>", '<', '>', "USER"}, {"NOBRACKETS", '[', ']', ""},
       {"DUA0:[USER", '[', ']', "USER"},
   };
   for (const Case& c : cases) {

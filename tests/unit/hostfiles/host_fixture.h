@@ -47,7 +47,9 @@ class ScriptedVms {
 
   ~ScriptedVms() { Stop(); }
 
-  void Start() { thread_ = std::thread([this] { Run(); }); }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
   void Stop() {
     done_ = true;
     if (thread_.joinable()) thread_.join();
@@ -83,7 +85,7 @@ class ScriptedVms {
     while (!done_) {
       for (char c : pty.ReadSome(5)) {
         if (c == 0x11 || c == 0x13) continue;  // the terminal's flow control
-        if (c == 0x19) {                        // CTRL-Y
+        if (c == 0x19) {                       // CTRL-Y
           typed.clear();
           Record("^Y");
           Write("\r\n*INTERRUPT*\r\n\0$ "s);
@@ -119,7 +121,8 @@ class ScriptedVms {
 // A recorded answer of zanto-vmshost (tests/fixtures/vmshost/), without the echo of the
 // command line that it begins with.
 inline std::string RecordedAnswer(const std::string& file) {
-  std::ifstream in(std::string(ZANTO_SOURCE_DIR) + "/tests/fixtures/vmshost/" + file, std::ios::binary);
+  std::ifstream in(std::string(ZANTO_SOURCE_DIR) + "/tests/fixtures/vmshost/" + file,
+                   std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   std::string all = s.str();

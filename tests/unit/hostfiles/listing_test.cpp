@@ -24,15 +24,17 @@ TEST_F(HostFilesTest, RecordedListingFilesThenDirectoriesWithQuotaOnRowOne) {
   EXPECT_EQ(Row(4), "Maski     *.*;*");
   EXPECT_EQ(currentDirectoryText.str(), "DUA0:[USER]");
   EXPECT_EQ(hostManager.homeDir.str(), "USER");
-  const char* expected[2][4] = {{"A.TXT;2", "A.TXT;1", "B.DAT;1", "DOS.TXT;1"}, {"EMPTY", "SUB", "", ""}};
+  const char* expected[2][4] = {{"A.TXT;2", "A.TXT;1", "B.DAT;1", "DOS.TXT;1"},
+                                {"EMPTY", "SUB", "", ""}};
   for (int r = 1; r <= 2; ++r)
     for (int c = 1; c <= 4; ++c) EXPECT_EQ(GridText(c, r), expected[r - 1][c - 1]) << c << "," << r;
   EXPECT_EQ(ScreenAttr(1, 6), uiAttributes.attrReverse);  // the cursor
-  EXPECT_EQ(ScreenAttr(21, 6), uiAttributes.attrBright);   // a file
-  EXPECT_EQ(ScreenAttr(1, 7), uiAttributes.attrNormal);    // a directory
+  EXPECT_EQ(ScreenAttr(21, 6), uiAttributes.attrBright);  // a file
+  EXPECT_EQ(ScreenAttr(1, 7), uiAttributes.attrNormal);   // a directory
   EXPECT_EQ(hostManager.lastRow, 2);
   EXPECT_EQ(hostManager.lastCol, 4);
-  EXPECT_EQ(host.Commands(), (std::vector<std::string>{"DIRECTORY/columns=1/width=filename=1 *.*;*", "SHOW QUOTA"}));
+  EXPECT_EQ(host.Commands(),
+            (std::vector<std::string>{"DIRECTORY/columns=1/width=filename=1 *.*;*", "SHOW QUOTA"}));
 
   // The cursor: the last row is filled with its last cell; rows and columns wrap.
   struct Move {
@@ -98,8 +100,8 @@ TEST_F(HostFilesTest, TheListingEndsAtTheNulHoweverTheTotalsEnd) {
     savedState.showDetails = c.sizes ? 1 : 0;
     std::string sizes1 = c.sizes ? "      12  21-DEC-2000 10:52:11.25\r\n" : "";
     std::string sizes2 = c.sizes ? "       3  22-DEC-2000 11:00:00.00\r\n" : "";
-    Directory("\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n" + sizes1 + "SUB.DIR;1\r\n" + sizes2 + c.end +
-              "\0$ "s);
+    Directory("\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\n" + sizes1 + "SUB.DIR;1\r\n" + sizes2 +
+              c.end + "\0$ "s);
     ListHostDirectory();
     ASSERT_NE(lastKey, kKeyAltX) << Dump();
     EXPECT_EQ(GridText(1, 1), "A.TXT;1");
@@ -144,7 +146,9 @@ TEST_F(HostFilesTest, LongNamesSpanColumnsAndTheTwentiethRowIsNeverUsed) {
   ASSERT_NE(lastKey, kKeyAltX) << Dump();
   EXPECT_TRUE(hostManager.gridFull);
   EXPECT_EQ(hostManager.lastRow, kGridRows);
-  EXPECT_EQ(Row(25), "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.    PgDn/PgUp: sivu 1/2");
+  EXPECT_EQ(
+      Row(25),
+      "Koko hakemisto ei mahdu n\x84ytt\x94\x94n.  K\x84yt\x84 maskia.    PgDn/PgUp: sivu 1/2");
   EXPECT_EQ(GridText(4, 1), "B.C;1");
   EXPECT_EQ(GridText(4, 19), "F71.TXT;1");
   EXPECT_EQ(Row(24).find("ONE.MORE"), std::string::npos);
@@ -215,8 +219,8 @@ TEST_F(HostFilesTest, AMarkStaysWithItsNameAcrossThePages) {
 }
 
 TEST_F(HostFilesTest, OddLinesAreCutAndFilteredNeverFollowed) {
-  std::string wide = "WIDE;1" + std::string(400, 'X');  // a line longer than any buffer
-  std::string noisy = "\x01N\xFFO\x9bI, S Y.T\x7fXT;1";   // bytes outside the host's set drop out
+  std::string wide = "WIDE;1" + std::string(400, 'X');   // a line longer than any buffer
+  std::string noisy = "\x01N\xFFO\x9bI, S Y.T\x7fXT;1";  // bytes outside the host's set drop out
   Directory("\r\nDirectory DUA0:<USER.SUB>\r\n" + wide + "\r\n" + noisy + "\r\nX.DIR;1\r\n\0$ "s);
   ListHostDirectory();
   ASSERT_NE(lastKey, kKeyAltX) << Dump();
@@ -227,7 +231,8 @@ TEST_F(HostFilesTest, OddLinesAreCutAndFilteredNeverFollowed) {
   struct Move {
     uint16_t key;
     const char* command;
-  } moves[] = {{kKeyRight, "SET DEFAULT <USER>\r"}, {kKeyRight, "SET DEFAULT <->\r"},
+  } moves[] = {{kKeyRight, "SET DEFAULT <USER>\r"},
+               {kKeyRight, "SET DEFAULT <->\r"},
                {kKeyRight, "SET DEFAULT <.X>\r"}};
   MoveHostCursor(kKeyDown);
   for (const Move& m : moves) {
@@ -239,7 +244,9 @@ TEST_F(HostFilesTest, OddLinesAreCutAndFilteredNeverFollowed) {
 
 TEST_F(HostFilesTest, AHostThatNeverSendsTheNulIsLeftWithAltX) {
   Directory("\r\nDirectory DUA0:[USER]\r\nA.TXT;1\r\nB.TXT;1\r\n");
-  altXWhen = [this] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+  altXWhen = [this] {
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+  };
   ListHostDirectory();
   EXPECT_EQ(lastKey, kKeyAltX);
   EXPECT_EQ(host.Commands().size(), 1u);  // nothing more was asked

@@ -19,7 +19,8 @@ class ManagerTest : public HostFilesTest {
     host.answers["SET DEFAULT"] = {"\0$ "s, "", 0};
     host.answers["Set protection"] = {"\0$ "s, "", 0};
     host.answers["Delete/NoConfirm"] = {"\0$ "s, "", 0};
-    Directory("\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\nB.TXT;1\r\nSUB.DIR;1\r\n\r\nTotal of 3 files.\r\n\0$ "s);
+    Directory(
+        "\r\nDirectory DUA0:[USER]\r\n\r\nA.TXT;1\r\nB.TXT;1\r\nSUB.DIR;1\r\n\r\nTotal of 3 files.\r\n\0$ "s);
   }
   // The listing of directory has ended: row 3 is the last thing drawn.
   static std::function<bool()> Listed(const std::string& directory) {
@@ -33,7 +34,7 @@ TEST_F(ManagerTest, ReturnOnADirectoryGoesThereAndOnAFileEndsWithItsName) {
       Directory("\r\nDirectory DUA0:[USER.SUB]\r\n\r\nC.TXT;4\r\n\r\nTotal of 1 file.\r\n\0$ "s);
   };
   RunKeySteps(screen, {{Listed("DUA0:[USER]"), {kKeyRight, kKeyRight, kKeyEnter}},
-                               {Listed("DUA0:[USER.SUB]"), {kKeyEnter}}});
+                       {Listed("DUA0:[USER.SUB]"), {kKeyEnter}}});
   ShortStr name;
   HostFileManager(name, ShortStr("Vaihda hakemisto = RETURN"), 'K');
   EXPECT_EQ(name.str(), "C.TXT;4");
@@ -62,35 +63,40 @@ TEST_F(ManagerTest, TwoMarkedFilesAreAskedForOneByOneWithoutTheEditingPrompt) {
       return Row(3) == std::string("Tuhotaanko ") + file + " (K/E)";
     };
   };
-  RunKeySteps(screen,
-              {{Listed("DUA0:[USER]"), {kAltV, kAltV}},
-               {[] { return Row(3) == "R e t u r n i l l a  alihakemistoon SUB"; }, {kAltD}},
-               {asking("A.TXT;1"), {'e'}},
-               {asking("B.TXT;1"), {'k'}},
-               {[this] { return host.Commands().size() >= 6 && Listed("DUA0:[USER]")(); }, {kKeyAltX}}});
+  RunKeySteps(
+      screen,
+      {{Listed("DUA0:[USER]"), {kAltV, kAltV}},
+       {[] { return Row(3) == "R e t u r n i l l a  alihakemistoon SUB"; }, {kAltD}},
+       {asking("A.TXT;1"), {'e'}},
+       {asking("B.TXT;1"), {'k'}},
+       {[this] { return host.Commands().size() >= 6 && Listed("DUA0:[USER]")(); }, {kKeyAltX}}});
   ShortStr name;
   HostFileManager(name, ShortStr(""), ' ');
   EXPECT_FALSE(sawEditPrompt);
   std::vector<std::string> commands = host.Commands();
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "Delete/NoConfirm B.TXT;1"), commands.end());
-  EXPECT_EQ(std::find(commands.begin(), commands.end(), "Delete/NoConfirm A.TXT;1"), commands.end());
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "Set protection=(owner=rwed) B.TXT;1"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "Delete/NoConfirm B.TXT;1"),
+            commands.end());
+  EXPECT_EQ(std::find(commands.begin(), commands.end(), "Delete/NoConfirm A.TXT;1"),
+            commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "Set protection=(owner=rwed) B.TXT;1"),
+            commands.end());
 }
 
 TEST_F(ManagerTest, AltQInTheTypedQuestionOpensTheManagerOnlyOnAVaxHost) {
   // On a VAX host: the question with its hint, ALT-Q, the manager, RETURN on a file.
   RunKeySteps(screen, {{[] { return Row(2) == "Valitse n\x84yt\x94lt\x84 = ALT-Q"; }, {kKeyAltQ}},
-                               {Listed("DUA0:[USER]"), {kKeyRight, kKeyEnter}}});
+                       {Listed("DUA0:[USER]"), {kKeyRight, kKeyEnter}}});
   ShortStr name;
   AskHostName(name, ShortStr("Haettavan tiedoston nimi?  "), ' ', 0, 1);
   EXPECT_EQ(name.str(), "B.TXT;1");
   EXPECT_TRUE(transferState.useRequestedName);
 
   // On another host: asked again, without the hint; the typed name is the one.
-  RunKeySteps(screen,
-              {{[] { return Row(2) == "Valitse n\x84yt\x94lt\x84 = ALT-Q"; }, {kKeyAltQ}},
-               {[] { return Row(2).empty() && Row(3).rfind("Haettavan tiedoston nimi?   >", 0) == 0; },
-                {'x', '.', 'd', 'a', 't', kKeyEnter}}});
+  RunKeySteps(
+      screen,
+      {{[] { return Row(2) == "Valitse n\x84yt\x94lt\x84 = ALT-Q"; }, {kKeyAltQ}},
+       {[] { return Row(2).empty() && Row(3).rfind("Haettavan tiedoston nimi?   >", 0) == 0; },
+        {'x', '.', 'd', 'a', 't', kKeyEnter}}});
   size_t before = host.Commands().size();
   name.clear();
   AskHostName(name, ShortStr("Haettavan tiedoston nimi?  "), ' ', 1, 1);
@@ -101,7 +107,10 @@ TEST_F(ManagerTest, AltQInTheTypedQuestionOpensTheManagerOnlyOnAVaxHost) {
 
 TEST_F(ManagerTest, AltAMarksEveryFileAltIRemovesTheMarksAltSAsksForSizes) {
   RunKeySteps(screen, {{Listed("DUA0:[USER]"), {kAltA}},
-                       {[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBrightUnderline; },
+                       {[] {
+                          return Listed("DUA0:[USER]")() &&
+                                 ScreenAttr(21, 6) == uiAttributes.attrBrightUnderline;
+                        },
                         {kKeyEnter}}});
   ShortStr name;
   HostFileManager(name, ShortStr(""), ' ');
@@ -111,10 +120,15 @@ TEST_F(ManagerTest, AltAMarksEveryFileAltIRemovesTheMarksAltSAsksForSizes) {
   EXPECT_EQ(NameListEntry(2).str(), "B.TXT;1");
 
   BlankVideoMemory();  // the steps below must not take the last run's screen for the next
-  RunKeySteps(screen, {{[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBrightUnderline; },
-                        {kAltI}},
-                       {[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBright; }, {kAltS}},
-                       {[] { return Listed("DUA0:[USER]")() && !Row(25).empty(); }, {kKeyAltX}}});
+  RunKeySteps(
+      screen,
+      {{[] {
+          return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBrightUnderline;
+        },
+        {kAltI}},
+       {[] { return Listed("DUA0:[USER]")() && ScreenAttr(21, 6) == uiAttributes.attrBright; },
+        {kAltS}},
+       {[] { return Listed("DUA0:[USER]")() && !Row(25).empty(); }, {kKeyAltX}}});
   HostFileManager(name, ShortStr(""), ' ');
   EXPECT_EQ(savedState.nameListCount, 0);
   EXPECT_EQ(savedState.showDetails, 1);
@@ -124,8 +138,10 @@ TEST_F(ManagerTest, AltAMarksEveryFileAltIRemovesTheMarksAltSAsksForSizes) {
 }
 
 TEST_F(ManagerTest, NamesReadFromAFileArePickedOnTheLocalFileListScreen) {
-  RunKeySteps(screen, {{[] { return Row(3).rfind("Valitse tiedosto josta nimet ker\x84t\x84\x84n. >", 0) == 0; },
-                        {kKeyAltX}}});
+  RunKeySteps(
+      screen,
+      {{[] { return Row(3).rfind("Valitse tiedosto josta nimet ker\x84t\x84\x84n. >", 0) == 0; },
+        {kKeyAltX}}});
   ShortStr name;
   AskHostName(name, ShortStr("Haettavan tiedoston nimi?  "), ' ', 0, 2);
   EXPECT_EQ(lastKey, kKeyAltX);

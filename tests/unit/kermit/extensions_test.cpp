@@ -50,12 +50,17 @@ TEST_F(ExtensionsTest, WhatTheSendInitsAgree) {
     int timeOutMs;
   } cases[] = {
       {"C-Kermit's answer", "~/ @-#Y3~^>J)0___N\"U1@", true, 3, '~', true, 3999, 30, true, 15000},
-      {"C-Kermit, window 31 and 9000", "~/ @-#Y3~^?~e0___N\"U1@", true, 3, '~', true, 8999, 31, true, 15000},
-      {"C-Kermit, no repeat counts", "~/ @-#Y3 ^>J)0___N\"U1@", true, 3, 0, true, 3999, 30, true, 15000},
-      {"C-Kermit, no attributes", "~/ @-#Y3~V>J)0___N\"U1@", true, 3, '~', true, 3999, 30, false, 15000},
+      {"C-Kermit, window 31 and 9000", "~/ @-#Y3~^?~e0___N\"U1@", true, 3, '~', true, 8999, 31,
+       true, 15000},
+      {"C-Kermit, no repeat counts", "~/ @-#Y3 ^>J)0___N\"U1@", true, 3, 0, true, 3999, 30, true,
+       15000},
+      {"C-Kermit, no attributes", "~/ @-#Y3~V>J)0___N\"U1@", true, 3, '~', true, 3999, 30, false,
+       15000},
       {"G-Kermit: no windows", "~' @-#Y3~*!J*0+++J\"U1@", true, 3, '~', true, 4000, 1, true, 7000},
-      {"G-Kermit -e 94: the long bit without MAXLX", "~' @-#Y3~*!,", true, 3, '~', false, 0, 1, true, 7000},
-      {"G-Kermit has no type 2 and says 1", "~' @-#Y1~*!J*0+++J\"U1@", true, 1, '~', true, 4000, 1, true, 7000},
+      {"G-Kermit -e 94: the long bit without MAXLX", "~' @-#Y3~*!,", true, 3, '~', false, 0, 1,
+       true, 7000},
+      {"G-Kermit has no type 2 and says 1", "~' @-#Y1~*!J*0+++J\"U1@", true, 1, '~', true, 4000, 1,
+       true, 7000},
       {"a window above 31 is 31", "~/ @-#Y3~.`J)", true, 3, '~', true, 3999, 31, true, 15000},
       {"a continued CAPAS moves WINDO", "~/ @-#Y3~/ %J)", true, 3, '~', true, 3999, 5, true, 15000},
       // A peer that stops before CAPAS gets the classic subset, CHKT and REPT or not.
@@ -127,7 +132,9 @@ TEST_F(ExtensionsTest, BlockChecksAsC_KermitSentThem) {
       {3, 'Y', 2, "", "\x01%\"Y.5!\r"},
       {3, 'N', 5, "", "\x01%%N,QW\r"},
       // A Send-Init keeps the single-character check.
-      {3, 'S', 0, "~/ @-#Y3~^>J)0___N\"U1@", "\x01" "9 S~/ @-#Y3~^>J)0___N\"U1@G\r"},
+      {3, 'S', 0, "~/ @-#Y3~^>J)0___N\"U1@",
+       "\x01"
+       "9 S~/ @-#Y3~^>J)0___N\"U1@G\r"},
   };
   for (const auto& c : cases) {
     kermitParams.blockCheck = uint8_t(c.check);
@@ -183,7 +190,10 @@ TEST_F(ExtensionsTest, RepeatCountsAsC_KermitEncodedThem) {
   std::string out;
   DecodeDataBytes(KermitData("~*A~$#A~%&a~&##~##~#&#&&#A&##&#&&#~BB~#C#J#J~~x~&x"), identity, out);
   EXPECT_EQ(out, std::string(10, 'A') + std::string(4, '\x01') + std::string(5, '\xE1') +
-                     std::string(6, '#') + "~~~&&\x81\xA3\xA6\xFE" "BBCCC\n\n" + std::string(100, 'x'));
+                     std::string(6, '#') +
+                     "~~~&&\x81\xA3\xA6\xFE"
+                     "BBCCC\n\n" +
+                     std::string(100, 'x'));
 }
 
 TEST_F(ExtensionsTest, WithoutRepeatCountsATildeIsData) {

@@ -7,8 +7,8 @@
 
 #include "kermit/packet.h"
 #include "kermit/scripted.h"
-#include "serial/serial.h"
 #include "platform/keys.h"
+#include "serial/serial.h"
 
 namespace {
 

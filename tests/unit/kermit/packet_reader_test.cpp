@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "partner_packet.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"
 #include "kermit/packet.h"
+#include "partner_packet.h"
 #include "platform/headless.h"
 #include "shell/startup.h"
 
@@ -98,7 +98,8 @@ TEST_F(PacketReaderTest, DamagedPacketsFailWithVirhe) {
       {"wrong check", badCheck, KermitStatus::kBadCheck},
       {"LEN below 35", std::string("\x01\x22 Y@\r"), KermitStatus::kBadCheck},
       {"CR inside", std::string("\x01# Y\r"), KermitStatus::kCarriageReturn},
-      {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'), KermitStatus::kCarriageReturn},
+      {"NUL as terminator", Packet('Y', 0, "").substr(0, 5) + std::string(1, '\0'),
+       KermitStatus::kCarriageReturn},
       {"cut off", Packet('D', 2, "abcdef").substr(0, 6), KermitStatus::kTimeOut},
   };
   for (const auto& c : cases) {

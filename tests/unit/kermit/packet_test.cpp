@@ -49,9 +49,13 @@ TEST_F(PacketTest, BuildsPacketsWithTheSingleCharacterCheck) {
     std::string data;
     std::string wire;
   } cases[] = {
-      {'Y', 0, "~/ @-#Y1~^>J)0___O\"U1@", "\x01" "9 Y~/ @-#Y1~^>J)0___O\"U1@L\r"},
+      {'Y', 0, "~/ @-#Y1~^>J)0___O\"U1@",
+       "\x01"
+       "9 Y~/ @-#Y1~^>J)0___O\"U1@L\r"},
       {'Y', 1, "/test.txt", "\x01,!Y/test.txtC\r"},
-      {'E', 0, "File not found", "\x01" "1 EFile not found&\r"},
+      {'E', 0, "File not found",
+       "\x01"
+       "1 EFile not found&\r"},
       {'Y', 2, "", "\x01#\"Y@\r"},
       {'Y', 3, "", "\x01##YA\r"},
       {'N', 0, "", "\x01# N3\r"},
@@ -110,12 +114,12 @@ TEST_F(PacketTest, QbinNegotiation) {
     bool quoting;
     uint8_t prefix;
   } cases[] = {
-      {7, "~/ @-#Y", false, true, '&'},   // "Y" agrees to our "&"
-      {8, "~/ @-#Y", true, false, '#'},   // both only willing: off
-      {7, "~/ @-#N", true, false, '#'},   // refused
-      {8, "~/ @-#&", false, true, '&'},   // the partner asks, we agreed
-      {8, "~/ @-#~", false, true, '~'},   // another prefix named
-      {7, "~/ @-#", true, true, '&'},     // no QBIN: the previous setting stays
+      {7, "~/ @-#Y", false, true, '&'},  // "Y" agrees to our "&"
+      {8, "~/ @-#Y", true, false, '#'},  // both only willing: off
+      {7, "~/ @-#N", true, false, '#'},  // refused
+      {8, "~/ @-#&", false, true, '&'},  // the partner asks, we agreed
+      {8, "~/ @-#~", false, true, '~'},  // another prefix named
+      {7, "~/ @-#", true, true, '&'},    // no QBIN: the previous setting stays
       {7, "~/ @-#", false, false, '&'},
   };
   for (const auto& c : cases) {
@@ -143,14 +147,14 @@ TEST_F(PacketTest, TheSendingSideRefusesAQctlThatCannotPrefixOurData) {
     const char* theirs;
     uint8_t quote, eol;
   } cases[] = {
-      {"~/ @-!", '!', 13},          // a valid other prefix stays
-      {"~/ @ #", '#', 13},          // EOL 0 becomes CR
-      {"~/ @-\x0d", '#', 13},      // a CR would end the packet
-      {"~/ @-A", '#', 13},          // "#A" would read as ^A
-      {"~/ @-?", '#', 13},          // "#?" would read as DEL
-      {"~/ @-\xa3", '#', 13},      // not a 7-bit character
-      {"~/ @-&~", '#', 13},         // collides with our 8th-bit "&"
-      {"~/ @-&N", '&', 13},         // no 8th-bit prefixing: "&" is free
+      {"~/ @-!", '!', 13},     // a valid other prefix stays
+      {"~/ @ #", '#', 13},     // EOL 0 becomes CR
+      {"~/ @-\x0d", '#', 13},  // a CR would end the packet
+      {"~/ @-A", '#', 13},     // "#A" would read as ^A
+      {"~/ @-?", '#', 13},     // "#?" would read as DEL
+      {"~/ @-\xa3", '#', 13},  // not a 7-bit character
+      {"~/ @-&~", '#', 13},    // collides with our 8th-bit "&"
+      {"~/ @-&N", '&', 13},    // no 8th-bit prefixing: "&" is free
   };
   for (const auto& c : cases) {
     kermitParams.eighthBitQuoting = false;
@@ -219,7 +223,9 @@ TEST_F(PacketTest, DecodingGoesThroughTheTable) {
   t.t['{'] = 0x84;
   std::string out;
   DecodeDataBytes(KermitData("[a{"), t.t, out);
-  EXPECT_EQ(out, "\x8E" "a\x84");
+  EXPECT_EQ(out,
+            "\x8E"
+            "a\x84");
 }
 
 TEST_F(PacketTest, APrefixAtTheEndOfTheFieldStandsForItself) {

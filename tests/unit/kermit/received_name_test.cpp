@@ -21,7 +21,9 @@ TEST(ReceivedFileName, AnyHeaderGivesANameThatCanBeCreatedHere) {
       {"C:\\DOS\\..\\AUTOEXEC.BAT", "*.*", "AUTOEXEC.BAT"},
       {"..", "*.*", "NIMETON"},
       {".hidden", "*.*", "hidden"},
-      {"a\x01" "b.txt", "*.*", "a_b.txt"},
+      {"a\x01"
+       "b.txt",
+       "*.*", "a_b.txt"},
       {"LONGER_THAN_EIGHT.TEXT", "*.*", "LONGER_T.TEX"},
       {"DATA.TXT;12", "*.BAK", "DATA.BAK"},
       // Characters no DOS name holds once the rules above have run.

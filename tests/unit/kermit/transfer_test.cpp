@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "../serial/pty_host.h"
-#include "partner_packet.h"
 #include "core/conversion.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
@@ -29,6 +28,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "localfiles/name_list.h"
+#include "partner_packet.h"
 #include "platform/keys.h"
 
 namespace {
@@ -40,7 +40,8 @@ const std::string kPartnerInit = "~* @-#Y";
 // The partner on the pty's master side: every packet we send is logged as type and
 // number and answered with what the script returns.
 struct Partner {
-  using Script = std::function<std::vector<std::string>(char type, int seq, const std::string& data)>;
+  using Script =
+      std::function<std::vector<std::string>(char type, int seq, const std::string& data)>;
   PtyHost pty;
   const std::string& slave = pty.slavePath;
   Script script;
@@ -105,8 +106,9 @@ class TransferTest : public ::testing::Test {
 
   void SetUp() override {
     oldDir = fs::current_path();
-    dir = fs::temp_directory_path() / ("zanto-kermit-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("zanto-kermit-" + std::to_string(getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     fs::current_path(dir);
     ScriptedLine line;
@@ -201,7 +203,8 @@ TEST_F(TransferTest, TheFinishAfterAnInterruptedWindowReadsPastTheRestOfTheWindo
   std::string leftovers;
   for (int seq = 40; seq < 44; seq++) {
     static uint8_t wire[kKermitMaxWire];
-    const size_t n = BuildPacket('D', seq, KermitData(std::string(3000, char('A' + seq % 26))), wire);
+    const size_t n =
+        BuildPacket('D', seq, KermitData(std::string(3000, char('A' + seq % 26))), wire);
     leftovers.append(reinterpret_cast<const char*>(wire), n);
   }
   bool served = true;
@@ -228,7 +231,8 @@ TEST_F(TransferTest, RepeatedPacketsAreAcknowledgedAgainAndWrittenOnce) {
     acks.push_back(std::to_string(seq) + ":" + field);
     // Our acknowledgement of the Send-Init is answered by the Send-Init once more, the
     // first data packet comes twice, then the rest.
-    if (seq == 0) return {++sendInits == 1 ? Packet('S', 0, kPartnerInit) : Packet('F', 1, "TWICE.TXT")};
+    if (seq == 0)
+      return {++sendInits == 1 ? Packet('S', 0, kPartnerInit) : Packet('F', 1, "TWICE.TXT")};
     if (seq == 1) return {Packet('D', 2, "abc")};
     if (seq == 2) return {++dataAt2 == 1 ? Packet('D', 2, "abc") : Packet('D', 3, "def")};
     if (seq == 3) return {Packet('Z', 4, "")};
@@ -394,8 +398,8 @@ struct WindowedSender {
   static constexpr int kWindow = 8, kFirst = 2;  // D packets from seq 2
   std::vector<std::string> fields;
   std::function<Fault(int index, int attempt)> fault = [](int, int) { return kPass; };
-  std::vector<int> lostAcks;  // the data packets whose first acknowledgement the line loses
-  bool copyAfterEnd = false;  // a copy of the last data packet follows our ACK of Z
+  std::vector<int> lostAcks;   // the data packets whose first acknowledgement the line loses
+  bool copyAfterEnd = false;   // a copy of the last data packet follows our ACK of Z
   int resendAfterQuietMs = 0;  // its own time-out for the oldest packet (0: none)
 
   int bottom = 0, next = 0;
@@ -490,7 +494,8 @@ struct WindowedSender {
         return out;
       }
     if (seq == 0) return {Packet('F', 1, "WIN.TXT")};
-    if (seq == 1) Fill(out);
+    if (seq == 1)
+      Fill(out);
     else if (bottom == int(fields.size()) && seq == Seq(bottom)) {
       if (copyAfterEnd) out.push_back(Packet('D', Seq(bottom - 1), fields.back()));
       out.push_back(Packet('B', Seq(bottom + 1), ""));
@@ -536,24 +541,32 @@ TEST_F(TransferTest, AWindowAsksOnlyForWhatTheLineLost) {
       {"two data packets swapped", [&](S& s) { s.fault = once(1, S::kSwap); }, {}, 0},
       {"a damaged packet that overtook the one before it",
        [](S& s) {
-         s.fault = [](int i, int a) { return a > 0 ? S::kPass : i == 3 ? S::kSwap : i == 4 ? S::kDamage : S::kPass; };
+         s.fault = [](int i, int a) {
+           return a > 0 ? S::kPass : i == 3 ? S::kSwap : i == 4 ? S::kDamage : S::kPass;
+         };
        },
-       {4}, 1},
+       {4},
+       1},
       {"a packet lost", [&](S& s) { s.fault = once(5, S::kDrop); }, {5}, 1},
-      {"a copy of the last data packet after the end of file", [](S& s) { s.copyAfterEnd = true; }, {}, 0},
+      {"a copy of the last data packet after the end of file",
+       [](S& s) { s.copyAfterEnd = true; },
+       {},
+       0},
       // The sender's own time-out (before our second) sends the oldest again.
       {"the last packet lost, sent again by the sender",
        [&](S& s) {
          s.fault = once(11, S::kDrop);
          s.resendAfterQuietMs = 1500;
        },
-       {}, 1},
+       {},
+       1},
       {"acknowledgements of the last window lost",
        [](S& s) {
          s.lostAcks = {6, 8, 9, 11};
          s.resendAfterQuietMs = 300;
        },
-       {}, 1},
+       {},
+       1},
       // A sender without a time-out of its own is asked for it after the second of ours.
       {"the last packet lost, asked for", [&](S& s) { s.fault = once(11, S::kDrop); }, {11}, 1},
   };
@@ -565,7 +578,8 @@ TEST_F(TransferTest, AWindowAsksOnlyForWhatTheLineLost) {
     partner.stop = false;
     partner.log.clear();
     partner.quiet = [&] { return sender.Quiet(); };
-    partner.Start([&](char type, int seq, const std::string& field) { return sender(type, seq, field); });
+    partner.Start(
+        [&](char type, int seq, const std::string& field) { return sender(type, seq, field); });
     KermitStatus status = KermitStatus(99);
     ReceiveFromServer(KermitState::kInitialize, ShortStr("WIN.TXT"), ShortStr("*.*"), status);
     partner.Stop();

@@ -13,7 +13,9 @@ class DosfsTest : public ::testing::Test, protected TempDrive {
   void SetUp() override { ASSERT_NO_FATAL_FAILURE(OpenDrive("dosfs")); }
   void TearDown() override { CloseDrive(); }
 
-  void MakeHostFile(const std::string& rel, const std::string& content) const { MakeFile(rel, content); }
+  void MakeHostFile(const std::string& rel, const std::string& content) const {
+    MakeFile(rel, content);
+  }
   void MakeHostDir(const std::string& rel) const { MakeDir(rel); }
   std::string HostContent(const std::string& rel) const { return Content(rel); }
   bool HostExists(const std::string& rel) const { return Exists(rel); }

@@ -16,7 +16,7 @@ TEST(DosMask, MatchesAsFcbMasks) {
     const char* mask;
     const char* name;
     bool matches;
-  // clang-format off
+    // clang-format off
   } cases[] = {
       {"*.*", "README", true},      {"*.*", "A.TXT", true},       {"*.*", ".", true},
       {"*", "README", true},        {"*", "A.TXT", false},        {"*.", "README", true},
@@ -44,7 +44,7 @@ TEST(DosTime, PacksLocalTimeAndClampsOldDates) {
   uint32_t packed = PackDosTime(t);
   EXPECT_EQ(packed >> 16, uint32_t(20 << 9 | 12 << 5 | 21));
   EXPECT_EQ(packed & 0xFFFF, uint32_t(10 << 11 | 52 << 5 | 18));
-  EXPECT_EQ(UnpackDosTime(packed), t - 1);  // two-second steps
+  EXPECT_EQ(UnpackDosTime(packed), t - 1);                // two-second steps
   EXPECT_EQ(PackDosTime(0), uint32_t(1 << 5 | 1) << 16);  // 1970 becomes 1.1.1980
 }
 
@@ -146,7 +146,9 @@ TEST_F(DosfsTest, AttributesComeFromTheHost) {
 
 TEST_F(DosfsTest, SizesAndTimesOfEntries) {
   MakeHostFile("a.txt", std::string(12345, 'x'));
-  struct timespec times[2] = {{0, UTIME_OMIT}, {UnpackDosTime(20u << 25 | 12 << 21 | 21 << 16 | 10 << 11 | 52 << 5 | 9), 0}};
+  struct timespec times[2] = {
+      {0, UTIME_OMIT},
+      {UnpackDosTime(20u << 25 | 12 << 21 | 21 << 16 | 10 << 11 | 52 << 5 | 9), 0}};
   utimensat(AT_FDCWD, Host("a.txt").c_str(), times, 0);
   DosSearch s;
   ASSERT_EQ(DosFindFirst("A.TXT", 0, s), 0);
@@ -298,8 +300,9 @@ TEST_F(DosfsTest, NamesFromOutsideCannotEscape) {
   MakeHostDir("inbox");
   ASSERT_EQ(DosChangeDirectory("INBOX"), 0);
   int h;
-  const char* refused[] = {"..\\..\\ESCAPE.TXT", "\\..\\ESCAPE.TXT", "A/B.TXT", "../../ESCAPE.TXT", "/../ESCAPE.TXT",
-                           "X\x01.TXT", "A..B", "...", "D:\\..\\ESCAPE.TXT", "BAD\x7F.TXT"};
+  const char* refused[] = {"..\\..\\ESCAPE.TXT", "\\..\\ESCAPE.TXT", "A/B.TXT", "../../ESCAPE.TXT",
+                           "/../ESCAPE.TXT",     "X\x01.TXT",        "A..B",    "...",
+                           "D:\\..\\ESCAPE.TXT", "BAD\x7F.TXT"};
   for (const char* name : refused) {
     EXPECT_NE(DosCreate(name, h), 0) << name;
     EXPECT_NE(DosMakeDirectory(name), 0) << name;
@@ -323,8 +326,10 @@ TEST_F(DosfsTest, SlashesSeparateComponentsAsBackslashesDo) {
   struct Case {
     const char* typed;
     const char* host;
-  } cases[] = {{"/home/me/cap1.txt", "home/me/cap1.txt"}, {"D:/home/me/CAP2.TXT", "home/me/CAP2.TXT"},
-               {"home/me\\cap3.txt", "home/me/cap3.txt"}, {"\\home/me/cap4.txt", "home/me/cap4.txt"}};
+  } cases[] = {{"/home/me/cap1.txt", "home/me/cap1.txt"},
+               {"D:/home/me/CAP2.TXT", "home/me/CAP2.TXT"},
+               {"home/me\\cap3.txt", "home/me/cap3.txt"},
+               {"\\home/me/cap4.txt", "home/me/cap4.txt"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     int h;
@@ -392,13 +397,13 @@ TEST_F(DosfsTest, AliasesOfAFamilyOfManyNamesTakeTheLowestFreeNumber) {
     const char* alias;
     const char* host;
   } expected[] = {
-      {"MEASUX~1.DAT", "MeasuXing 00.data"},      {"MEASUX~9.DAT", "MeasuXing 08.data"},
-      {"MEASU~10.DAT", "MeasuXing 09.data"},      {"MEASU~13.DAT", "MeasuXing 11.data"},
-      {"MEASUR~1.DAT", "Measurement 0000.data"},  {"MEASUR~4.DAT", "Measurement 0002.data"},
-      {"MEASUR~9.DAT", "Measurement 0007.data"},  {"MEASU~14.DAT", "Measurement 0008.data"},
-      {"MEASU~99.DAT", "Measurement 0093.data"},  {"MEAS~100.DAT", "Measurement 0094.data"},
-      {"MEAS~999.DAT", "Measurement 0993.data"},  {"MEA~1000.DAT", "Measurement 0994.data"},
-      {"MEA~1105.DAT", "Measurement 1099.data"},  {"MEASU~12.DAT", "MEASU~12.DAT"},
+      {"MEASUX~1.DAT", "MeasuXing 00.data"},     {"MEASUX~9.DAT", "MeasuXing 08.data"},
+      {"MEASU~10.DAT", "MeasuXing 09.data"},     {"MEASU~13.DAT", "MeasuXing 11.data"},
+      {"MEASUR~1.DAT", "Measurement 0000.data"}, {"MEASUR~4.DAT", "Measurement 0002.data"},
+      {"MEASUR~9.DAT", "Measurement 0007.data"}, {"MEASU~14.DAT", "Measurement 0008.data"},
+      {"MEASU~99.DAT", "Measurement 0093.data"}, {"MEAS~100.DAT", "Measurement 0094.data"},
+      {"MEAS~999.DAT", "Measurement 0993.data"}, {"MEA~1000.DAT", "Measurement 0994.data"},
+      {"MEA~1105.DAT", "Measurement 1099.data"}, {"MEASU~12.DAT", "MEASU~12.DAT"},
       {"MEASUR~3.DAT", "MEASUR~3.DAT"},
   };
   for (int pass = 0; pass < 2; ++pass)

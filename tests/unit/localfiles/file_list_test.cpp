@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::string kHeader = "Valitse = RETURN, P\x84\x84valinta = ALT-X, Apua = ALT-H, Maski = ALT-M";
+const std::string kHeader =
+    "Valitse = RETURN, P\x84\x84valinta = ALT-X, Apua = ALT-H, Maski = ALT-M";
 
 class FileListTest : public ScreenTest {
  protected:
@@ -193,10 +194,10 @@ TEST_F(FileListTest, MasksWithDirectoriesAndDrivesAndErrorsShownAsNotices) {
   MakeHostFile("top.com", "t");
   Script({
       {[] { return RowHas(5, "TOP.COM"); }, Keys({{Alt('M')}, Typed("\\dos\\*.com"), {kKeyEnter}})},
-      {[] { return RowHas(2, "D:\\DOS"); },
-       Keys({{Alt('M')}, Typed("b:"), {kKeyEnter}}),
+      {[] { return RowHas(2, "D:\\DOS"); }, Keys({{Alt('M')}, Typed("b:"), {kKeyEnter}}),
        [] {
-         EXPECT_EQ(Row(3), "Maski     :  *.COM" + std::string(12, ' ') + "Tiedosto     : FORMAT.COM");
+         EXPECT_EQ(Row(3),
+                   "Maski     :  *.COM" + std::string(12, ' ') + "Tiedosto     : FORMAT.COM");
          EXPECT_EQ(Row(5), "FORMAT.COM     \\              ..");
        }},
       {[] { return Row(1).rfind("IO-virhe 21! Jatka ESC", 0) == 0; }, {kKeyEsc}},
@@ -215,8 +216,7 @@ TEST_F(FileListTest, AMaskTypedWithSlashesChangesDirectoryAsWithBackslashes) {
   MakeHostFile("top.com", "t");
   Script({
       {[] { return RowHas(5, "TOP.COM"); }, Keys({{Alt('M')}, Typed("/dos/*.com"), {kKeyEnter}})},
-      {[] { return RowHas(2, "D:\\DOS"); },
-       Keys({{Alt('M')}, Typed("sub/"), {kKeyEnter}}),
+      {[] { return RowHas(2, "D:\\DOS"); }, Keys({{Alt('M')}, Typed("sub/"), {kKeyEnter}}),
        [] { EXPECT_EQ(Row(5), "FORMAT.COM     \\              ..             SUB"); }},
       {[] { return RowHas(2, "D:\\DOS\\SUB"); }, {kKeyAltX}},
   });
@@ -231,13 +231,13 @@ TEST_F(FileListTest, ShowsAFileWhoseLastLineHasNoLineFeed) {
   MakeHostDir("sub");
   Script({
       {[] { return RowHas(5, "VIEW.TXT"); }, {kKeyRight, Alt('T'), kKeyLeft, Alt('T')}},
-      {[] { return RowHas(25, "V\x84lily\x94nti jatkaa!"); },
-       Typed("x "),
+      {[] { return RowHas(25, "V\x84lily\x94nti jatkaa!"); }, Typed("x "),
        [] {
          EXPECT_EQ(Row(1), "line 1");
          EXPECT_EQ(Row(24), "line 24");
-         EXPECT_EQ(Row(25), std::string(14, ' ') +
-                                "   ALT-jotakin = loppu. V\x84lily\x94nti jatkaa!  Tiedosto: VIEW.TXT");
+         EXPECT_EQ(Row(25),
+                   std::string(14, ' ') +
+                       "   ALT-jotakin = loppu. V\x84lily\x94nti jatkaa!  Tiedosto: VIEW.TXT");
          EXPECT_EQ(ScreenAttr(1, 1), uiAttributes.attrBright);
        }},
       {[] { return Row(1) == "line 25" && Row(3) == " [End Of File]"; },
@@ -338,9 +338,9 @@ TEST(FreeSpaceText, KilobytesWhileTheyFitThenLargerUnits) {
       {0, "Tilaa: 0k"},
       {-5, "Tilaa: 0k"},
       {99999.4, "Tilaa: 99999k"},
-      {99999.6, "Tilaa: 98M"},             // 100000k would end in column 81
-      {78795116, "Tilaa: 76948M"},         // a disk of today
-      {102400000, "Tilaa: 98G"},           // 100000M does not fit either
+      {99999.6, "Tilaa: 98M"},      // 100000k would end in column 81
+      {78795116, "Tilaa: 76948M"},  // a disk of today
+      {102400000, "Tilaa: 98G"},    // 100000M does not fit either
       {102400000.0 * 1.1, "Tilaa: 107G"},
       {1024.0 * 1024 * 99999, "Tilaa: 99999G"},
       {1024.0 * 1024 * 100000, "Tilaa: 98T"},

@@ -83,11 +83,14 @@ TEST_F(LinksInTheWay, ALinkIsReplacedOrMovedAsideAndNothingIsWrittenThroughIt) {
         EXPECT_FALSE(failed);
         EXPECT_TRUE(IsPlainFile("GOT.TXT"));
         EXPECT_EQ(HostContent("GOT.TXT"), "received");
-        if (*mask && w.backsUp) EXPECT_TRUE(IsLinkTo("GOT.BAK", l.target)) << "the link moved aside, as it was";
-        else EXPECT_FALSE(HostExists("GOT.BAK"));
+        if (*mask && w.backsUp)
+          EXPECT_TRUE(IsLinkTo("GOT.BAK", l.target)) << "the link moved aside, as it was";
+        else
+          EXPECT_FALSE(HostExists("GOT.BAK"));
         EXPECT_EQ(Read(Outside("victim.txt")), "outside");
         struct stat st;
-        EXPECT_NE(lstat(Outside("nothing-here").c_str(), &st), 0) << "nothing made where it pointed";
+        EXPECT_NE(lstat(Outside("nothing-here").c_str(), &st), 0)
+            << "nothing made where it pointed";
         EXPECT_NE(lstat(Outside("dir/GOT.TXT").c_str(), &st), 0);
       }
     }

@@ -29,14 +29,17 @@ TEST_F(ListRedrawTest, TheCutNoticeComesBackAfterAFileAndTheHelpPage) {
       {[] { return RowHas(25, "[End Of File]") || RowHas(2, "[End Of File]"); }, Typed(" ")},
       {[] { return RowHas(3, "Tiedosto     : F1000.TXT"); },
        {Alt('H')},
-       [] { EXPECT_TRUE(RowHas(25, kCut)) << "after ALT-T:\n" << Dump(); }},
+       [] { EXPECT_TRUE(RowHas(25, kCut)) << "after ALT-T:\n"
+                                          << Dump(); }},
       {[] { return !RowHas(1, "Valitse = RETURN"); }, {kKeyRight}},
       {[] { return RowHas(3, "Tiedosto     : F1001.TXT"); },
        {Alt('P')},
-       [] { EXPECT_TRUE(RowHas(25, kCut)) << "after ALT-H:\n" << Dump(); }},
+       [] { EXPECT_TRUE(RowHas(25, kCut)) << "after ALT-H:\n"
+                                          << Dump(); }},
       {[] { return !RowHas(25, "Tulostetaan"); },
        {kKeyAltX},
-       [] { EXPECT_TRUE(RowHas(25, kCut)) << "after ALT-P:\n" << Dump(); }},
+       [] { EXPECT_TRUE(RowHas(25, kCut)) << "after ALT-P:\n"
+                                          << Dump(); }},
   });
   Run();
   platformOptions.lpt1.clear();

@@ -82,10 +82,13 @@ TEST(Masks, MaskPartAndApplyMask) {
     int max;
     const char* want;
   } parts[] = {
-      {"XY", "A?C", 8, "AYC"},      {"X", "A?C", 8, "A C"},      {"REPORT", "*", 8, "REPORT"},
-      {"LONGNAME1", "*", 8, "LONGNAME"}, {"TXT;3", "*", 3, "TXT"}, {"FILE.TXT", "*", 3, "FIL"},
-      {"A?B*C", "*", 8, "A_B_C"},   {"\\ETC\\X", "*", 8, "_ETC_X"}, {"A/B", "*", 8, "A_B"},   {"REPORT", "X*", 8, "XEPORT"}, {"AB", "??????", 8, "AB    "},
-      {"ANY", "BAK", 3, "BAK"},     {"NAME", "", 8, ""},
+      {"XY", "A?C", 8, "AYC"},       {"X", "A?C", 8, "A C"},
+      {"REPORT", "*", 8, "REPORT"},  {"LONGNAME1", "*", 8, "LONGNAME"},
+      {"TXT;3", "*", 3, "TXT"},      {"FILE.TXT", "*", 3, "FIL"},
+      {"A?B*C", "*", 8, "A_B_C"},    {"\\ETC\\X", "*", 8, "_ETC_X"},
+      {"A/B", "*", 8, "A_B"},        {"REPORT", "X*", 8, "XEPORT"},
+      {"AB", "??????", 8, "AB    "}, {"ANY", "BAK", 3, "BAK"},
+      {"NAME", "", 8, ""},
   };
   for (const PartCase& c : parts) {
     ShortStr mask = c.mask;
@@ -105,7 +108,7 @@ TEST(Masks, MaskPartAndApplyMask) {
       {"README", "*.*", 8, 3, "README."},
       {"DUA0:[USER]LETTER.TXT;12", "C:\\IN\\*.*", 8, 3, "C:\\IN\\LETTER.TXT"},
       {"..\\..\\ETC\\PASSWD.", "*.*", 8, 3, "PASSWD."},  // the directories are dropped
-      {"..\\..\\ETC\\PASSWD", "*.*", 8, 3, "_._"},     // a last part without a dot is a directory
+      {"..\\..\\ETC\\PASSWD", "*.*", 8, 3, "_._"},       // a last part without a dot is a directory
       {"A:B.C", "*.*", 8, 3, "B.C"},
       {"]\\ETC\\CRON.D\\X", "*.*", 8, 3, "_ETC_CRO.D_X"},  // no directory from the name
       {"../../ETC/PASSWD.", "*.*", 8, 3, "PASSWD."},
@@ -130,8 +133,10 @@ TEST(Masks, BuildNameFromMask) {
     const char* mask;
     const char* want;
   } cases[] = {
-      {"REPORT.TXT", "*.BAK", "REPORT.BAK"}, {"C:\\DIR\\REPORT.TXT", "*.BAK", "C:\\DIR\\REPORT.BAK"},
-      {"REPORT.TXT", "?", "REPORT."},        {"REPORT.TXT", "REPORT.TXT", "REPORT.TXT"},
+      {"REPORT.TXT", "*.BAK", "REPORT.BAK"},
+      {"C:\\DIR\\REPORT.TXT", "*.BAK", "C:\\DIR\\REPORT.BAK"},
+      {"REPORT.TXT", "?", "REPORT."},
+      {"REPORT.TXT", "REPORT.TXT", "REPORT.TXT"},
       {"README", "*.DOC", "README.DOC"},
   };
   for (const Case& c : cases) {

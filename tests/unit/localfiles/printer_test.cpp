@@ -42,7 +42,8 @@ class PrinterTest : public ::testing::Test {
     std::multiset<std::string> jobs;
     if (DIR* d = opendir(dir.c_str())) {
       while (dirent* e = readdir(d))
-        if (std::string(e->d_name).rfind("job-", 0) == 0) jobs.insert(Content(dir + "/" + e->d_name));
+        if (std::string(e->d_name).rfind("job-", 0) == 0)
+          jobs.insert(Content(dir + "/" + e->d_name));
       closedir(d);
     }
     return jobs;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "dosfs_fixture.h"
 #include "core/saved_state.h"
 #include "core/ui.h"
+#include "dosfs_fixture.h"
 #include "engine/engine.h"
 #include "engine/work_area.h"
 #include "localfiles/name_list.h"
@@ -84,7 +84,9 @@ class ScreenTest : public DosfsTest {
   }
 
   static std::string Row(int y) { return ScreenRow(y); }
-  static bool RowHas(int y, const std::string& text) { return Row(y).find(text) != std::string::npos; }
+  static bool RowHas(int y, const std::string& text) {
+    return Row(y).find(text) != std::string::npos;
+  }
   static bool ScreenHas(const std::string& text) {
     for (int y = 1; y <= 25; ++y)
       if (RowHas(y, text)) return true;

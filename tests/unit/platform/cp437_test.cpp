@@ -6,16 +6,17 @@ TEST(Cp437, EveryByteHasAGlyphThatMapsBack) {
   for (int b = 1; b < 256; ++b) {
     char32_t u = Cp437ToUnicode(uint8_t(b));
     EXPECT_NE(u, 0u) << b;
-    if (b != 0xFF) {
-      EXPECT_EQ(UnicodeToCp437(u), b) << b;
-    }
+    if (b != 0xFF) { EXPECT_EQ(UnicodeToCp437(u), b) << b; }
   }
   EXPECT_EQ(Cp437ToUnicode(0x00), U' ');
   EXPECT_EQ(Cp437ToUnicode(0xFF), 0xA0u);
 }
 
 TEST(Cp437, KnownGlyphs) {
-  struct Case { uint8_t b; char32_t u; } cases[] = {
+  struct Case {
+    uint8_t b;
+    char32_t u;
+  } cases[] = {
       {0x84, U'\u00E4'}, {0x94, U'\u00F6'}, {0x86, U'\u00E5'}, {0x8E, U'\u00C4'},
       {0x99, U'\u00D6'}, {0x8F, U'\u00C5'}, {0xC4, U'\u2500'}, {0x04, U'\u2666'},
       {0x7F, U'\u2302'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'}, {0x41, U'A'},
@@ -26,7 +27,10 @@ TEST(Cp437, KnownGlyphs) {
 TEST(Cp437, Utf8TextConvertsBothWays) {
   EXPECT_EQ(Cp437ToUtf8("P\x84\x84teohjelma"), "P\xC3\xA4\xC3\xA4teohjelma");
   EXPECT_EQ(Utf8ToCp437("P\xC3\xA4\xC3\xA4teohjelma"), "P\x84\x84teohjelma");
-  EXPECT_EQ(Utf8ToCp437("a\xE2\x82\xAC" "b\xFF" "c"), "abc");  // no euro in CP437; 0xFF is no UTF-8
+  EXPECT_EQ(Utf8ToCp437("a\xE2\x82\xAC"
+                        "b\xFF"
+                        "c"),
+            "abc");  // no euro in CP437; 0xFF is no UTF-8
   EXPECT_EQ(Utf8ToCp437("\xC3"), "");
 }
 

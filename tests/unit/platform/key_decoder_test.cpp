@@ -22,20 +22,24 @@ std::vector<uint16_t> Decode(const std::string& bytes, bool utf8 = true) {
 }  // namespace
 
 TEST(KeyDecoder, SequencesOfTheUsualTerminalsBecomeBiosWords) {
-  struct Case { const char* bytes; uint16_t key; } cases[] = {
-      {"\x1b[A", kKeyUp}, {"\x1bOB", kKeyDown}, {"\x1b[C", kKeyRight}, {"\x1b[D", kKeyLeft},
-      {"\x1b[H", kKeyHome}, {"\x1b[F", kKeyEnd}, {"\x1b[1~", kKeyHome}, {"\x1b[4~", kKeyEnd},
-      {"\x1b[7~", kKeyHome}, {"\x1b[8~", kKeyEnd}, {"\x1bOH", kKeyHome},
-      {"\x1b[2~", kKeyIns}, {"\x1b[3~", kKeyDel}, {"\x1b[5~", kKeyPgUp}, {"\x1b[6~", kKeyPgDn},
-      {"\x1b[1;5H", kKeyCtrlHome}, {"\x1b[1;5F", kKeyCtrlEnd}, {"\x1b[5;5~", kKeyCtrlPgUp},
+  struct Case {
+    const char* bytes;
+    uint16_t key;
+  } cases[] = {
+      {"\x1b[A", kKeyUp},          {"\x1bOB", kKeyDown},        {"\x1b[C", kKeyRight},
+      {"\x1b[D", kKeyLeft},        {"\x1b[H", kKeyHome},        {"\x1b[F", kKeyEnd},
+      {"\x1b[1~", kKeyHome},       {"\x1b[4~", kKeyEnd},        {"\x1b[7~", kKeyHome},
+      {"\x1b[8~", kKeyEnd},        {"\x1bOH", kKeyHome},        {"\x1b[2~", kKeyIns},
+      {"\x1b[3~", kKeyDel},        {"\x1b[5~", kKeyPgUp},       {"\x1b[6~", kKeyPgDn},
+      {"\x1b[1;5H", kKeyCtrlHome}, {"\x1b[1;5F", kKeyCtrlEnd},  {"\x1b[5;5~", kKeyCtrlPgUp},
       {"\x1b[6;5~", kKeyCtrlPgDn}, {"\x1b[1;5D", kKeyCtrlLeft}, {"\x1b[1;5C", kKeyCtrlRight},
-      {"\x1b[1;5A", kKeyCtrlUp}, {"\x1b[1;5B", kKeyCtrlDown}, {"\x1b[3;5~", kKeyCtrlDel},
-      {"\x1bOd", kKeyCtrlLeft}, {"\x1b[5^", kKeyCtrlPgUp}, {"\x1b[8^", kKeyCtrlEnd},
-      {"\x1b[1;3D", 0x9B00}, {"\x1b\x1b[D", 0x9B00},
-      {"\x1bOP", 0x3B00}, {"\x1bOS", 0x3E00}, {"\x1b[11~", 0x3B00}, {"\x1b[15~", 0x3F00},
-      {"\x1b[17~", 0x4000}, {"\x1b[21~", 0x4400}, {"\x1b[23~", 0x8500}, {"\x1b[24~", 0x8600},
-      {"\x1b[[A", 0x3B00}, {"\x1b[[E", 0x3F00}, {"\x1b[1;2P", 0x5400}, {"\x1b[15;5~", 0x6200},
-      {"\x1b[Z", kKeyShiftTab},
+      {"\x1b[1;5A", kKeyCtrlUp},   {"\x1b[1;5B", kKeyCtrlDown}, {"\x1b[3;5~", kKeyCtrlDel},
+      {"\x1bOd", kKeyCtrlLeft},    {"\x1b[5^", kKeyCtrlPgUp},   {"\x1b[8^", kKeyCtrlEnd},
+      {"\x1b[1;3D", 0x9B00},       {"\x1b\x1b[D", 0x9B00},      {"\x1bOP", 0x3B00},
+      {"\x1bOS", 0x3E00},          {"\x1b[11~", 0x3B00},        {"\x1b[15~", 0x3F00},
+      {"\x1b[17~", 0x4000},        {"\x1b[21~", 0x4400},        {"\x1b[23~", 0x8500},
+      {"\x1b[24~", 0x8600},        {"\x1b[[A", 0x3B00},         {"\x1b[[E", 0x3F00},
+      {"\x1b[1;2P", 0x5400},       {"\x1b[15;5~", 0x6200},      {"\x1b[Z", kKeyShiftTab},
   };
   for (auto& c : cases) {
     auto keys = Decode(c.bytes);
@@ -45,18 +49,25 @@ TEST(KeyDecoder, SequencesOfTheUsualTerminalsBecomeBiosWords) {
 }
 
 TEST(KeyDecoder, EscPrefixAndMetaBitGiveAlt) {
-  struct Case { std::string bytes; bool utf8; std::vector<uint16_t> keys; } cases[] = {
+  struct Case {
+    std::string bytes;
+    bool utf8;
+    std::vector<uint16_t> keys;
+  } cases[] = {
       {"\x1bx", true, {kKeyAltX}},
       {"\x1bX", true, {kKeyAltX}},
       {"\x1bz", true, {kKeyAltZ}},
       {"\x1bq", true, {kKeyAltQ}},
       {"\x1bO", true, {AltLetterKey('O')}},  // ALT-O is not the start of SS3 when nothing follows
       {"\x1b[", true, {0x1A00}},
-      {"\x1b" "1", true, {0x7800}},
+      {"\x1b"
+       "1",
+       true,
+       {0x7800}},
       {"\x1b\r", true, {0x1C00}},
-      {"\x1b", true, {kKeyEsc}},           // a lone ESC is ESC
+      {"\x1b", true, {kKeyEsc}},  // a lone ESC is ESC
       {"\x1b\x1b", true, {kKeyEsc, kKeyEsc}},
-      {"\xf8", false, {kKeyAltX}},         // meta bit: 'x' | 80h
+      {"\xf8", false, {kKeyAltX}},           // meta bit: 'x' | 80h
       {"\xe8", false, {AltLetterKey('H')}},  // 'h' | 80h
   };
   for (auto& c : cases) EXPECT_EQ(Decode(c.bytes, c.utf8), c.keys) << c.bytes;

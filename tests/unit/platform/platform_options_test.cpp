@@ -7,16 +7,17 @@
 namespace {
 void Reset() {
   platformOptions = PlatformOptions{};
-  for (const char* v : {"ZANTO_COM1", "ZANTO_COM2", "ZANTO_COM3", "ZANTO_COM4", "ZANTO_LPT1", "ZANTO_DISPLAY"})
+  for (const char* v :
+       {"ZANTO_COM1", "ZANTO_COM2", "ZANTO_COM3", "ZANTO_COM4", "ZANTO_LPT1", "ZANTO_DISPLAY"})
     unsetenv(v);
 }
 }  // namespace
 
 TEST(PlatformWords, TakenOutBeforeTheOptionStrings) {
   Reset();
-  std::vector<std::string> args = {"b/9600", "--com2=exec:cat", "--lpt1=|lpr", "t2/S.DAT",
-                                   "--drive=d:/tmp", "--drive=D:/var", "--drive=E:/srv",
-                                   "--display=tty", "--help", "--version"};
+  std::vector<std::string> args = {
+      "b/9600",         "--com2=exec:cat", "--lpt1=|lpr",   "t2/S.DAT", "--drive=d:/tmp",
+      "--drive=D:/var", "--drive=E:/srv",  "--display=tty", "--help",   "--version"};
   PlatformWords words;
   std::string message;
   ASSERT_TRUE(TakePlatformWords(args, words, message)) << message;
@@ -25,7 +26,8 @@ TEST(PlatformWords, TakenOutBeforeTheOptionStrings) {
   EXPECT_EQ(platformOptions.lpt1, "|lpr");
   EXPECT_EQ(platformOptions.display, "tty");
   ASSERT_EQ(platformOptions.drives.size(), 2u);
-  EXPECT_EQ(platformOptions.drives[0], (std::pair<char, std::string>{'D', "/var"}));  // the last one wins
+  EXPECT_EQ(platformOptions.drives[0],
+            (std::pair<char, std::string>{'D', "/var"}));  // the last one wins
   EXPECT_EQ(platformOptions.drives[1], (std::pair<char, std::string>{'E', "/srv"}));
   EXPECT_TRUE(words.help);
   EXPECT_TRUE(words.version);
@@ -45,8 +47,8 @@ TEST(PlatformWords, EnvironmentFirstThenTheWords) {
 }
 
 TEST(PlatformWords, UnknownWordsAndBadValuesAreRefusedWithOneLine) {
-  for (const char* word : {"--frobnicate", "--", "--com5=x", "--com1=", "--display=vga", "--drive=9",
-                           "--drive=D:", "--drive=DD/tmp", "--lpt2=x"}) {
+  for (const char* word : {"--frobnicate", "--", "--com5=x", "--com1=", "--display=vga",
+                           "--drive=9", "--drive=D:", "--drive=DD/tmp", "--lpt2=x"}) {
     Reset();
     std::vector<std::string> args = {word};
     PlatformWords words;

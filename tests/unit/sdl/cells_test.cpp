@@ -54,10 +54,14 @@ TEST(LineGlyphs, EveryBoxCharacterMeetsItsNeighboursWithTheRightLines) {
     for (int ch = 0xB3; ch <= 0xDA; ++ch) {
       ASSERT_TRUE(DrawLineGlyph(uint8_t(ch), w, h, scale, ink.data()));
       const EdgeArms& a = arms[ch - 0xB3];
-      EXPECT_EQ(EdgeWeight(ink, w, h, true, false, scale), a.up) << std::hex << ch << " scale " << scale;
-      EXPECT_EQ(EdgeWeight(ink, w, h, true, true, scale), a.down) << std::hex << ch << " scale " << scale;
-      EXPECT_EQ(EdgeWeight(ink, w, h, false, false, scale), a.left) << std::hex << ch << " scale " << scale;
-      EXPECT_EQ(EdgeWeight(ink, w, h, false, true, scale), a.right) << std::hex << ch << " scale " << scale;
+      EXPECT_EQ(EdgeWeight(ink, w, h, true, false, scale), a.up)
+          << std::hex << ch << " scale " << scale;
+      EXPECT_EQ(EdgeWeight(ink, w, h, true, true, scale), a.down)
+          << std::hex << ch << " scale " << scale;
+      EXPECT_EQ(EdgeWeight(ink, w, h, false, false, scale), a.left)
+          << std::hex << ch << " scale " << scale;
+      EXPECT_EQ(EdgeWeight(ink, w, h, false, true, scale), a.right)
+          << std::hex << ch << " scale " << scale;
     }
   }
 }
@@ -71,7 +75,7 @@ TEST(LineGlyphs, DoubleCornersJoinAndSingleLinesCrossOnlyWhereTheyShould) {
   EXPECT_TRUE(at(cx - 1, cy - 1));
   EXPECT_TRUE(at(cx + 1, cy + 1));
   EXPECT_FALSE(at(cx, cy));
-  EXPECT_FALSE(at(cx - 1, cy - 2));  // nothing above the corner
+  EXPECT_FALSE(at(cx - 1, cy - 2));          // nothing above the corner
   DrawLineGlyph(0xB6, w, h, t, ink.data());  // ╢: the single line stops at the near rail
   EXPECT_TRUE(at(cx - 1, cy));
   EXPECT_FALSE(at(cx, cy));
@@ -159,7 +163,7 @@ TEST(PaintCell, ColoursBlinkInverseAndCursor) {
   EXPECT_EQ(p[2], kPcColours[1]);
   EXPECT_NE(p[1], kPcColours[14]);
   EXPECT_NE(p[1], kPcColours[1]);  // anti-aliased between them
-  p = paint(0xCE00 | 'X', {});  // bit 7 blinks: the background stays blue (4), not bright
+  p = paint(0xCE00 | 'X', {});     // bit 7 blinks: the background stays blue (4), not bright
   EXPECT_EQ(p[2], kPcColours[4]);
   CellLook hidden;
   hidden.blinkHidden = true;
@@ -191,7 +195,8 @@ TEST(PaintCell, ColoursBlinkInverseAndCursor) {
 TEST(Selection, CopiesTheScreensTextRowByRow) {
   std::vector<uint16_t> cells(kScreenCells, 0x0720);
   auto put = [&](int x, int y, const std::string& s) {
-    for (size_t i = 0; i < s.size(); ++i) cells[(y - 1) * kScreenCols + x - 1 + i] = uint16_t(0x0700 | uint8_t(s[i]));
+    for (size_t i = 0; i < s.size(); ++i)
+      cells[(y - 1) * kScreenCols + x - 1 + i] = uint16_t(0x0700 | uint8_t(s[i]));
   };
   put(1, 1, "Valitse:");
   put(5, 2, "1 = P\x84\x84teohjelma");
@@ -200,9 +205,11 @@ TEST(Selection, CopiesTheScreensTextRowByRow) {
   // Trailing blanks go, rows are joined by newlines, the order of the ends does not matter.
   EXPECT_EQ(SelectionText(cells.data(), 2 * kScreenCols + 4, 0),
             "Valitse:\n    1 = P\u00e4\u00e4teohjelma\n\u2554\u2550\u2557 \u263a");
-  EXPECT_EQ(SelectionText(cells.data(), 2 * kScreenCols, 2 * kScreenCols + 79), "\u2554\u2550\u2557 \u263a");
+  EXPECT_EQ(SelectionText(cells.data(), 2 * kScreenCols, 2 * kScreenCols + 79),
+            "\u2554\u2550\u2557 \u263a");
   EXPECT_EQ(SelectionText(cells.data(), 10 * kScreenCols, 11 * kScreenCols + 79), "\n");
-  EXPECT_EQ(SelectionText(cells.data(), -5, 99999).size(), SelectionText(cells.data(), 0, kScreenCells - 1).size());
+  EXPECT_EQ(SelectionText(cells.data(), -5, 99999).size(),
+            SelectionText(cells.data(), 0, kScreenCells - 1).size());
 }
 
 TEST(Selection, ADragShowsItsCellsAndIsCopiedAClickIsNot) {

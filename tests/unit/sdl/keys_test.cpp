@@ -25,22 +25,32 @@ KeyModifiers Mods(bool shift, bool ctrl, bool alt, bool numLock = false) {
 
 TEST(SdlKeys, CursorEditingAndFunctionKeysAsInTheTtyFrontend) {
   // xterm's sequences with its modifier parameter: 2 shift, 3 alt, 5 ctrl.
-  struct Case { SDL_Keycode sym; const char* xterm; } cases[] = {
-      {SDLK_UP, "A"}, {SDLK_DOWN, "B"}, {SDLK_RIGHT, "C"}, {SDLK_LEFT, "D"},
-      {SDLK_HOME, "H"}, {SDLK_END, "F"},
+  struct Case {
+    SDL_Keycode sym;
+    const char* xterm;
+  } cases[] = {
+      {SDLK_UP, "A"},   {SDLK_DOWN, "B"}, {SDLK_RIGHT, "C"},
+      {SDLK_LEFT, "D"}, {SDLK_HOME, "H"}, {SDLK_END, "F"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(BiosKeyOf(c.sym, Mods(false, false, false)), TtyKey(std::string("\x1b[") + c.xterm)) << c.xterm;
-    EXPECT_EQ(BiosKeyOf(c.sym, Mods(false, true, false)), TtyKey(std::string("\x1b[1;5") + c.xterm)) << c.xterm;
-    EXPECT_EQ(BiosKeyOf(c.sym, Mods(false, false, true)), TtyKey(std::string("\x1b[1;3") + c.xterm)) << c.xterm;
+    EXPECT_EQ(BiosKeyOf(c.sym, Mods(false, false, false)), TtyKey(std::string("\x1b[") + c.xterm))
+        << c.xterm;
+    EXPECT_EQ(BiosKeyOf(c.sym, Mods(false, true, false)), TtyKey(std::string("\x1b[1;5") + c.xterm))
+        << c.xterm;
+    EXPECT_EQ(BiosKeyOf(c.sym, Mods(false, false, true)), TtyKey(std::string("\x1b[1;3") + c.xterm))
+        << c.xterm;
   }
-  struct Tilde { SDL_Keycode sym; int code; } tildes[] = {
-      {SDLK_INSERT, 2}, {SDLK_DELETE, 3}, {SDLK_PAGEUP, 5}, {SDLK_PAGEDOWN, 6},
-      {SDLK_F1, 11}, {SDLK_F5, 15}, {SDLK_F6, 17}, {SDLK_F10, 21}, {SDLK_F11, 23}, {SDLK_F12, 24},
+  struct Tilde {
+    SDL_Keycode sym;
+    int code;
+  } tildes[] = {
+      {SDLK_INSERT, 2}, {SDLK_DELETE, 3}, {SDLK_PAGEUP, 5}, {SDLK_PAGEDOWN, 6}, {SDLK_F1, 11},
+      {SDLK_F5, 15},    {SDLK_F6, 17},    {SDLK_F10, 21},   {SDLK_F11, 23},     {SDLK_F12, 24},
   };
   for (const Tilde& t : tildes)
     for (int mod : {1, 2, 3, 5}) {
-      std::string seq = "\x1b[" + std::to_string(t.code) + (mod > 1 ? ";" + std::to_string(mod) : "") + "~";
+      std::string seq =
+          "\x1b[" + std::to_string(t.code) + (mod > 1 ? ";" + std::to_string(mod) : "") + "~";
       EXPECT_EQ(BiosKeyOf(t.sym, Mods(mod == 2, mod == 5, mod == 3)), TtyKey(seq)) << seq;
     }
 }
@@ -65,15 +75,18 @@ TEST(SdlKeys, AltAndCtrlCombinationsOfThePrintableKeys) {
   // clang-format on
   for (const Case& c : cases) EXPECT_EQ(BiosKeyOf(c.sym, c.mod), c.word) << std::hex << c.sym;
   for (uint8_t ch = 1; ch <= 26; ++ch)  // Ctrl-letters as the tty gives the control bytes
-    EXPECT_EQ(BiosKeyOf(SDL_Keycode('a' + ch - 1), Mods(false, true, false)), TtyKey(std::string(1, char(ch))));
+    EXPECT_EQ(BiosKeyOf(SDL_Keycode('a' + ch - 1), Mods(false, true, false)),
+              TtyKey(std::string(1, char(ch))));
   for (char c = 'a'; c <= 'z'; ++c)  // ALT-letters as the tty gives ESC-prefixed letters
-    EXPECT_EQ(BiosKeyOf(SDL_Keycode(c), Mods(false, false, true)), TtyKey(std::string("\x1b") + c)) << c;
+    EXPECT_EQ(BiosKeyOf(SDL_Keycode(c), Mods(false, false, true)), TtyKey(std::string("\x1b") + c))
+        << c;
 }
 
 TEST(SdlKeys, KeypadFollowsNumLockAndShift) {
   EXPECT_EQ(BiosKeyOf(SDLK_KP_7, Mods(false, false, false, true)), 0x4737);
   EXPECT_EQ(BiosKeyOf(SDLK_KP_7, Mods(false, false, false, false)), kKeyHome);
-  EXPECT_EQ(BiosKeyOf(SDLK_KP_7, Mods(true, false, false, true)), kKeyHome);  // shift undoes NumLock
+  EXPECT_EQ(BiosKeyOf(SDLK_KP_7, Mods(true, false, false, true)),
+            kKeyHome);  // shift undoes NumLock
   EXPECT_EQ(BiosKeyOf(SDLK_KP_4, Mods(false, true, false, false)), kKeyCtrlLeft);
   EXPECT_EQ(BiosKeyOf(SDLK_KP_5, Mods(false, false, false, false)), 0x4C00);
   EXPECT_EQ(BiosKeyOf(SDLK_KP_0, Mods(false, false, false, true)), 0x5230);

@@ -32,8 +32,9 @@ class PasteTest : public testing::Test {
 
 TEST_F(PasteTest, TextBecomesTypedKeysWithOneEnterPerLineEnd) {
   PasteText("ab\r\nc\nd\re\tf\x1b[1m\x7f\u00e4\u20ac\u2554");
-  std::vector<uint16_t> expected = {0x1E61, 0x3062, kKeyEnter, 0x2E63, kKeyEnter, 0x2064, kKeyEnter,
-                                    0x1265, kKeyTab, 0x2166, 0x1A5B, 0x0231, 0x326D, 0x0084, 0x00C9};
+  std::vector<uint16_t> expected = {0x1E61, 0x3062,    kKeyEnter, 0x2E63,  kKeyEnter,
+                                    0x2064, kKeyEnter, 0x1265,    kKeyTab, 0x2166,
+                                    0x1A5B, 0x0231,    0x326D,    0x0084,  0x00C9};
   EXPECT_EQ(Keys(), expected);  // ESC and DEL dropped, the euro sign too (no CP437 form)
   EXPECT_FALSE(PastePending());
 }

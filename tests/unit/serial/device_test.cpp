@@ -74,7 +74,9 @@ struct SocatPair {
     CloseHost();
     Stop(pid);
   }
-  void HostWrite(const std::string& s) { ASSERT_EQ(write(hostFd, s.data(), s.size()), ssize_t(s.size())); }
+  void HostWrite(const std::string& s) {
+    ASSERT_EQ(write(hostFd, s.data(), s.size()), ssize_t(s.size()));
+  }
   std::string HostRead(size_t count) {
     std::string got;
     WaitUntil([&] {
@@ -107,11 +109,13 @@ void ExpectBothWays(SocatPair& pair, const std::string& fromHost, char toHost) {
 bool NewsWith(const std::string& what, int ms = 5000) {
   ShortStr news;
   std::string seen;
-  bool found = WaitUntil([&] {
-    if (!SerialLineNews(news)) return false;
-    seen += news.str() + "|";
-    return news.str().find(what) != std::string::npos;
-  }, ms);
+  bool found = WaitUntil(
+      [&] {
+        if (!SerialLineNews(news)) return false;
+        seen += news.str() + "|";
+        return news.str().find(what) != std::string::npos;
+      },
+      ms);
   if (!found) ADD_FAILURE() << "notices seen: " << seen;
   return found;
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <random>
 
+#include "pty_host.h"
 #include "serial/driver.h"
 #include "serial/line_control.h"
-#include "pty_host.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST_F(DriverTest, XoffAtThe1980thByteAndXonAtTheTickAfterDraining) {
   EXPECT_EQ(Count(host.Read(200), '\x11'), 0u);
   std::string rest;
   while (SerialTakeByte(b) || RingUsed()) rest.push_back(char(b));
-  std::string after = host.Read(3000, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
+  std::string after =
+      host.Read(3000, [](const std::string& s) { return s.find('\x11') != std::string::npos; });
   EXPECT_EQ(after, "\x11");
   EXPECT_FALSE(xonPending);
 }
@@ -139,8 +140,7 @@ TEST_F(DriverTest, TheXoffReminderComesAtMostOnceATick) {
   EXPECT_GE(Count(line, '\x13'), 2u);
   EXPECT_LE(double(Count(line, '\x13')), ticks + 2) << got.size() << " bytes taken";
   stop = true;
-  while (!TakeAll(1 << 20, 300).empty()) {
-  }
+  while (!TakeAll(1 << 20, 300).empty()) {}
   writer.join();
 }
 
@@ -191,8 +191,8 @@ TEST_F(DriverTest, SpeedAndStopBitsReadBackFromTheDevice) {
     uint16_t stopBits;
     uint32_t gotSpeed;
     uint16_t gotStop;
-  } cases[] = {{9600, 1, 9600, 1},     {38400, 2, 38400, 2},   {115200, 1, 115200, 1},
-               {230400, 1, 230400, 1}, {20, 0, 50, 1},         {110, 3, 110, 2}};
+  } cases[] = {{9600, 1, 9600, 1},     {38400, 2, 38400, 2}, {115200, 1, 115200, 1},
+               {230400, 1, 230400, 1}, {20, 0, 50, 1},       {110, 3, 110, 2}};
   for (const Case& c : cases) {
     SerialSetLine(c.speed, 8, c.stopBits, 'N');
     uint32_t speed;
@@ -222,11 +222,11 @@ TEST(ExecLine, SettingsReadBackAsSet) {
     uint16_t gotData, gotStop;
     char gotParity;
   } cases[] = {
-      {9600, 8, 1, 'N', 9600, 8, 1, 'N'},   {38400, 8, 1, 'N', 38400, 8, 1, 'N'},
+      {9600, 8, 1, 'N', 9600, 8, 1, 'N'},     {38400, 8, 1, 'N', 38400, 8, 1, 'N'},
       {115200, 8, 1, 'N', 115200, 8, 1, 'N'}, {230400, 7, 1, 'E', 230400, 7, 1, 'E'},
-      {20, 8, 1, 'N', 50, 8, 1, 'N'},       {2400, 9, 0, 'e', 2400, 8, 1, 'E'},
-      {1200, 4, 3, 'O', 1200, 5, 2, 'O'},   {300, 7, 1, 'X', 300, 7, 1, 'E'},
-      {19200, 7, 1, 'M', 19200, 7, 1, 'M'}, {110, 7, 2, 's', 110, 7, 2, 'S'},
+      {20, 8, 1, 'N', 50, 8, 1, 'N'},         {2400, 9, 0, 'e', 2400, 8, 1, 'E'},
+      {1200, 4, 3, 'O', 1200, 5, 2, 'O'},     {300, 7, 1, 'X', 300, 7, 1, 'E'},
+      {19200, 7, 1, 'M', 19200, 7, 1, 'M'},   {110, 7, 2, 's', 110, 7, 2, 'S'},
   };
   for (const Case& c : cases) {
     SerialSetLine(c.speed, c.dataBits, c.stopBits, c.parity);
@@ -281,11 +281,12 @@ TEST(LineControlTest, ClampsToTheSpeedsALineTakes) {
   // 38400, 57600, 115200 and 230400 not above the speed asked for.
   struct Case {
     uint32_t speed, baud;
-  } cases[] = {{19200, 19200}, {9600, 9600}, {2400, 2400}, {110, 110},     {1000, 1001},
-               {50, 50},       {20, 50},     {0, 50},      {38400, 38400}, {57600, 57600},
-               {65535, 57600}, {30000, 19200}, {115200, 115200}, {230400, 230400},
-               {921600, 230400}};
-  for (const Case& c : cases) EXPECT_EQ(MakeLineControl(c.speed, 8, 1, 'N').baud, c.baud) << c.speed;
+  } cases[] = {{19200, 19200},   {9600, 9600},     {2400, 2400},    {110, 110},
+               {1000, 1001},     {50, 50},         {20, 50},        {0, 50},
+               {38400, 38400},   {57600, 57600},   {65535, 57600},  {30000, 19200},
+               {115200, 115200}, {230400, 230400}, {921600, 230400}};
+  for (const Case& c : cases)
+    EXPECT_EQ(MakeLineControl(c.speed, 8, 1, 'N').baud, c.baud) << c.speed;
   LineControl found;
   found.baud = 0;  // a device found at a speed the program cannot name
   uint32_t speed;
@@ -345,8 +346,7 @@ TEST_F(DriverTest, AnXonComingRightAfterAFlushStillCounts) {
     host.Write("\x11");
     ASSERT_TRUE(WaitUntil([] { return hostXoff == 0; }, 1000)) << "round " << round;
     uint8_t b;
-    while (SerialTakeByte(b)) {
-    }
+    while (SerialTakeByte(b)) {}
   }
 }
 
@@ -362,7 +362,8 @@ TEST_F(DriverTest, ABlockFarBeyondTheQueueArrivesWholeAndInOrder) {
   host_reads.join();
   EXPECT_EQ(got.size(), block.size());
   EXPECT_TRUE(got == block) << "first difference at "
-                            << std::mismatch(got.begin(), got.end(), block.begin()).first - got.begin();
+                            << std::mismatch(got.begin(), got.end(), block.begin()).first -
+                                   got.begin();
 }
 
 TEST_F(DriverTest, TheDriversXoffGoesInAmongTheBytesOfABlock) {
@@ -371,7 +372,8 @@ TEST_F(DriverTest, TheDriversXoffGoesInAmongTheBytesOfABlock) {
   std::thread host_side([&] {
     got = host.ReadBytes(1000, 10000);
     host.Write(std::string(1990, 'a'));  // the ring fills while the block is on its way
-    got += host.Read(20000, [&](const std::string& s) { return got.size() + s.size() >= block.size() + 1; });
+    got += host.Read(
+        20000, [&](const std::string& s) { return got.size() + s.size() >= block.size() + 1; });
   });
   SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
   host_side.join();

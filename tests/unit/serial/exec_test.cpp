@@ -10,11 +10,13 @@ namespace {
 
 std::string TakeUntil(const std::string& wanted, int ms = 3000) {
   std::string got;
-  WaitUntil([&] {
-    uint8_t b;
-    while (SerialTakeByte(b)) got.push_back(char(b));
-    return got.find(wanted) != std::string::npos;
-  }, ms);
+  WaitUntil(
+      [&] {
+        uint8_t b;
+        while (SerialTakeByte(b)) got.push_back(char(b));
+        return got.find(wanted) != std::string::npos;
+      },
+      ms);
   return got;
 }
 
@@ -96,7 +98,8 @@ TEST(ExecLine, NorCanOneBlockThatItNeverTakes) {
   EXPECT_NE(news.str().find("ei ota vastaan"), std::string::npos) << news.str();
   start = std::chrono::steady_clock::now();
   SerialSendBytes(reinterpret_cast<const uint8_t*>(block.data()), block.size());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));  // stalled: dropped at once
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::seconds(1));  // stalled: dropped at once
   SerialUninstall();
 }
 

@@ -5,12 +5,12 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/host_text.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "pty_host.h"
-#include "core/host_text.h"
-#include "core/ui.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ struct ScriptedHost {
 
 bool SeisShown() {
   std::string row = ScreenRow(25);
-  return row.size() == 78 && row.substr(74) == "SEIS" && ScreenAttr(75, 25) == uiAttributes.attrReverse;
+  return row.size() == 78 && row.substr(74) == "SEIS" &&
+         ScreenAttr(75, 25) == uiAttributes.attrReverse;
 }
 
 struct HostTextTest : ::testing::Test {
@@ -81,14 +82,16 @@ struct HostTextTest : ::testing::Test {
   }
   std::function<bool()> altXWhen;
   void DryCheck() {
-    if ((altXWhen && altXWhen()) || std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
+    if ((altXWhen && altXWhen()) ||
+        std::chrono::steady_clock::now() - start > std::chrono::seconds(5))
       fe.Press(kKeyAltX);
   }
   bool TimedOut() { return std::chrono::steady_clock::now() - start > std::chrono::seconds(5); }
 };
 
 // Answers once when the whole command has come.
-std::function<std::string(const std::string&)> AfterCommand(std::string command, std::string answer) {
+std::function<std::string(const std::string&)> AfterCommand(std::string command,
+                                                            std::string answer) {
   auto sent = std::make_shared<bool>(false);
   return [=](const std::string& got) {
     if (*sent || got.size() < command.size()) return std::string();
@@ -153,7 +156,10 @@ TEST_F(HostTextTest, EchoModeWaitsForEachByteAndSeesThePrompt) {
 
 TEST_F(HostTextTest, EchoModeWithAHostThatNeverEchoesWaitsAfterTheFirstByte) {
   host.Run([](const std::string&) { return std::string(); });
-  altXWhen = [&] { return host.Received().size() == 1 && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+  altXWhen = [&] {
+    return host.Received().size() == 1 &&
+           std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+  };
   SendAndWait("DIR\r", "$ ", key, 0xFF, promptSeen, kWaitForEcho);
   EXPECT_EQ(key, kKeyAltX);
   EXPECT_EQ(host.Received(), "D");

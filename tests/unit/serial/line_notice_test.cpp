@@ -1,11 +1,11 @@
 // The notice of a change of the line, on row 25 of the screen.
 #include <gtest/gtest.h>
 
+#include "core/line_notice.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "platform/headless.h"
 #include "pty_host.h"
-#include "core/line_notice.h"
-#include "core/ui.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ TEST(LineNotice, ShownOncePerChangeAcrossTheWholeRow) {
   InstallOn("exec:true");
   ASSERT_TRUE(WaitUntil([] { return !SerialLineUp(); }));
   ASSERT_TRUE(WaitUntil(ShowLineNotice));
-  EXPECT_EQ(ScreenRow(25), " Linja COM1 poikki: exec:true: komento p\x84\x84ttyi, RETURN k\x84ynnist\x84\x84 uudelleen");
+  EXPECT_EQ(
+      ScreenRow(25),
+      " Linja COM1 poikki: exec:true: komento p\x84\x84ttyi, RETURN k\x84ynnist\x84\x84 uudelleen");
   EXPECT_EQ(ScreenAttr(1, 25), uiAttributes.attrReverse);
   EXPECT_EQ(ScreenAttr(80, 25), uiAttributes.attrReverse);
   EXPECT_FALSE(ShowLineNotice());  // nothing new

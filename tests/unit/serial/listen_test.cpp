@@ -43,8 +43,10 @@ TEST_F(ListenTest, PacketsAndAnswersKeepTheirOrderBetweenTheTwoWaysOfSendingAndT
     Send(packet);
     SerialSendByte('>');
     sent += "<" + packet + ">";
-    if (round % 3 == 0) got += TakeAll(sent.size() - got.size());
-    else got += TakeListening(sent.size() - got.size());
+    if (round % 3 == 0)
+      got += TakeAll(sent.size() - got.size());
+    else
+      got += TakeListening(sent.size() - got.size());
     ASSERT_EQ(got, sent) << "round " << round;
   }
 }

@@ -5,13 +5,13 @@
 #include <chrono>
 #include <functional>
 
+#include "core/host_text.h"
+#include "core/ui.h"
 #include "engine/engine.h"
 #include "hostfiles/host_dialogue.h"
 #include "platform/headless.h"
 #include "platform/keys.h"
 #include "pty_host.h"
-#include "core/host_text.h"
-#include "core/ui.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ TEST(LostLine, EveryWaitForTheHostEndsWithTheLinesNotice) {
       {"SendAndWait for the answer", "printf 'no prompt'; sleep 0.3", [] { Awaiting(0); }},
       {"SendAndWait for the echo", "sleep 0.3", [] { Awaiting(kWaitForEcho); }},
       {"SendAndWait held by XOFF", "printf '\\023'; sleep 0.3", [] { Awaiting(0); }},
-      {"WaitHostByte", "sleep 0.3", [] {
+      {"WaitHostByte", "sleep 0.3",
+       [] {
          uint8_t b;
          WaitHostByte(b);
        }},

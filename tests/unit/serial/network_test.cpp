@@ -48,7 +48,9 @@ struct Server {
     conn = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     return conn >= 0;
   }
-  void Send(const std::string& s) { ASSERT_EQ(send(conn, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size())); }
+  void Send(const std::string& s) {
+    ASSERT_EQ(send(conn, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
+  }
   std::string Receive(size_t count, int ms = 3000) {
     std::string got;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -85,7 +87,9 @@ TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {
               Iac(WILL, kSuppressGoAhead) + Iac(WILL, kEcho) + Iac(DO, 24) + Iac(WILL, 31) +
               "\xFF\xFA\x18\x01\xFF\xF0" + "a\xFF\xFF" + "b\r\n");
   EXPECT_EQ(server.Receive(9), Iac(DO, kEcho) + Iac(WONT, 24) + Iac(DONT, 31));
-  EXPECT_EQ(TakeAll(5), "a\xFF" "b\r\n");
+  EXPECT_EQ(TakeAll(5),
+            "a\xFF"
+            "b\r\n");
 
   SerialSetLine(9600, 8, 1, 'N');
   for (uint8_t b : {uint8_t(0xFF), uint8_t('x'), uint8_t('\r')}) SerialSendByte(b);
@@ -94,8 +98,7 @@ TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {
   EXPECT_EQ(server.Receive(2), "\xFF\xF3");
 
   ShortStr news;
-  while (SerialLineNews(news)) {
-  }
+  while (SerialLineNews(news)) {}
   server.Send("\x13");  // the host holds us, then vanishes
   ASSERT_TRUE(WaitUntil([] { return hostXoff == 1; }));
   server.Hangup();
@@ -111,7 +114,9 @@ TEST(TelnetLine, NegotiatesCarriesDataAndBreaksAndComesBack) {
   EXPECT_NE(news.str().find("taas auki"), std::string::npos) << news.str();
   EXPECT_EQ(hostXoff, 0);  // a new connection starts free
   server.Send("back");
-  EXPECT_EQ(TakeAll(5).substr(0, 5), "\x13" "back");  // the old XOFF still in the ring, then news
+  EXPECT_EQ(TakeAll(5).substr(0, 5),
+            "\x13"
+            "back");  // the old XOFF still in the ring, then news
   SerialSendByte('y');
   EXPECT_EQ(server.Receive(1), "y");
   SerialUninstall();
@@ -188,8 +193,7 @@ TEST(TcpLine, AfterTheConnectionCameBackAWaitStillWakesOnItsBytes) {
   ASSERT_TRUE(WaitUntil([&] { return !SerialTakeByte(b) && !SerialLineUp(); }));
   ASSERT_TRUE(server.Accept(5000));
   ASSERT_TRUE(WaitUntil(SerialLineUp));
-  while (SerialLineNews(news)) {
-  }
+  while (SerialLineNews(news)) {}
   SerialListen(true);
   DrainWake();
   server.Send("two");

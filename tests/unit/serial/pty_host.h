@@ -40,7 +40,8 @@ struct PtyHost {
     size_t done = 0;
     while (done < bytes.size() && !(stop && *stop)) {
       ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
-      if (n > 0) done += size_t(n);
+      if (n > 0)
+        done += size_t(n);
       else {
         pollfd p{master, POLLOUT, 0};
         poll(&p, 1, 20);
@@ -64,7 +65,8 @@ struct PtyHost {
     while (std::chrono::steady_clock::now() < end) {
       if (done && done(got)) break;
       int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                         end - std::chrono::steady_clock::now()).count());
+                         end - std::chrono::steady_clock::now())
+                         .count());
       got += ReadSome(left > 0 ? left : 0);
     }
     return got;
@@ -77,11 +79,13 @@ struct PtyHost {
 // What the ring gives until it has given count bytes or ms pass.
 inline std::string TakeAll(size_t count, int ms = 3000) {
   std::string got;
-  WaitUntil([&] {
-    uint8_t b;
-    while (SerialTakeByte(b)) got.push_back(char(b));
-    return got.size() >= count;
-  }, ms);
+  WaitUntil(
+      [&] {
+        uint8_t b;
+        while (SerialTakeByte(b)) got.push_back(char(b));
+        return got.size() >= count;
+      },
+      ms);
   return got;
 }
 

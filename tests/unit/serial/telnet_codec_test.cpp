@@ -17,18 +17,23 @@ std::string DecodeAll(TelnetCodec& codec, std::string raw, std::string& replies)
 TEST(TelnetCodec, RepeatedRequestsAreNotAnsweredAgain) {
   TelnetCodec codec;
   std::string replies;
-  DecodeAll(codec, Iac(WILL, kEcho) + Iac(WILL, kEcho) + Iac(WONT, kEcho) + Iac(WONT, kEcho), replies);
+  DecodeAll(codec, Iac(WILL, kEcho) + Iac(WILL, kEcho) + Iac(WONT, kEcho) + Iac(WONT, kEcho),
+            replies);
   EXPECT_EQ(replies, Iac(DO, kEcho) + Iac(DONT, kEcho));
 }
 
 TEST(TelnetCodec, SequencesSplitAcrossReadsDecodeTheSame) {
-  std::string raw = "ab" + Iac(DO, 24) + "\xFF\xFF" + "\xFF\xFA\x18\x01\xFF\xFF\xFF\xF0" + "c\xFF\xF1" + "d";
+  std::string raw =
+      "ab" + Iac(DO, 24) + "\xFF\xFF" + "\xFF\xFA\x18\x01\xFF\xFF\xFF\xF0" + "c\xFF\xF1" + "d";
   for (size_t cut = 0; cut <= raw.size(); ++cut) {
     TelnetCodec codec;
     std::string replies;
     std::string data = DecodeAll(codec, raw.substr(0, cut), replies);
     data += DecodeAll(codec, raw.substr(cut), replies);
-    EXPECT_EQ(data, "ab\xFF" "cd") << cut;
+    EXPECT_EQ(data,
+              "ab\xFF"
+              "cd")
+        << cut;
     EXPECT_EQ(replies, Iac(WONT, 24)) << cut;
   }
 }

@@ -36,9 +36,12 @@ std::string StdoutOf(const std::string& file) {
 class ConfigFilesTest : public ShellTest {};
 
 TEST_F(ConfigFilesTest, AllocAlignedSizes) {
-  struct Case { uint32_t size; bool fails; } cases[] = {
-      {0, false}, {1, false}, {17, false}, {65519, false}, {65520, false}, {65535, false},
-      {65536, true}, {100000, true},
+  struct Case {
+    uint32_t size;
+    bool fails;
+  } cases[] = {
+      {0, false},     {1, false},     {17, false},   {65519, false},
+      {65520, false}, {65535, false}, {65536, true}, {100000, true},
   };
   for (auto c : cases) {
     MemoryBlock b;
@@ -88,13 +91,17 @@ TEST_F(ConfigFilesTest, TheDefaultKeyboardIsValidAndTranslatesAsADecTerminal) {
   LoadKeyboardFile();
   ASSERT_EQ(keyboardImage.size, image.size());
 
-  struct Case { uint16_t key; bool cursorKeys; const char* sent; } cases[] = {
-      {kKeyUp, false, "\x1b[A"},   {kKeyUp, true, "\x1bOA"},   {kKeyLeft, false, "\x1b[D"},
-      {kKeyDown, true, "\x1bOB"},  {KeyF(1), false, "\x1bOP"}, {KeyF(4), false, "\x1bOS"},
-      {kKeyIns, false, "\x1b[2~"}, {kKeyDel, false, "\x1b[3~"}, {kKeyHome, false, "\x1b[1~"},
-      {kKeyEnd, false, "\x1b[4~"}, {kKeyPgUp, false, "\x1b[5~"}, {kKeyPgDn, false, "\x1b[6~"},
-      {KeyF(5), false, "\x1b[17~"}, {KeyF(9), false, "\x1b[21~"}, {KeyF(10), false, "\x1b[23~"},
-      {kKeyBackspace, false, "\x7f"}, {0x1E61, false, "a"}, {kKeyEnter, false, "\r"},
+  struct Case {
+    uint16_t key;
+    bool cursorKeys;
+    const char* sent;
+  } cases[] = {
+      {kKeyUp, false, "\x1b[A"},      {kKeyUp, true, "\x1bOA"},     {kKeyLeft, false, "\x1b[D"},
+      {kKeyDown, true, "\x1bOB"},     {KeyF(1), false, "\x1bOP"},   {KeyF(4), false, "\x1bOS"},
+      {kKeyIns, false, "\x1b[2~"},    {kKeyDel, false, "\x1b[3~"},  {kKeyHome, false, "\x1b[1~"},
+      {kKeyEnd, false, "\x1b[4~"},    {kKeyPgUp, false, "\x1b[5~"}, {kKeyPgDn, false, "\x1b[6~"},
+      {KeyF(5), false, "\x1b[17~"},   {KeyF(9), false, "\x1b[21~"}, {KeyF(10), false, "\x1b[23~"},
+      {kKeyBackspace, false, "\x7f"}, {0x1E61, false, "a"},         {kKeyEnter, false, "\r"},
   };
   for (auto& c : cases) {
     FeedString(c.cursorKeys ? "\x1b[?1h" : "\x1b[?1l");
@@ -119,12 +126,21 @@ TEST_F(ConfigFilesTest, DamagedKeyboardImagesAreRefused) {
       {"offsets running out", [&](auto& v) { v.resize(offsets + 4); }},
       {"sequences outside", [](auto& v) { SetWord(v, 6, 0x7000); }},
       {"a sequence offset outside", [&](auto& v) { SetWord(v, offsets, 0xFFF0); }},
-      {"a sequence never ended", [&](auto& v) {
+      {"a sequence never ended",
+       [&](auto& v) {
          v.resize(seqs + Word(v, offsets) + 2);  // the first sequence's first word, no zero
        }},
       {"the key words not ended by zero", [&](auto& v) { SetWord(v, offsets - 2, 0x1234); }},
-      {"a help text running out", [&](auto& v) { v[16 + 8] = 0xFF; v.resize(16 + 9 + 100); }},
-      {"no end record on the help page", [&](auto& v) { v.resize(16 + 20); SetWord(v, 2, 0); }},
+      {"a help text running out",
+       [&](auto& v) {
+         v[16 + 8] = 0xFF;
+         v.resize(16 + 9 + 100);
+       }},
+      {"no end record on the help page",
+       [&](auto& v) {
+         v.resize(16 + 20);
+         SetWord(v, 2, 0);
+       }},
   };
   for (auto& c : cases) {
     std::vector<uint8_t> v = good;
@@ -171,7 +187,10 @@ TEST_F(ConfigFilesTest, TheHelpPageIsDrawnWithTheSavedAttributes) {
 }
 
 TEST(KeyboardSource, ErrorsNameTheLine) {
-  struct Case { const char* source; const char* error; } cases[] = {
+  struct Case {
+    const char* source;
+    const char* error;
+  } cases[] = {
       {"[keys]\nUp ESC\nNope ESC\n", "line 3: \"Nope\" is no key"},
       {"[help]\n1 2 3 \"x\"\n", "line 2: expected COLUMN ROW RENDITION LEAVE \"TEXT\""},
       {"[help]\n1 99 0 0 \"x\"\n", "line 2: a value out of range"},
@@ -188,6 +207,7 @@ TEST(KeyboardSource, ErrorsNameTheLine) {
   }
   std::vector<uint8_t> image;
   std::string error;
-  ASSERT_TRUE(BuildKeyboardImage("[keys]\nchar:a \"b\"\n0x3B00 key:2D00\nF2 -\n", image, error)) << error;
+  ASSERT_TRUE(BuildKeyboardImage("[keys]\nchar:a \"b\"\n0x3B00 key:2D00\nF2 -\n", image, error))
+      << error;
   EXPECT_TRUE(KeyboardImageValid(image.data(), image.size()));
 }

@@ -52,7 +52,8 @@ TEST_F(MainMenuTest, RowsTextsAndAttributes) {
       {22, "    V = P\x84\x84koneen tiedostojen k\x84sittely"},
   };
   for (auto& [row, text] : expected) EXPECT_EQ(rows[size_t(row - 1)], text) << row;
-  for (int row : {2, 4, 6, 8, 10, 13, 16, 18, 20, 23, 24}) EXPECT_EQ(rows[size_t(row - 1)], "") << row;
+  for (int row : {2, 4, 6, 8, 10, 13, 16, 18, 20, 23, 24})
+    EXPECT_EQ(rows[size_t(row - 1)], "") << row;
   EXPECT_FALSE(rows[24].empty());
   EXPECT_EQ(ScreenAttr(1, 3), uiAttributes.attrBright);
   EXPECT_EQ(ScreenAttr(5, 5), uiAttributes.attrNormal);
@@ -69,7 +70,8 @@ TEST_F(MainMenuTest, StatusLineTexts) {
     const char* alphabet;
     const char* line;
   } cases[] = {
-      {0, 1, "USA-ASCII", "COM1 Linja: 19200 8 1 N paikalliskaiku USA-ASCII   1: \x8E <--> [   muut"},
+      {0, 1, "USA-ASCII",
+       "COM1 Linja: 19200 8 1 N paikalliskaiku USA-ASCII   1: \x8E <--> [   muut"},
       {1, 0, "SUOMI-ASCII", "COM1 Linja: 19200 8 1 N ei kaikua SUOMI-ASCII   1: \x8E <--> [   VAX"},
   };
   for (auto& c : cases) {
@@ -90,7 +92,9 @@ TEST_F(MainMenuTest, StatusLineTexts) {
 TEST_F(MainMenuTest, OtherKeysAreIgnoredAndTheLoopGoesOn) {
   std::string beforeZero;
   steps = {
-      [] { return std::vector<uint16_t>{K('x'), K('9'), kKeyF1, kKeyEnter, kKeyAltX}; },
+      [] {
+        return std::vector<uint16_t>{K('x'), K('9'), kKeyF1, kKeyEnter, kKeyAltX};
+      },
       [&] {
         beforeZero = ScreenRow(24);
         return std::vector<uint16_t>{K('0')};
@@ -176,12 +180,16 @@ TEST_F(MainMenuTest, RowOneFollowsTheCharacterSetChosenInTheSettings) {
           shown.push_back(ScreenRow(1));
           return std::vector<uint16_t>{K('2')};
         },
-        [] { return std::vector<uint16_t>{K('6'), K('0')}; },  // the settings menu
+        [] {
+          return std::vector<uint16_t>{K('6'), K('0')};
+        },  // the settings menu
         [&] {
           shown.push_back(ScreenRow(1));
           return std::vector<uint16_t>{K('2')};
         },
-        [] { return std::vector<uint16_t>{K('6'), K('0')}; },
+        [] {
+          return std::vector<uint16_t>{K('6'), K('0')};
+        },
         [&] {
           shown.push_back(ScreenRow(1));
           return std::vector<uint16_t>{K('0')};

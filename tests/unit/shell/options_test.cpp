@@ -44,9 +44,11 @@ TEST_F(OptionsTest, TheDefaultString) {
   EXPECT_EQ(ShortStr(kDefaultOptionString).size(), 90);
   auto s = Settings();
   std::map<std::string, std::string> expected = {
-      {"b", "19200"}, {"d", "8"}, {"s", "1"}, {"p", "N"}, {"e", "1"}, {"a", "0"}, {"r", "1"},
-      {"h", "C:\\SYS\\ZANTO\\"}, {"m", "1"}, {"t#", "2"}, {"t", ""}, {"c", "1"}, {"+", "ZANTO.OPT"},
-      {"N", "0"}, {"-", ";"}, {"U", ""}, {"K", "0"},
+      {"b", "19200"},     {"d", "8"},  {"s", "1"}, {"p", "N"},
+      {"e", "1"},         {"a", "0"},  {"r", "1"}, {"h", "C:\\SYS\\ZANTO\\"},
+      {"m", "1"},         {"t#", "2"}, {"t", ""},  {"c", "1"},
+      {"+", "ZANTO.OPT"}, {"N", "0"},  {"-", ";"}, {"U", ""},
+      {"K", "0"},
   };
   EXPECT_EQ(s, expected);
 }
@@ -90,9 +92,13 @@ TEST_F(OptionsTest, ItemsAgainstTheSettings) {
 }
 
 TEST_F(OptionsTest, ASpeedNotInTheListIsKeptForTheNotice) {
-  struct Case { const char* items; const char* refused; } cases[] = {
-      {"b/9600", ""}, {"b/115200", ""}, {"b/12345", "12345"}, {"b/fast", "FAST"},
-      {"b/1152", "1152"}, {"b/460800 b/9600", "460800"}, {"d/9", ""},
+  struct Case {
+    const char* items;
+    const char* refused;
+  } cases[] = {
+      {"b/9600", ""},     {"b/115200", ""},   {"b/12345", "12345"},
+      {"b/fast", "FAST"}, {"b/1152", "1152"}, {"b/460800 b/9600", "460800"},
+      {"d/9", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.items);
@@ -162,7 +168,8 @@ TEST_F(OptionsTest, OptionsFilesChainAndACycleEnds) {
 
 TEST_F(OptionsTest, AMissingOptionsFileIsSkippedAndCtrlZEndsOne) {
   MakeFile("A.OPT", "d/7 +/MISSING.OPT\n");
-  MakeFile("B.OPT", std::string("s/2\n\x1A" "c/4\n"));
+  MakeFile("B.OPT", std::string("s/2\n\x1A"
+                                "c/4\n"));
   optionsFileName = "A.OPT";
   ReadOptionsFiles();
   EXPECT_EQ(uint16_t(savedState.dataBits), 7);

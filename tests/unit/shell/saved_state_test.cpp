@@ -11,7 +11,7 @@ const uint8_t* Bytes() { return reinterpret_cast<const uint8_t*>(&savedState); }
 
 TEST(SavedState, IntegersAreLittleEndianAtTheirOffsets) {
   InitShellUnit();
-  savedState.lineSpeed = 19200;        // 4B00h
+  savedState.lineSpeed = 19200;  // 4B00h
   savedState.sendFilePos = 0x01020304;
   terminalType = -1;
   savedState.serialPort = 2;

@@ -37,21 +37,68 @@ class EditFieldTest : public ShellTest {};
 
 TEST_F(EditFieldTest, KeyByKey) {
   const EditCase cases[] = {
-      {"typed letters become upper case", "", 10, kNames, Typed("abc") + std::vector<uint16_t>{kKeyEnter}, "ABC", kKeyEnter},
-      {"character 0 in the set keeps them as typed", "", 10, kAsTyped, Typed("abc") + std::vector<uint16_t>{kKeyEnter}, "abc", kKeyEnter},
-      {"a blank typed at position 4 cuts ABC.DEF", "ABC.DEF", 10, kNames,
-       {kKeyHome, kKeyRight, kKeyRight, kKeyRight, K(' '), kKeyEnter}, "ABC", kKeyEnter},
-      {"ALT-X gives back the initial text after edits", "ABC", 10, kNames, Typed("xyz") + std::vector<uint16_t>{kKeyAltX}, "ABC", kKeyAltX},
-      {"Backspace at the end", "ABC", 10, kNames, {kKeyEnd, kKeyBackspace, kKeyEnter}, "AB", kKeyEnter},
-      {"Backspace at position 1 deletes the first", "ABC", 10, kNames, {kKeyBackspace, kKeyEnter}, "BC", kKeyEnter},
+      {"typed letters become upper case", "", 10, kNames,
+       Typed("abc") + std::vector<uint16_t>{kKeyEnter}, "ABC", kKeyEnter},
+      {"character 0 in the set keeps them as typed", "", 10, kAsTyped,
+       Typed("abc") + std::vector<uint16_t>{kKeyEnter}, "abc", kKeyEnter},
+      {"a blank typed at position 4 cuts ABC.DEF",
+       "ABC.DEF",
+       10,
+       kNames,
+       {kKeyHome, kKeyRight, kKeyRight, kKeyRight, K(' '), kKeyEnter},
+       "ABC",
+       kKeyEnter},
+      {"ALT-X gives back the initial text after edits", "ABC", 10, kNames,
+       Typed("xyz") + std::vector<uint16_t>{kKeyAltX}, "ABC", kKeyAltX},
+      {"Backspace at the end",
+       "ABC",
+       10,
+       kNames,
+       {kKeyEnd, kKeyBackspace, kKeyEnter},
+       "AB",
+       kKeyEnter},
+      {"Backspace at position 1 deletes the first",
+       "ABC",
+       10,
+       kNames,
+       {kKeyBackspace, kKeyEnter},
+       "BC",
+       kKeyEnter},
       {"Del at Home", "ABC", 10, kNames, {kKeyDel, kKeyEnter}, "BC", kKeyEnter},
-      {"insert mode inserts", "AC", 10, kNames, {kKeyRight, kKeyIns, K('b'), kKeyEnter}, "ABC", kKeyEnter},
-      {"overwrite is the start mode", "AC", 10, kNames, {kKeyRight, K('b'), kKeyEnter}, "AB", kKeyEnter},
-      {"End goes after the last character", "AB", 10, kNames, {kKeyEnd, K('c'), kKeyEnter}, "ABC", kKeyEnter},
-      {"Left stops at 1, Right at the width", "A", 79, kNames, {kKeyLeft, kKeyLeft, kKeyRight, kKeyRight, kKeyRight, K('z'), kKeyEnter}, "AZ", kKeyEnter},
-      {"at column 80 the field is one column", "", 80, kNames, Typed("xy") + std::vector<uint16_t>{kKeyEnter}, "Y", kKeyEnter},
-      {"characters outside the set are ignored", "", 10, CharRange('0', '9'), Typed("1a2") + std::vector<uint16_t>{kKeyEnter}, "12", kKeyEnter},
-      {"ALT-Q ends as Enter; trailing blanks go", "", 10, kWithBlanks, Typed("a b  ") + std::vector<uint16_t>{kKeyAltQ}, "A B", kKeyAltQ},
+      {"insert mode inserts",
+       "AC",
+       10,
+       kNames,
+       {kKeyRight, kKeyIns, K('b'), kKeyEnter},
+       "ABC",
+       kKeyEnter},
+      {"overwrite is the start mode",
+       "AC",
+       10,
+       kNames,
+       {kKeyRight, K('b'), kKeyEnter},
+       "AB",
+       kKeyEnter},
+      {"End goes after the last character",
+       "AB",
+       10,
+       kNames,
+       {kKeyEnd, K('c'), kKeyEnter},
+       "ABC",
+       kKeyEnter},
+      {"Left stops at 1, Right at the width",
+       "A",
+       79,
+       kNames,
+       {kKeyLeft, kKeyLeft, kKeyRight, kKeyRight, kKeyRight, K('z'), kKeyEnter},
+       "AZ",
+       kKeyEnter},
+      {"at column 80 the field is one column", "", 80, kNames,
+       Typed("xy") + std::vector<uint16_t>{kKeyEnter}, "Y", kKeyEnter},
+      {"characters outside the set are ignored", "", 10, CharRange('0', '9'),
+       Typed("1a2") + std::vector<uint16_t>{kKeyEnter}, "12", kKeyEnter},
+      {"ALT-Q ends as Enter; trailing blanks go", "", 10, kWithBlanks,
+       Typed("a b  ") + std::vector<uint16_t>{kKeyAltQ}, "A B", kKeyAltQ},
       {"other keys are ignored", "A", 10, kNames, {kKeyF1, kKeyPgUp, kKeyEnter}, "A", kKeyEnter},
   };
   for (const EditCase& c : cases) {
@@ -111,8 +158,8 @@ TEST_F(EditFieldTest, InsertModeShowsABlockCursor) {
   ShortStr text;
   uint16_t key;
   EditField(text, "", kNames, key);
-  EXPECT_EQ(top, 0);                       // full block while inserting
-  EXPECT_GT(videoMemory.cursorScanTop, 6);     // an underline again afterwards
+  EXPECT_EQ(top, 0);                        // full block while inserting
+  EXPECT_GT(videoMemory.cursorScanTop, 6);  // an underline again afterwards
   EXPECT_LE(videoMemory.cursorScanTop, videoMemory.cursorScanBottom);
 }
 
@@ -124,7 +171,10 @@ TEST_F(EditFieldTest, PromptFieldOffersTheMaskedNameAndKeepsAValueThatIsEmptied)
     const char* result;
   } cases[] = {
       {"REPORT.TXT", "*.BAK", {kKeyEnter}, "REPORT.BAK"},
-      {"OLD.TXT", "", {kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyEnter}, "OLD.TXT"},
+      {"OLD.TXT",
+       "",
+       {kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyDel, kKeyEnter},
+       "OLD.TXT"},
       // The blank cuts the name there, and typing goes on at its end.
       {"", "", Typed("new file") + std::vector<uint16_t>{kKeyEnter}, "NEWFILE"},
       {"", "*.*", Typed("a.b") + std::vector<uint16_t>{kKeyEnter}, "A.B"},
@@ -202,9 +252,7 @@ TEST_F(NoticeTest, IOErrorWaitsForEscOrAltXAndClearsRow1) {
     IOErrorNotice(failed);
     EXPECT_EQ(failed, c.failed);
     EXPECT_EQ(during, c.shown);
-    if (c.failed) {
-      EXPECT_EQ(lastKey, c.key);
-    }
+    if (c.failed) { EXPECT_EQ(lastKey, c.key); }
     EXPECT_EQ(ScreenRow(1), "");
     EXPECT_EQ(pendingDosError, 0);
     screen.onScriptDry = nullptr;

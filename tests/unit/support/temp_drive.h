@@ -42,7 +42,8 @@ struct TempDrive {
 
   std::string Host(const std::string& rel) const { return root + "/" + rel; }
   void MakeFile(const std::string& rel, std::string_view content) const {
-    std::ofstream(Host(rel), std::ios::binary).write(content.data(), std::streamsize(content.size()));
+    std::ofstream(Host(rel), std::ios::binary)
+        .write(content.data(), std::streamsize(content.size()));
   }
   void MakeDir(const std::string& rel) const { mkdir(Host(rel).c_str(), 0755); }
   std::string Content(const std::string& rel) const {

@@ -61,17 +61,17 @@ TEST(Conversion, ModeFourIbmDigital) {
   SelectBuiltInPair('4');
   ASSERT_EQ(savedState.pairPc.size(), 52);
   ASSERT_EQ(savedState.pairHost.size(), 52);
-  struct Case { uint8_t pc, dec; };
-  const Case cases[] = {{0x80, 0xC7}, {0x84, 0xE4}, {0x94, 0xF6}, {0x86, 0xE5}, {0x8E, 0xC4},
-                        {0x99, 0xD6}, {0x8F, 0xC5}, {0xE1, 0xDF}, {0x9D, 0xA5}, {0xFA, 0xB0},
-                        {0x1A, 0x20}, {0xFD, 0xB2}};
+  struct Case {
+    uint8_t pc, dec;
+  };
+  const Case cases[] = {{0x80, 0xC7}, {0x84, 0xE4}, {0x94, 0xF6}, {0x86, 0xE5},
+                        {0x8E, 0xC4}, {0x99, 0xD6}, {0x8F, 0xC5}, {0xE1, 0xDF},
+                        {0x9D, 0xA5}, {0xFA, 0xB0}, {0x1A, 0x20}, {0xFD, 0xB2}};
   for (auto c : cases) EXPECT_EQ(conversionTable[c.pc], c.dec) << int(c.pc);
   EXPECT_EQ(conversionTable['A'], 'A');
   BuildTransferTable(savedState.pairHost, savedState.pairPc);
   for (auto c : cases)
-    if (c.dec != 0x20) {
-      EXPECT_EQ(conversionTable[c.dec], c.pc) << int(c.dec);
-    }
+    if (c.dec != 0x20) { EXPECT_EQ(conversionTable[c.dec], c.pc) << int(c.dec); }
   EXPECT_EQ(conversionTable[0x20], 0x20);  // not the EOF mark
 }
 

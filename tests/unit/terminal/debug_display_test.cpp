@@ -19,12 +19,16 @@ struct DebugDisplay : TerminalTest {
 };
 
 TEST_F(DebugDisplay, TextOfEachByte) {
-  struct Case { int type; uint8_t b; const char* text; };
+  struct Case {
+    int type;
+    uint8_t b;
+    const char* text;
+  };
   const Case cases[] = {
       {1, 0x1B, "1B  "}, {1, 0x00, "00  "}, {1, 0xFF, "FF  "}, {1, 'a', "61  "},
-      {2, 0x1B, "^["}, {2, 0x0D, "^M"}, {2, 0x00, "^@"}, {2, 0x9B, "`["}, {2, 0x9F, "`_"},
-      {2, 0x80, "`@"}, {2, 'J', "J"}, {2, 0x7F, "\x7F"}, {2, 0xA0, "\xA0"}, {2, 0xFF, "\xFF"},
-      {3, 'x', ""}, {0, 'x', ""},
+      {2, 0x1B, "^["},   {2, 0x0D, "^M"},   {2, 0x00, "^@"},   {2, 0x9B, "`["},
+      {2, 0x9F, "`_"},   {2, 0x80, "`@"},   {2, 'J', "J"},     {2, 0x7F, "\x7F"},
+      {2, 0xA0, "\xA0"}, {2, 0xFF, "\xFF"}, {3, 'x', ""},      {0, 'x', ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DebugDisplayText(c.type, c.b), std::string_view(c.text)) << c.type << " " << int(c.b);
@@ -75,7 +79,10 @@ TEST_F(DebugDisplay, TeletypeWritesGlyphsWithoutWrap) {
 }
 
 TEST_F(DebugDisplay, PreparingTheScreenPutsTheCursorOnAField) {
-  struct Case { uint16_t x; uint16_t want; };
+  struct Case {
+    uint16_t x;
+    uint16_t want;
+  };
   for (Case c : {Case{1, 1}, Case{2, 5}, Case{5, 5}, Case{6, 9}, Case{77, 77}}) {
     MoveCursorTo(c.x, 3);
     SaveState(savedState.engineState);
@@ -98,10 +105,8 @@ TEST_F(TerminalTest, RowTwentyFiveFields) {
     const char* print;
   };
   const Case cases[] = {
-      {0, 0, 0, 0, 0, 0, 0, ' ', ' ', "          "},
-      {1, 1, 1, 1, 1, 0, 1, 'R', 'W', "PRINT R   "},
-      {1, 0, 1, 1, 0, 1, 2, ' ', 'w', "PRINT R+FF"},
-      {0, 1, 1, 0, 1, 0, 3, ' ', ' ', "  PRINT   "},
+      {0, 0, 0, 0, 0, 0, 0, ' ', ' ', "          "}, {1, 1, 1, 1, 1, 0, 1, 'R', 'W', "PRINT R   "},
+      {1, 0, 1, 1, 0, 1, 2, ' ', 'w', "PRINT R+FF"}, {0, 1, 1, 0, 1, 0, 3, ' ', ' ', "  PRINT   "},
       {0, 0, 0, 0, 0, 0, 4, ' ', ' ', "PRINT ALL "},
   };
   for (const Case& c : cases) {

@@ -51,7 +51,7 @@ TEST_F(Menus, SettingsKeysCycle) {
   EXPECT_EQ(uint16_t(savedState.lineSpeed), 19200);
   EXPECT_EQ(uint16_t(savedState.dataBits), 8);
   EXPECT_EQ(uint16_t(savedState.stopBits), 2);
-  EXPECT_EQ(savedState.parity, 'E');  // N E O M S N E
+  EXPECT_EQ(savedState.parity, 'E');              // N E O M S N E
   EXPECT_EQ(uint16_t(savedState.scrollMode), 2);  // 1 2 256 257 258 0 1 2
   EXPECT_NE(Row(13).find("(keskeytyskielto + lumisadetta)"), std::string::npos);
 }
@@ -91,7 +91,8 @@ TEST_F(Menus, MarkOrSpaceParityKeepsTheMenuOpenWithSevenBits) {
          8);
   SettingsMenu();
   ASSERT_EQ(screen.forcedRows25.size(), 1u);
-  EXPECT_EQ(screen.forcedRows25[0], "Pariteettill\x84 S tai M sallittu vain 7 data  :  8 data -> 7 data");
+  EXPECT_EQ(screen.forcedRows25[0],
+            "Pariteettill\x84 S tai M sallittu vain 7 data  :  8 data -> 7 data");
   EXPECT_EQ(savedState.parity, 'S');
   EXPECT_EQ(uint16_t(savedState.dataBits), 7);
   uint32_t speed;
@@ -152,7 +153,10 @@ TEST_F(Menus, EditingTheNamesAndAltXInAField) {
 }
 
 TEST_F(Menus, DebugTerminalMenuChoicesAndSettings) {
-  struct Case { std::string keys; int16_t result; };
+  struct Case {
+    std::string keys;
+    int16_t result;
+  };
   const Case cases[] = {{"1", 0}, {"h", 1}, {"C", 2}, {"t", 3}, {"0", -2}, {"x9T", 3}};
   for (const Case& c : cases) {
     Keys(c.keys);
@@ -177,7 +181,8 @@ TEST_F(Menus, HelpTextsWhereTheyBelong) {
   ClearScreen();
   DrawTerminalHelp();
   EXPECT_EQ(Row(2), "Valitse:");
-  EXPECT_EQ(Row(11), "    ALT-Y  =  l\x84het\x84 KERMIT-FIN paketti  ALT-U = l\x84het\x84 seuraava rivi");
+  EXPECT_EQ(Row(11),
+            "    ALT-Y  =  l\x84het\x84 KERMIT-FIN paketti  ALT-U = l\x84het\x84 seuraava rivi");
   EXPECT_EQ(ScreenAttr(1, 2), uiAttributes.attrBright);
   EXPECT_EQ(ScreenAttr(5, 3), uiAttributes.attrNormal);
   ClearScreen();
@@ -215,7 +220,9 @@ TEST_F(Menus, ConversionMenuBuiltInAndOwnPairs) {
   Keys("a\r");
   for (int i = 0; i < 3; ++i) screen.Press(kKeyDel);
   Keys("xy\r");
-  Script({{[&] { return refused = ScreenHas("Ensimm\x84isen jonon t\x84ytyy olla pitempi kuin toisen!"); },
+  Script({{[&] {
+             return refused = ScreenHas("Ensimm\x84isen jonon t\x84ytyy olla pitempi kuin toisen!");
+           },
            {kKeyAltX}}});
   ConversionMenu();
   EXPECT_TRUE(refused);
@@ -228,7 +235,10 @@ TEST_F(Menus, ConversionMenuBuiltInAndOwnPairs) {
 namespace {
 
 TEST_F(Menus, AskChoiceTakesOneTwoOrThree) {
-  struct Case { std::vector<uint16_t> keys; int result; };
+  struct Case {
+    std::vector<uint16_t> keys;
+    int result;
+  };
   const std::vector<Case> cases = {
       {Typed("2"), 2}, {Typed("x93"), 3}, {Typed("0"), 0}, {{kKeyAltX}, 0}, {Typed("a1"), 1}};
   for (const Case& c : cases) {

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -108,8 +108,8 @@ TEST_F(StateFileIo, SpeedsAboveTheFieldAreStoredAsHundredsAndReadBack) {
   struct Case {
     uint32_t speed;
     uint16_t stored;
-  } cases[] = {{110, 110}, {19200, 19200}, {38400, 38400}, {57600, 57600},
-               {115200, 1152}, {230400, 2304}};
+  } cases[] = {{110, 110},     {19200, 19200}, {38400, 38400},
+               {57600, 57600}, {115200, 1152}, {230400, 2304}};
   screensToKeep = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.speed);
@@ -159,7 +159,9 @@ TEST_F(StateFileIo, DamagedFileShowsTheNoticeAndKeepsTheState) {
   savedState.lineSpeed = 4800;
   savedState.localMask = "OLD.*";
   bool noticeSeen = false;
-  Script({{[&] { return noticeSeen = ScreenHas(" Talletus ei onnistunut!  Jatka painamalla jotakin !"); },
+  Script({{[&] {
+             return noticeSeen = ScreenHas(" Talletus ei onnistunut!  Jatka painamalla jotakin !");
+           },
            Typed(" ")}});
   EXPECT_FALSE(ReadStateFile());
   EXPECT_TRUE(noticeSeen);
@@ -229,10 +231,12 @@ TEST_F(StateFileIo, AFileThatIsNotAStateFileIsNeverWrittenOver) {
     bool replaced;
     const char* why;
   } cases[] = {
-      {"a text file", "my notes\n", false, "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},
-      {"the size of a record, another signature", std::string(kSavedStateSize + kScreenBytes, 'x'), false,
+      {"a text file", "my notes\n", false,
        "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},
-      {"a state file cut short", shortState, false, "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},
+      {"the size of a record, another signature", std::string(kSavedStateSize + kScreenBytes, 'x'),
+       false, "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},
+      {"a state file cut short", shortState, false,
+       "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},
       {"an empty file", "", true, ""},
       {"an older state file", state, true, ""},
   };
@@ -249,7 +253,9 @@ TEST_F(StateFileIo, AFileThatIsNotAStateFileIsNeverWrittenOver) {
     } else {
       EXPECT_EQ(FileBytes("NOTES.TXT"), c.bytes);
       ASSERT_EQ(told.size(), 1u);
-      EXPECT_EQ(told[0].rfind("zanto: tilaa ei tallennettu tiedostoon " + dir + "/NOTES.TXT: ", 0), 0u) << told[0];
+      EXPECT_EQ(told[0].rfind("zanto: tilaa ei tallennettu tiedostoon " + dir + "/NOTES.TXT: ", 0),
+                0u)
+          << told[0];
       EXPECT_NE(told[0].find(c.why), std::string::npos) << told[0];
     }
     EXPECT_EQ(OtherFiles({"STATE.DAT", "NOTES.TXT"}), std::vector<std::string>{});
@@ -270,7 +276,10 @@ TEST_F(StateFileIo, WhatCannotBeWrittenIsToldWithWhereItWasToGo) {
       {"NOSUCH\\STATE.DAT", "NOSUCH\\STATE.DAT", "hakemistoa ei l\xC3\xB6ydy"},
       {"ADIR", dir + "/ADIR", "se on hakemisto"},
       {"GONE\\STATE.DAT", dir + "/GONE/STATE.DAT", "hakemistoa ei l\xC3\xB6ydy"},
-      {"LINK.DAT", dir + "/NOTES.TXT", "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},  // a link leads to its file
+      {"LINK.DAT", dir + "/NOTES.TXT",
+       "tiedosto ei ole ZANTOn tilatiedosto, eik\xC3\xA4 sit\xC3\xA4 kirjoitettu yli"},  // a link
+                                                                                         // leads to
+                                                                                         // its file
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,7 +290,8 @@ TEST_F(StateFileIo, WhatCannotBeWrittenIsToldWithWhereItWasToGo) {
     EXPECT_FALSE(WriteStateFile());
     std::vector<std::string> told = TakeLinesToldAfterExit();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], "zanto: tilaa ei tallennettu tiedostoon " + c.where + ": " + c.why) << told[0];
+    EXPECT_EQ(told[0], "zanto: tilaa ei tallennettu tiedostoon " + c.where + ": " + c.why)
+        << told[0];
   }
   EXPECT_EQ(FileBytes("NOTES.TXT"), "my notes\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/LINK.DAT"));

@@ -20,7 +20,9 @@ void FillRingScreens(int screens) {
   }
 }
 
-uint16_t Le16At(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+uint16_t Le16At(const std::vector<uint8_t>& b, size_t at) {
+  return uint16_t(b[at] | (b[at + 1] << 8));
+}
 
 struct StateFileTest : ::testing::Test {
   void SetUp() override {
@@ -123,7 +125,11 @@ TEST_F(StateFileTest, DamagedFilesAreRefused) {
       {"count promises more screens", [](std::vector<uint8_t>& b) { b[0] = 3; }},
       {"name longer than its field", [](std::vector<uint8_t>& b) { b[3355 + 51] = 51; }},
       {"name list count", [](std::vector<uint8_t>& b) { b[3353] = 106; }},
-      {"name list count negative", [](std::vector<uint8_t>& b) { b[3353] = 0xFE; b[3354] = 0xFF; }},
+      {"name list count negative",
+       [](std::vector<uint8_t>& b) {
+         b[3353] = 0xFE;
+         b[3354] = 0xFF;
+       }},
       {"name list index", [](std::vector<uint8_t>& b) { b[3351] = 200; }},
       {"terminal type", [](std::vector<uint8_t>& b) { b[8710] = 4; }},
       {"send mode", [](std::vector<uint8_t>& b) { b[9230] = 9; }},

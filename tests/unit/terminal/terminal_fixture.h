@@ -74,8 +74,8 @@ class TerminalTest : public ::testing::Test {
     std::vector<uint16_t> keys;
   };
   void Script(std::vector<Step> steps, double seconds = 10) {
-    auto deadline = std::chrono::steady_clock::now() +
-                    std::chrono::milliseconds(int(seconds * 1000));
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000));
     auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
     auto next = std::make_shared<size_t>(0);
     screen.onScriptDry = [this, shared, next, deadline] {

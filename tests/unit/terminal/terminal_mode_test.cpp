@@ -15,7 +15,9 @@ bool RingHolds(int count) { return RingUsed() >= count; }
 
 struct TerminalModeTest : PtyTerminalTest {
   // What the program sent to the host, once count bytes came or a short while passed.
-  std::string Sent(size_t count = 1 << 20) { return host.Read(300, [count](const std::string& s) { return s.size() >= count; }); }
+  std::string Sent(size_t count = 1 << 20) {
+    return host.Read(300, [count](const std::string& s) { return s.size() >= count; });
+  }
 };
 
 TEST_F(TerminalModeTest, KeysGoToTheHostAndItsAnswerToTheScreen) {
@@ -36,7 +38,11 @@ TEST_F(TerminalModeTest, DebugTerminalKeepsItsBanner) {
   bool bannerStayed = false;
   Script({{Shows("HEXDUMP"), Typed("a")},
           {Always(), {}},
-          {[&] { bannerStayed = Row(25).find(" HEXDUMP" + kBanner) == 19; return true; }, {kKeyAltX}}});
+          {[&] {
+             bannerStayed = Row(25).find(" HEXDUMP" + kBanner) == 19;
+             return true;
+           },
+           {kKeyAltX}}});
   TerminalMode(1);
   EXPECT_EQ(Sent(1), "a");
   EXPECT_TRUE(bannerStayed);
@@ -92,9 +98,24 @@ TEST_F(TerminalModeTest, ScrolledViewShowsEarlierLines) {
   std::vector<std::string> seen;
   auto see = [&seen] { seen.push_back(Row(1) + "|" + Row(24)); };
   Script({{Shows("LINE 100"), {kKeyCtrlPgUp}},
-          {[&] { if (!ScreenHas(" P:  1 ")) return false; see(); return true; }, {kKeyCtrlLeft}},
-          {[&] { if (!ScreenHas("LINE 53")) return false; see(); return true; }, {kKeyCtrlPgDn}},
-          {[&] { if (!ScreenHas("LINE 100")) return false; see(); return true; }, {kKeyAltX}}});
+          {[&] {
+             if (!ScreenHas(" P:  1 ")) return false;
+             see();
+             return true;
+           },
+           {kKeyCtrlLeft}},
+          {[&] {
+             if (!ScreenHas("LINE 53")) return false;
+             see();
+             return true;
+           },
+           {kKeyCtrlPgDn}},
+          {[&] {
+             if (!ScreenHas("LINE 100")) return false;
+             see();
+             return true;
+           },
+           {kKeyAltX}}});
   TerminalMode(0);
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[0], "LINE 54|LINE 77");
@@ -131,7 +152,8 @@ TEST_F(TerminalModeTest, RepliesGoToTheHostUnlessTheKeyboardIsRaw) {
   Script({{Shows("first"), {}}, {Always(), {kKeyAltX}}});
   TerminalMode(0);
   // The cursor position report went out through NextInput as typed bytes would.
-  std::string got = host.Read(300, [](const std::string& s) { return s.find('R') != std::string::npos; });
+  std::string got =
+      host.Read(300, [](const std::string& s) { return s.find('R') != std::string::npos; });
   EXPECT_EQ(got, "\x1B[1;1R");
 
   savedState.debugKeyboard = 1;
