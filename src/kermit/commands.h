@@ -5,10 +5,8 @@
 #include <cstdint>
 
 #include "common/pstr.h"
+#include "kermit/host_kermit.h"
 #include "kermit/packet.h"
-
-constexpr const char* kFileTypeBinary = "BINARY";
-constexpr const char* kFileTypeAscii = "ASCII";
 
 // Sends local files. An empty name asks for them; a given name is the local mask, sent
 // under the host template "*.*" without questions.

@@ -4,7 +4,6 @@
 #include "core/saved_state.h"
 #include "core/ui.h"
 #include "engine/engine.h"
-#include "kermit/commands.h"
 #include "kermit/transfer.h"
 #include "localfiles/name_list.h"
 #include "platform/keys.h"

@@ -4,6 +4,10 @@
 #include "common/pstr.h"
 #include "kermit/packet.h"
 
+// A command's file type, as the host's SET FILE TYPE takes it.
+constexpr const char* kFileTypeBinary = "BINARY";
+constexpr const char* kFileTypeAscii = "ASCII";
+
 constexpr uint8_t kHostVax = 0;
 constexpr uint8_t kHostOther = 1;  // "muut": the user has started a Kermit server
 
