@@ -325,8 +325,6 @@ struct Reader {
     }
     {
       std::lock_guard<std::mutex> g(driver.txLock);
-      // A line that went down meanwhile has emptied the queue.
-      taken = std::min(taken, driver.txCount);
       driver.txHead = (driver.txHead + taken) % kTxCapacity;
       driver.txCount -= taken;
       driver.txTaken += taken;
