@@ -138,9 +138,7 @@ bool IsDirectoryLink(const Listed& item) {
 // The cut notice, and which page of how many is shown with the keys that turn them.
 void ShowCutMessage(const ListScreen& s) {
   WriteTextAt(1, 25, ui().attrReverse, kTooMany, 0);
-  WriteTextAt(
-      51, 25, ui().attrNormal,
-      Concat({"  PgDn/PgUp: sivu ", std::to_string(s.page + 1), "/", std::to_string(s.pages)}), 0);
+  ShowPageNumber(s.page, s.pages);
 }
 
 // The entries of the page shown: all of them when they fit; otherwise "\" and ".." first on
