@@ -29,11 +29,11 @@ def check(condition, what):
 def muut_line(server_dir, parity=None):
     flags = f"-p {parity} " if parity else ""
     return ["--line=exec:cd '%s' && exec kermit -Y %s-x" % (server_dir, flags),
-            "--host=muut", "--wait=READY TO SERVE"]
+            "--host=muut"]
 
 
 def vax_line(server_dir):
-    return ["--line=" + vmshost_line(BUILD, server_dir), "--host=vax", "--wait=$ "]
+    return ["--line=" + vmshost_line(BUILD, server_dir), "--host=vax"]
 
 
 def run(line, args, cwd, timeout=120):
@@ -170,7 +170,7 @@ def test_received_names_stay_here():
         write(os.path.join(top, "a", "x"), b"parent\n")
         # Absolute and relative path names make C-Kermit put them in the file header.
         line = ["--line=exec:cd '%s' && exec kermit -Y -C 'set send pathnames on' -x" % host,
-                "--host=muut", "--wait=READY TO SERVE"]
+                "--host=muut"]
         # C-Kermit reads a backslash in a request as an escape: "C:*" finds "C:\\x".
         for request in ("C:*", os.path.join(top, "a", "x"), "../a/x"):
             code, out, err = run(line, ["get", request], here)
@@ -184,8 +184,7 @@ def test_received_names_stay_here():
 def test_silent_partner():
     """No answer to the Initialize: one time-out of about 10 seconds, then the failure."""
     with tempfile.TemporaryDirectory() as top:
-        line = ["--line=exec:stty raw -echo; echo QUIET; exec cat >/dev/null", "--host=muut",
-                "--wait=QUIET"]
+        line = ["--line=exec:stty raw -echo; echo QUIET; exec cat >/dev/null", "--host=muut"]
         start = time.monotonic()
         code, out, err = run(line, ["get", "x.txt"], top)
         took = time.monotonic() - start
@@ -204,7 +203,7 @@ def test_stall_and_resume():
         pidfile = os.path.join(top, "pid")
         # The classic mode: its time-out (the poll count, about 10 s) comes within the stall.
         line = ["--line=exec:cd '%s' && echo $$ > '%s' && exec kermit -Y -x" % (host, pidfile),
-                "--host=muut", "--wait=READY TO SERVE", "--screen", "--kermit=classic"]
+                "--host=muut", "--screen", "--kermit=classic"]
         p = subprocess.Popen([TOOL, *line, "send", "S.BIN"], cwd=pc, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         check(grown_past(host, "S.BIN", 50000, 20), "the transfer is under way before the stall")
