@@ -73,7 +73,7 @@ def server_command(top, settings):
     """C-Kermit as a server with settings, from a script: -C's commands are not taken
     before -x starts the server."""
     script = os.path.join(top, "server.ksc")
-    write(script, "".join(f"{s}\n" for s in ["set streaming off", *settings, "server"]).encode())
+    write(script, "".join(f"{s}\n" for s in [*settings, "server"]).encode())
     return f"kermit '{script}' -Y -B"
 
 
@@ -100,7 +100,7 @@ def client_case(settings, mode="fast", evidence=None):
         log = os.path.join(top, "relay.log")
         seed = 0 if evidence else None
         # A script, not -C: C-Kermit's -s and -r act before -C's commands are taken.
-        options = "".join(f"{s}\n" for s in ["set streaming off", "set file type binary"] + settings)
+        options = "".join(f"{s}\n" for s in ["set file type binary"] + settings)
         sender, receiver = os.path.join(top, "send.ksc"), os.path.join(top, "receive.ksc")
         write(sender, (options + "msend " + " ".join(sorted(FILES)) + "\nexit\n").encode())
         write(receiver, (options + "receive\nexit\n").encode())
