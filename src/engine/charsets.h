@@ -61,12 +61,16 @@ inline uint8_t LookupLeft(uint8_t b) {
 
 // Glyph of a byte A0h..FFh through GR; a pending single shift stays pending.
 inline uint8_t LookupRight(uint8_t b) { return TableOfSlot(work.GR.target)[b & 0x7F]; }
+// True while a glyph and a store are all a printable byte needs, cell flags apart: no
+// insert mode, no protection and no single shift pending.
+inline bool PrintsByLookup() {
+  return work.insert_mode != 1 && work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2;
+}
+
 // What plain_text_table must hold for the present state (see work_area.h).
 inline const uint8_t* PlainTextTable() {
-  // Worked out after every operation: the fields that must be 0 are tested together.
-  if ((unsaved.seq_state | work.protect_mode | unsaved.pending_count) != 0) return nullptr;
-  if (ShadowRowAt(work.kursori_y).flagged) return nullptr;
-  if (work.wrap_pending == 1 || work.insert_mode == 1 || uint8_t(work.single_shift - 2) < 2)
+  if ((unsaved.seq_state | unsaved.pending_count) != 0 || work.wrap_pending == 1 ||
+      !PrintsByLookup() || ShadowRowAt(work.kursori_y).flagged)
     return nullptr;
   return TableOfSlot(work.GL.target);
 }

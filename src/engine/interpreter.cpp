@@ -450,8 +450,7 @@ const uint8_t* InterpretRun(const uint8_t* p, const uint8_t* end) {
   while (p < end) {
     const uint8_t state = unsaved.seq_state;
     uint8_t b = *p;
-    if (state == kGround && (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) &&
-        work.insert_mode != 1 && work.protect_mode == 0 && uint8_t(work.single_shift - 2) >= 2) {
+    if (state == kGround && (uint8_t(b - 0x20) <= 0x7E - 0x20 || b >= 0xA0) && PrintsByLookup()) {
       const uint8_t* printed = PrintRun(p, end, TextTableInUse());
       if (printed != p) {
         p = printed;

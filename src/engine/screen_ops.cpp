@@ -113,12 +113,13 @@ void EraseSpan(int start, int end) {
 
 unsigned AtLeastOne(unsigned n) { return n < 1 ? 1 : n; }
 
-// True when a cell of the row from column index col to the row's end carries a flag.
-bool FlagsToRowEnd(const ShadowRow& row, int col) {
-  if (!row.flagged) return false;
-  for (int i = col; i < kScreenCols; ++i)
-    if (row.flags[i] != 0) return true;
-  return false;
+// How many cells of the row from column index col on carry no flag, up to the first that
+// does or the row's end.
+int UnflaggedFrom(const ShadowRow& row, int col) {
+  if (!row.flagged) return kScreenCols - col;
+  int i = col;
+  while (i < kScreenCols && row.flags[i] == 0) ++i;
+  return i - col;
 }
 
 }  // namespace
@@ -168,13 +169,15 @@ void InsertBlankAtCursor() {
   while (p < end && text[*p] != kNotText) {
     unsaved.cursor_dirty = 1;
     if (work.wrap_pending == 1) WrapToNextLine();
-    // The cells from the cursor to the end of its row, as many as there are bytes for.
+    // The cells from the cursor up to the first flagged one or the end of its row, as many
+    // as there are bytes for; a flagged cell is PutChar's.
     const int x = work.kursori_x, first = CursorCell();
     ShadowRow& row = ShadowRowAt(work.kursori_y);
-    if (FlagsToRowEnd(row, x - 1)) break;
+    const int open = UnflaggedFrom(row, x - 1);
+    if (open == 0) break;
     uint16_t* const from = row.cells + x - 1;
     uint16_t* cell = from;
-    const uint8_t* const limit = p + std::min<ptrdiff_t>(end - p, kScreenCols + 1 - x);
+    const uint8_t* const limit = p + std::min<ptrdiff_t>(end - p, open);
     do {
       const uint16_t glyph = text[*p];
       if (glyph == kNotText) break;

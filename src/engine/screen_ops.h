@@ -67,8 +67,8 @@ inline int CursorCell() { return (work.kursori_y - 1) * kScreenCols + (work.kurs
 
 // Prints the bytes from p on that have a glyph in the text table (charsets.h), as PutChar
 // would one by one, while a lookup and a store are all a byte needs: the caller has made
-// sure of no insert mode, no protection and no single shift, and cells that carry a flag
-// are left to PutChar. Returns the end of what was printed.
+// sure of PrintsByLookup (charsets.h), and a cell that carries a flag is left to PutChar.
+// Returns the end of what was printed.
 const uint8_t* PrintRun(const uint8_t* p, const uint8_t* end, const uint16_t* text);
 
 void LineFeed();

@@ -130,8 +130,9 @@ constexpr uint8_t kFlagLowerHalf = 0x10;
 struct ShadowRow {
   uint16_t cells[kScreenCols];
   uint8_t flags[kScreenCols];
-  // False while every flag of the row is 0: printing, scrolls and erases there need not look
-  // at them.
+  // False only while every flag of the row is 0 (a row stays flagged when its flags are
+  // cleared one by one, until it is erased whole): printing, scrolls and erases in a row
+  // that is not flagged need not look at them.
   bool flagged;
 };
 

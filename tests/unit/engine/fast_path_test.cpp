@@ -268,6 +268,28 @@ TEST_P(FastPath, ByteStepOfTellsWhatTheByteThenDoes) {
   }
 }
 
+class TextRuns : public EngineTest {};
+
+// A run of text over a row with protected cells and past its end: the cells before each
+// flagged one go as a run, the flagged one as PutChar prints it (its protection gone), and
+// the run goes on after it, as byte by byte.
+TEST_F(TextRuns, StopAtEachFlaggedCellAndGoOnAfterIt) {
+  Feed("\x1b[?7h\x1b[5;10H\x1b[1\"qP\x1b[5;40HQ\x1b[0\"q");
+  const Snapshot start = Snapshot::Take();
+  const std::string text = "\x1b[5;1H" + std::string(100, 'x');
+  FeedRun(text);
+  const Snapshot run = Snapshot::Take();
+  start.Put();
+  for (char ch : text) {
+    uint8_t b = uint8_t(ch);
+    FeedChar(b);
+  }
+  EXPECT_EQ(Differences(run, Snapshot::Take()), "");
+  EXPECT_EQ(Row(5), std::string(80, 'x'));
+  EXPECT_EQ(Row(6), std::string(20, 'x'));
+  EXPECT_EQ(Flags(10, 5) | Flags(40, 5), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, FastPath, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 }  // namespace
