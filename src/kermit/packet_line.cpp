@@ -40,8 +40,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   const int clockMs = kermitParams.timeOutMs;
   // The poll count is a time only while each empty poll waits its millisecond; polls that
   // come back sooner (a key other than ALT-X, an event of the window) must not shorten it.
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
+  // The clock is read from the first empty poll on: a byte already in the ring costs none.
+  Clock::time_point deadline;
   for (;;) {
     status = KermitStatus::kOk;
     uint8_t byte;
@@ -50,6 +50,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       if (b == stopByte) status = KermitStatus::kCarriageReturn;
       return;
     }
+    if (++emptyPolls == 1)
+      deadline = Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
     // An empty poll waits up to 1 ms for a key or a byte, which makes the count a time.
     uint16_t key;
     PollKey(key);
@@ -58,7 +60,6 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       status = KermitStatus::kAltX;
       return;
     }
-    ++emptyPolls;
     const bool over = (clockMs > 0 || emptyPolls > kKermitPollLimit) && Clock::now() >= deadline;
     if (over) {
       status = KermitStatus::kTimeOut;
