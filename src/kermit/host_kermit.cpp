@@ -47,7 +47,7 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
   transferState.fileOpen = false;
   transferState.text = fileType == kFileTypeAscii;
   // The mode of the command line (--kermit=) or of ZANTO_KERMIT; fast without either.
-  SetKermitMode(platformOptions.kermit.empty() ? "fast" : platformOptions.kermit);
+  kermitFast = platformOptions.kermit != "classic";
   transferState.counts.toTransfer = int16_t(NameListInUse() ? NameListUsed() : 1);
   transferState.counts.transferred = 0;
   transferState.counts.failed = 0;

@@ -5,17 +5,6 @@
 KermitParams kermitParams;
 bool kermitFast = true;
 
-bool SetKermitMode(std::string_view word) {
-  if (word == "classic") {
-    kermitFast = false;
-  } else if (word == "fast") {
-    kermitFast = true;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 namespace {
 // Nothing beyond the classic subset is agreed.
 void ForgetAgreement() {

@@ -121,8 +121,6 @@ extern KermitParams kermitParams;
 // The fast mode (the default) offers the extensions; the classic mode sends exactly the
 // classic 7-character Send-Init. Not stored in the state file.
 extern bool kermitFast;
-// "classic" or "fast" (the word of --kermit= and ZANTO_KERMIT); false for another word.
-bool SetKermitMode(std::string_view word);
 
 // Empty polls of the receive ring before a byte counts as timed out. Each empty poll waits
 // up to 1 ms for a key or a byte, so this is about the 10 seconds our Send-Init announces.
