@@ -205,6 +205,9 @@ int DecodeDataBytes(const KermitData& data, const uint8_t* table, std::string& o
 // polls (or timeOutMs on the clock), kAltX, or kLineLost at once when the line is down and
 // everything it brought has been taken.
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask);
+// Throws away what the line brings until it has been quiet for quietMs, for at most
+// longestMs or until the line is down; false when ALT-X stopped it.
+bool ReadLineUntilQuiet(int quietMs, int longestMs);
 // Where ReceivePacketFrom takes its bytes: KermitGetByte on the line (mask FFh); a fuzzer
 // or a test may give another source.
 using KermitByteSource = void (*)(uint8_t stopByte, uint8_t& b, KermitStatus& status);

@@ -73,6 +73,26 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   }
 }
 
+bool ReadLineUntilQuiet(int quietMs, int longestMs) {
+  // The quiet is measured on the clock: a key poll may come back at once (a wake for bytes
+  // the ring has not shown yet), and a count of polls would end the wait mid-stream.
+  using Clock = std::chrono::steady_clock;
+  const auto quiet = std::chrono::milliseconds(quietMs);
+  const auto end = Clock::now() + std::chrono::milliseconds(longestMs);
+  for (auto lastByte = Clock::now();
+       Clock::now() - lastByte < quiet && Clock::now() < end && !SerialLineLost();) {
+    uint8_t b;
+    if (SerialTakeByte(b)) {
+      lastByte = Clock::now();
+      continue;
+    }
+    uint16_t key;
+    PollKey(key);
+    if (key == kKeyAltX) return false;
+  }
+  return true;
+}
+
 namespace {
 
 void LineByte(uint8_t stopByte, uint8_t& b, KermitStatus& status) {

@@ -714,30 +714,16 @@ void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
 namespace {
 
 // The silence that makes a quiet line, and the most a drain may take.
-constexpr auto kQuietTime = std::chrono::milliseconds(300);
-constexpr auto kLongestDrain = std::chrono::seconds(5);
+constexpr int kQuietMs = 300;
+constexpr int kLongestDrainMs = 5000;
 
 // What came after a transaction ended (the last packets of one cut short by ALT-X) is
 // thrown away. A window of long packets may still have a great deal on its way, held back
 // by the line while nobody read it: that is read until the line has been quiet a while.
-// The quiet is measured on the clock: a key poll may come back at once (a wake for bytes
-// the ring has not shown yet), and a count of polls would end the drain mid-window.
 void DrainLine() {
-  using Clock = std::chrono::steady_clock;
   SerialFlushInput();
   if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
-  const auto end = Clock::now() + kLongestDrain;
-  for (auto lastByte = Clock::now();
-       Clock::now() - lastByte < kQuietTime && Clock::now() < end && !SerialLineLost();) {
-    uint8_t b;
-    if (SerialTakeByte(b)) {
-      lastByte = Clock::now();
-      continue;
-    }
-    uint16_t key;
-    PollKey(key);
-    if (key == kKeyAltX) return;
-  }
+  ReadLineUntilQuiet(kQuietMs, kLongestDrainMs);
 }
 
 }  // namespace
