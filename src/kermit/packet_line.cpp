@@ -152,10 +152,10 @@ bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) 
       x = r.b;
     }
     if (!r.Take(13)) return false;
-    const uint16_t header = uint16_t(len + seq + 32 + uint8_t(type) + lenx[0] + lenx[1]);
-    if (KermitToChar(KermitCheck(header)) != r.b) return Damaged(r);
-    r.headerChecked = true;
     sum.Add(lenx, 2);
+    // The header check is the single-character check of what came so far.
+    if (KermitToChar(KermitCheck(uint16_t(sum.sum))) != r.b) return Damaged(r);
+    r.headerChecked = true;
     sum.Add(r.b);
     count = KermitUnChar(lenx[0]) * 95 + KermitUnChar(lenx[1]) - checkLength;
   } else {
