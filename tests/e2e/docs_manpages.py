@@ -79,7 +79,7 @@ class Pages(unittest.TestCase):
     def test_examples_keep_their_quotes(self):
         page = self.rendered["zanto-kermit.1"].stdout
         self.assertIn('zanto-kermit --line="exec:kermit -Y -x" send "*.TXT"', page)
-        self.assertIn('--wait="$ " get HELLO.TXT', page)
+        self.assertIn('--line="exec:zanto-vmshost --root VOL" \\', page)
 
     def test_the_users_sections(self):
         """Every key of the two file managers' help screens, the field editor's keys, the

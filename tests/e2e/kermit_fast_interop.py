@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from kermit_cases import Tool, case_directories, compare, exec_line, run_cases  # noqa: E402
+from kermit_cases import Tool, case_directories, compare, exec_line, run_cases, server_script  # noqa: E402
 from zantolib import write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -69,19 +69,11 @@ def packets(log, direction):
     return found
 
 
-def server_command(top, settings):
-    """C-Kermit as a server with settings, from a script: -C's commands are not taken
-    before -x starts the server."""
-    script = os.path.join(top, "server.ksc")
-    write(script, "".join(f"{s}\n" for s in ["set streaming off", *settings, "server"]).encode())
-    return f"kermit '{script}' -Y -B"
-
-
 def server_case(settings, mode="fast", files=FILES, evidence=None):
     """Our send to a C-Kermit server with settings, then our get of the files back."""
     problems = []
     with case_directories(files) as (top, pc, host, back):
-        command = server_command(top, settings)
+        command = server_script(top, settings) + " -B"
         log = os.path.join(top, "relay.log")
         seed = 0 if evidence else None
         flags = ["--host=muut", "--binary", f"--kermit={mode}"]
@@ -100,7 +92,7 @@ def client_case(settings, mode="fast", evidence=None):
         log = os.path.join(top, "relay.log")
         seed = 0 if evidence else None
         # A script, not -C: C-Kermit's -s and -r act before -C's commands are taken.
-        options = "".join(f"{s}\n" for s in ["set streaming off", "set file type binary"] + settings)
+        options = "".join(f"{s}\n" for s in ["set file type binary"] + settings)
         sender, receiver = os.path.join(top, "send.ksc"), os.path.join(top, "receive.ksc")
         write(sender, (options + "msend " + " ".join(sorted(FILES)) + "\nexit\n").encode())
         write(receiver, (options + "receive\nexit\n").encode())
@@ -143,7 +135,7 @@ def fault_case(seed):
     with case_directories(SMALL) as (top, pc, host, back):
         log = os.path.join(top, "relay.log")
         packet_log = os.path.join(top, "ckermit-packets.log")
-        command = server_command(top, [f"log packets {packet_log}"])
+        command = server_script(top, [f"log packets {packet_log}"]) + " -B"
         # The screen (printed when the tool fails) shows the error packet that ended it.
         round_trip(problems, line(host, command, seed, log), ["--host=muut", "--binary", "--screen"],
                    pc, host, back, SMALL, " through the faults")

@@ -12,7 +12,7 @@ import random
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
-from kermit_cases import Tool, case_directories, compare, exec_line, run_cases  # noqa: E402
+from kermit_cases import Tool, case_directories, compare, exec_line, run_cases, server_script  # noqa: E402
 from zantolib import vmshost_line, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
@@ -38,10 +38,7 @@ def server_command(kind, top, seven_bit, mode):
     file_type = "text" if mode == "--text" else "binary"
     if kind == "server":
         return "kermit -Y %s%s-x" % (parity, "-T " if mode == "--text" else "-B ")
-    script = os.path.join(top, "serve.ksc")
-    write(script, ("set file type %s\nset parity %s\nserver\n"
-                   % (file_type, "even" if seven_bit else "none")).encode())
-    return "kermit '%s' -Y" % script
+    return server_script(top, ["set file type " + file_type, "set parity " + ("even" if seven_bit else "none")])
 
 
 def case_server(kind, seven_bit, files, mode):

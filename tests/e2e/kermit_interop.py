@@ -12,28 +12,22 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
+from checklist import check, run_tests  # noqa: E402
+from kermit_cases import exec_line, server_script  # noqa: E402
 from zantolib import read, true_within, vmshost_line, write  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1])
 TOOL = os.path.join(BUILD, "zanto-kermit")
 
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what)
-
 
 def muut_line(server_dir, parity=None):
     flags = f"-p {parity} " if parity else ""
     return ["--line=exec:cd '%s' && exec kermit -Y %s-x" % (server_dir, flags),
-            "--host=muut", "--wait=READY TO SERVE"]
+            "--host=muut"]
 
 
 def vax_line(server_dir):
-    return ["--line=" + vmshost_line(BUILD, server_dir), "--host=vax", "--wait=$ "]
+    return ["--line=" + vmshost_line(BUILD, server_dir), "--host=vax"]
 
 
 def run(line, args, cwd, timeout=120):
@@ -169,8 +163,7 @@ def test_received_names_stay_here():
         write(os.path.join(host, "C:\\x"), b"dos path\n")
         write(os.path.join(top, "a", "x"), b"parent\n")
         # Absolute and relative path names make C-Kermit put them in the file header.
-        line = ["--line=exec:cd '%s' && exec kermit -Y -C 'set send pathnames on' -x" % host,
-                "--host=muut", "--wait=READY TO SERVE"]
+        line = [exec_line(host, server_script(top, ["set send pathnames on"])), "--host=muut"]
         # C-Kermit reads a backslash in a request as an escape: "C:*" finds "C:\\x".
         for request in ("C:*", os.path.join(top, "a", "x"), "../a/x"):
             code, out, err = run(line, ["get", request], here)
@@ -184,8 +177,7 @@ def test_received_names_stay_here():
 def test_silent_partner():
     """No answer to the Initialize: one time-out of about 10 seconds, then the failure."""
     with tempfile.TemporaryDirectory() as top:
-        line = ["--line=exec:stty raw -echo; echo QUIET; exec cat >/dev/null", "--host=muut",
-                "--wait=QUIET"]
+        line = ["--line=exec:stty raw -echo; echo QUIET; exec cat >/dev/null", "--host=muut"]
         start = time.monotonic()
         code, out, err = run(line, ["get", "x.txt"], top)
         took = time.monotonic() - start
@@ -204,7 +196,7 @@ def test_stall_and_resume():
         pidfile = os.path.join(top, "pid")
         # The classic mode: its time-out (the poll count, about 10 s) comes within the stall.
         line = ["--line=exec:cd '%s' && echo $$ > '%s' && exec kermit -Y -x" % (host, pidfile),
-                "--host=muut", "--wait=READY TO SERVE", "--screen", "--kermit=classic"]
+                "--host=muut", "--screen", "--kermit=classic"]
         p = subprocess.Popen([TOOL, *line, "send", "S.BIN"], cwd=pc, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE)
         check(grown_past(host, "S.BIN", 50000, 20), "the transfer is under way before the stall")
@@ -247,8 +239,7 @@ def test_interrupt(kind, mode=None):
 
 
 def main():
-    only = sys.argv[2:]  # names of tests to run, for working on one
-    tests = [
+    run_tests([
         ("binary_muut", lambda: test_binary_both_ways("muut")),
         ("binary_vax", lambda: test_binary_both_ways("vax")),
         ("text", test_text_conversions),
@@ -260,14 +251,7 @@ def main():
         ("interrupt_classic", lambda: test_interrupt("muut", "classic")),
         ("silent", test_silent_partner),
         ("stall", test_stall_and_resume),
-    ]
-    for name, test in tests:
-        if not only or name in only:
-            test()
-    if failures:
-        print(f"{len(failures)} check(s) failed")
-        sys.exit(1)
-    print("all Kermit interop checks passed")
+    ], "all Kermit interop checks passed")
 
 
 if __name__ == "__main__":

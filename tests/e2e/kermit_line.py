@@ -21,7 +21,7 @@ TOOL = os.path.join(BUILD, "zanto-kermit")
 def server_line(directory, pidfile):
     """C-Kermit as a server on an exec: line, its PID written to pidfile."""
     return ["--line=exec:cd '%s' && echo $$ > '%s' && exec kermit -Y -x" % (directory, pidfile),
-            "--host=muut", "--wait=READY TO SERVE"]
+            "--host=muut"]
 
 
 def size_in(directory, name):
@@ -107,7 +107,7 @@ def test_disk_full():
             resource.setrlimit(resource.RLIMIT_FSIZE, (300000, hard))
 
         line = ["--line=exec:ulimit -S -f unlimited; cd '%s' && exec kermit -Y -x" % host,
-                "--host=muut", "--wait=READY TO SERVE"]
+                "--host=muut"]
         p = subprocess.run([TOOL, *line, "get", "BIG.BIN"], cwd=pc, capture_output=True,
                            timeout=120, preexec_fn=small_disk)
         out, err = p.stdout.decode(), p.stderr.decode()

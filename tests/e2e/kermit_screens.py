@@ -34,9 +34,7 @@ class TransferScreens(unittest.TestCase):
         return Run(BUILD, ["K/muut", "N/1"], line=line, cwd=self.pc)
 
     def start_get(self, z, name, template=""):
-        z.pane.wait_for("READY TO SERVE", timeout=TIMEOUT)
-        z.pane.keys("M-x")
-        z.pane.wait_for("Valitse:", timeout=TIMEOUT)
+        z.to_main_menu(TIMEOUT)
         z.pane.type("5")
         z.pane.answer("Haettavan tiedoston nimi?", name, TIMEOUT)
         rows = z.pane.wait_for("Tiedoston nimi levykkeellä", timeout=TIMEOUT)
@@ -82,6 +80,8 @@ class TransferScreens(unittest.TestCase):
     def test_a_server_that_dies_ends_the_receive_at_once(self):
         write(os.path.join(self.host, "HUGE.BIN"), random.Random(6).randbytes(20 * 1024 * 1024))
         with self.run_zanto() as z:
+            # The terminal screen that comes back at the end shows the server's greeting.
+            z.pane.wait_for("READY TO SERVE", timeout=TIMEOUT)
             self.start_get(z, "HUGE.BIN")
             wait_true(lambda: self.received_size("HUGE.BIN") > 100000, "the receive under way", TIMEOUT)
             os.kill(int(read(self.pidfile)), signal.SIGKILL)

@@ -40,7 +40,7 @@ def test_send_by_the_files_own_name():
         files = {"a b.bin": b"blank in the name\n", "äö ü.txt": b"utf-8 name\n", "PLAIN.BIN": b"8.3\n"}
         for name, data in files.items():
             write(os.path.join(pc, name), data)
-        line = ["--line=exec:cd '%s' && exec kermit -Y -x" % host, "--host=muut", "--wait=READY TO SERVE"]
+        line = ["--line=exec:cd '%s' && exec kermit -Y -x" % host, "--host=muut"]
         tool = os.path.join(BUILD, "zanto-kermit")
         sent = {}
         for name in files:

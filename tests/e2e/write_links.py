@@ -37,7 +37,7 @@ def test_receive_replaces_links():
             os.symlink(target, os.path.join(pc, name))
             # Not text, or C-Kermit would send it as such, with CR LF.
             write(os.path.join(host, name), bytes(range(256)) + name.encode())
-        line = ["--line=exec:cd '%s' && exec kermit -Y -x" % host, "--host=muut", "--wait=READY TO SERVE"]
+        line = ["--line=exec:cd '%s' && exec kermit -Y -x" % host, "--host=muut"]
         p = subprocess.run([TOOL, *line, "get", "*.BIN"], cwd=pc, capture_output=True, timeout=120)
         check(p.returncode == 0, f"the get succeeds ({p.returncode}, {p.stdout!r}, {p.stderr!r})")
         for name in links:

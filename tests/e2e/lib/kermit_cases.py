@@ -26,6 +26,14 @@ def exec_line(directory, command):
     return "--line=exec:cd '%s' && exec %s" % (directory, command)
 
 
+def server_script(top, settings):
+    """The command of a C-Kermit server with settings, from a script in top: -C's commands
+    are not taken before -x starts the server."""
+    script = os.path.join(top, "server.ksc")
+    write(script, "".join(f"{s}\n" for s in [*settings, "server"]).encode())
+    return f"kermit '{script}' -Y"
+
+
 class Tool:
     def __init__(self, build):
         self.path = os.path.join(os.path.abspath(build), "zanto-kermit")
