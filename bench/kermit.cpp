@@ -35,6 +35,7 @@
 #include "kermit/transfer.h"
 #include "localfiles/file_ops.h"
 #include "platform/headless.h"
+#include "platform/platform_options.h"
 
 namespace {
 
@@ -189,10 +190,9 @@ double OurTransfer(const std::string& line, bool send, const char* name,
   StartScriptedTransfers(display, settings);
   if (!WaitForText("$ ")) return 0;
   BuildTransferTable(ShortStr(), ShortStr());
-  SetKermitMode("classic");
+  platformOptions.kermit = "classic";  // as --kermit=classic gives it
   KermitStatus status;
   StartHostKermit(ShortStr(kFileTypeAscii), status);
-  SetKermitMode("classic");
   auto start = std::chrono::steady_clock::now();
   if (send) {
     bool failed = false;

@@ -194,6 +194,7 @@ void RunGetFiles(const ShortStr& fileType, ShortStr name, ShortStr templ) {
 
 void RunReceiveFiles(const ShortStr& fileType, const ShortStr& templ) {
   KermitStatus status;
+  BeginCommand();
   StartHostKermit(fileType, status);
   if (status != KermitStatus::kOk) return;
   ReceiveFromSender(templ, status);

@@ -21,33 +21,16 @@ const char* HostParityWord(uint8_t parity) {
 }
 
 namespace {
-
-// Empty polls (each up to 1 ms) that count as a quiet line.
-constexpr int kQuietPolls = 200;
-
-// Discards what the host sends until it has been quiet a while; false on ALT-X.
-bool DrainUntilQuiet() {
-  int quiet = 0;
-  while (quiet < kQuietPolls) {
-    uint8_t b;
-    if (SerialTakeByte(b)) {
-      quiet = 0;
-      continue;
-    }
-    PollKey(lastKey);
-    if (lastKey == kKeyAltX) return false;
-    quiet++;
-  }
-  return true;
-}
-
+// A quiet line after the server's greeting, and the most its greeting may take.
+constexpr int kGreetingQuietMs = 200;
+constexpr int kLongestGreetingMs = 5000;
 }  // namespace
 
 void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
   transferState.fileOpen = false;
   transferState.text = fileType == kFileTypeAscii;
   // The mode of the command line (--kermit=) or of ZANTO_KERMIT; fast without either.
-  SetKermitMode(platformOptions.kermit.empty() ? "fast" : platformOptions.kermit);
+  kermitFast = platformOptions.kermit != "classic";
   transferState.counts.toTransfer = int16_t(NameListInUse() ? NameListUsed() : 1);
   transferState.counts.transferred = 0;
   transferState.counts.failed = 0;
@@ -86,7 +69,10 @@ void StartHostKermit(const ShortStr& fileType, KermitStatus& status) {
     }
     // The server's greeting may go on after the line awaited; on a slow line the rest
     // would reach the first packet's receive as text. It is read to its end first.
-    if (!DrainUntilQuiet()) return;
+    if (!ReadLineUntilQuiet(kGreetingQuietMs, kLongestGreetingMs)) {
+      lastKey = kKeyAltX;
+      return;
+    }
     status = KermitStatus::kOk;
   } else if (savedState.hostType == kHostOther) {
     WriteTextAt(1, 25, uiAttributes.attrBright, ShortStr("        KERMIT SERVER ???"), 0);

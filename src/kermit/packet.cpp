@@ -1,18 +1,9 @@
 #include "kermit/packet.h"
 
+#include <array>
+
 KermitParams kermitParams;
 bool kermitFast = true;
-
-bool SetKermitMode(std::string_view word) {
-  if (word == "classic") {
-    kermitFast = false;
-  } else if (word == "fast") {
-    kermitFast = true;
-  } else {
-    return false;
-  }
-  return true;
-}
 
 namespace {
 // Nothing beyond the classic subset is agreed.
@@ -144,18 +135,17 @@ void ParseClassicFields(const ShortStr& data) {
   ForgetAgreement();
 }
 
-uint16_t crcTable[256];
-bool crcTableMade = false;
-
-void MakeCrcTable() {
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+  std::array<uint16_t, 256> table{};
   for (int i = 0; i < 256; i++) {
     uint16_t crc = uint16_t(i);
     for (int k = 0; k < 8; k++)
       crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0x8408) : uint16_t(crc >> 1);
-    crcTable[i] = crc;
+    table[size_t(i)] = crc;
   }
-  crcTableMade = true;
+  return table;
 }
+constexpr std::array<uint16_t, 256> crcTable = MakeCrcTable();
 
 }  // namespace
 
@@ -199,13 +189,11 @@ void StartAgreedBlockCheck() { kermitParams.blockCheck = kermitParams.agreedBloc
 void BeginTransaction() { kermitParams.blockCheck = 1; }
 
 void BlockCheckSum::Add(uint8_t b) {
-  if (!crcTableMade) MakeCrcTable();
   sum += b;
   crc = uint16_t((crc >> 8) ^ crcTable[(crc ^ b) & 0xFF]);
 }
 
 void BlockCheckSum::Add(const uint8_t* bytes, size_t count) {
-  if (!crcTableMade) MakeCrcTable();
   uint32_t s = sum;
   uint16_t c = crc;
   for (size_t i = 0; i < count; i++) {

@@ -121,8 +121,6 @@ extern KermitParams kermitParams;
 // The fast mode (the default) offers the extensions; the classic mode sends exactly the
 // classic 7-character Send-Init. Not stored in the state file.
 extern bool kermitFast;
-// "classic" or "fast" (the word of --kermit= and ZANTO_KERMIT); false for another word.
-bool SetKermitMode(std::string_view word);
 
 // Empty polls of the receive ring before a byte counts as timed out. Each empty poll waits
 // up to 1 ms for a key or a byte, so this is about the 10 seconds our Send-Init announces.
@@ -207,6 +205,9 @@ int DecodeDataBytes(const KermitData& data, const uint8_t* table, std::string& o
 // polls (or timeOutMs on the clock), kAltX, or kLineLost at once when the line is down and
 // everything it brought has been taken.
 void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t mask);
+// Throws away what the line brings until it has been quiet for quietMs, for at most
+// longestMs or until the line is down; false when ALT-X stopped it.
+bool ReadLineUntilQuiet(int quietMs, int longestMs);
 // Where ReceivePacketFrom takes its bytes: KermitGetByte on the line (mask FFh); a fuzzer
 // or a test may give another source.
 using KermitByteSource = void (*)(uint8_t stopByte, uint8_t& b, KermitStatus& status);

@@ -40,8 +40,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
   const int clockMs = kermitParams.timeOutMs;
   // The poll count is a time only while each empty poll waits its millisecond; polls that
   // come back sooner (a key other than ALT-X, an event of the window) must not shorten it.
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
+  // The clock is read from the first empty poll on: a byte already in the ring costs none.
+  Clock::time_point deadline;
   for (;;) {
     status = KermitStatus::kOk;
     uint8_t byte;
@@ -50,6 +50,8 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       if (b == stopByte) status = KermitStatus::kCarriageReturn;
       return;
     }
+    if (++emptyPolls == 1)
+      deadline = Clock::now() + std::chrono::milliseconds(clockMs > 0 ? clockMs : kKermitPollLimit);
     // An empty poll waits up to 1 ms for a key or a byte, which makes the count a time.
     uint16_t key;
     PollKey(key);
@@ -58,7 +60,6 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       status = KermitStatus::kAltX;
       return;
     }
-    ++emptyPolls;
     const bool over = (clockMs > 0 || emptyPolls > kKermitPollLimit) && Clock::now() >= deadline;
     if (over) {
       status = KermitStatus::kTimeOut;
@@ -70,6 +71,26 @@ void KermitGetByte(uint8_t stopByte, uint8_t& b, KermitStatus& status, uint8_t m
       return;
     }
   }
+}
+
+bool ReadLineUntilQuiet(int quietMs, int longestMs) {
+  // The quiet is measured on the clock: a key poll may come back at once (a wake for bytes
+  // the ring has not shown yet), and a count of polls would end the wait mid-stream.
+  using Clock = std::chrono::steady_clock;
+  const auto quiet = std::chrono::milliseconds(quietMs);
+  const auto end = Clock::now() + std::chrono::milliseconds(longestMs);
+  for (auto lastByte = Clock::now();
+       Clock::now() - lastByte < quiet && Clock::now() < end && !SerialLineLost();) {
+    uint8_t b;
+    if (SerialTakeByte(b)) {
+      lastByte = Clock::now();
+      continue;
+    }
+    uint16_t key;
+    PollKey(key);
+    if (key == kKeyAltX) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -131,10 +152,10 @@ bool ReadAfterMark(PacketReader& r, char& type, int16_t& seq, KermitData& data) 
       x = r.b;
     }
     if (!r.Take(13)) return false;
-    const uint16_t header = uint16_t(len + seq + 32 + uint8_t(type) + lenx[0] + lenx[1]);
-    if (KermitToChar(KermitCheck(header)) != r.b) return Damaged(r);
-    r.headerChecked = true;
     sum.Add(lenx, 2);
+    // The header check is the single-character check of what came so far.
+    if (KermitToChar(KermitCheck(uint16_t(sum.sum))) != r.b) return Damaged(r);
+    r.headerChecked = true;
     sum.Add(r.b);
     count = KermitUnChar(lenx[0]) * 95 + KermitUnChar(lenx[1]) - checkLength;
   } else {

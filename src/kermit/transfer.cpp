@@ -70,6 +70,10 @@ void OurSendInitIf(bool wanted, KermitData& data) {
   }
 }
 
+// A window or long packets were agreed: after a transaction more of it may still be on
+// its way, data packets that read as damaged once the check is back to one character.
+bool RestMayFollow() { return kermitParams.window > 1 || kermitParams.longPackets; }
+
 // The packet type of a sending state.
 char PacketTypeOf(KermitState state) { return state == kAttributes ? 'A' : char(state); }
 
@@ -96,13 +100,12 @@ void SendStep(KermitTransaction& t, const KermitData& data) {
   // that ALT-X cut short, when it comes ahead of the answer to the Finish: its data
   // packets read as damaged once the check is back to one character. The server takes
   // the first Finish that reaches it and leaves; one sent again would find nobody.
-  const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
   auto oldAnswer = [&] {
     return t.status == KermitStatus::kOk && kermitParams.window > 1 &&
            (rtype == 'Y' || rtype == 'N') && rseq != t.seq && rseq != NextSeq(t.seq);
   };
   auto restOfWindow = [&] {
-    return afterWindow && t.state == kGeneric &&
+    return RestMayFollow() && t.state == kGeneric &&
            (t.status == KermitStatus::kBadCheck || (t.status == KermitStatus::kOk && rtype == 'D'));
   };
   while (oldAnswer() || restOfWindow()) ReceivePacket(rtype, rseq, rdata, t.status);
@@ -714,30 +717,16 @@ void ReceiveFromSender(const ShortStr& localTemplate, KermitStatus& status) {
 namespace {
 
 // The silence that makes a quiet line, and the most a drain may take.
-constexpr auto kQuietTime = std::chrono::milliseconds(300);
-constexpr auto kLongestDrain = std::chrono::seconds(5);
+constexpr int kQuietMs = 300;
+constexpr int kLongestDrainMs = 5000;
 
 // What came after a transaction ended (the last packets of one cut short by ALT-X) is
 // thrown away. A window of long packets may still have a great deal on its way, held back
 // by the line while nobody read it: that is read until the line has been quiet a while.
-// The quiet is measured on the clock: a key poll may come back at once (a wake for bytes
-// the ring has not shown yet), and a count of polls would end the drain mid-window.
 void DrainLine() {
-  using Clock = std::chrono::steady_clock;
   SerialFlushInput();
-  if (kermitParams.window <= 1 && !kermitParams.longPackets) return;
-  const auto end = Clock::now() + kLongestDrain;
-  for (auto lastByte = Clock::now();
-       Clock::now() - lastByte < kQuietTime && Clock::now() < end && !SerialLineLost();) {
-    uint8_t b;
-    if (SerialTakeByte(b)) {
-      lastByte = Clock::now();
-      continue;
-    }
-    uint16_t key;
-    PollKey(key);
-    if (key == kKeyAltX) return;
-  }
+  if (!RestMayFollow()) return;
+  ReadLineUntilQuiet(kQuietMs, kLongestDrainMs);
 }
 
 }  // namespace
@@ -761,8 +750,7 @@ void FinishServer(KermitStatus& status) {
       break;
     // After a window what is still on its way may answer a Finish too, as a damaged or
     // a foreign packet: the line is read quiet before the next try.
-    const bool afterWindow = kermitParams.window > 1 || kermitParams.longPackets;
-    if (t.state == kAbort || (afterWindow && t.status != KermitStatus::kOk)) {
+    if (t.state == kAbort || (RestMayFollow() && t.status != KermitStatus::kOk)) {
       KermitPause(500);
       DrainLine();
     }
