@@ -2,6 +2,7 @@
 
 #ifdef ZANTO_HAVE_SDL
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace {
@@ -91,6 +92,13 @@ uint16_t BiosKeyOf(SDL_Keycode sym, KeyModifiers m) {
   // The printable keys give their characters as text input, unless ALT or Ctrl is held.
   if ((m.alt || m.ctrl) && sym >= 0x20 && sym < 0x7F) return Combination(char(sym), m);
   return 0;
+}
+
+std::vector<uint16_t> TextInputKeys(const char* utf8) {
+  std::vector<uint16_t> keys;
+  for (unsigned char c : Utf8ToCp437(utf8))
+    if (c >= 0x20) keys.push_back(CharacterKey(c));
+  return keys;
 }
 
 #endif

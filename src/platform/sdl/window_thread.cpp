@@ -14,10 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/graphics/raster_fit.h"
 #include "platform/graphics/view.h"
-#include "platform/keys.h"
 #include "platform/sdl/cell_font.h"
 #include "platform/sdl/screen_picture.h"
 #include "platform/sdl/sdl_keys.h"
@@ -360,10 +358,7 @@ struct Window {
       skipText = false;
       return;
     }
-    // An input method may give several characters at once. Control glyphs and characters
-    // CP437 lacks are not typed.
-    for (unsigned char c : Utf8ToCp437(utf8))
-      if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
+    for (uint16_t key : TextInputKeys(utf8)) AddKey(key);
   }
 
   void Button(const SDL_MouseButtonEvent& e, bool down) {
