@@ -249,10 +249,7 @@ struct Window {
       look.inverse = selection.Covers(i);
       if (cursorShown && i == cursorCell) look.cursorFrom = from, look.cursorTo = to;
       Drawn& d = drawn[i];
-      if (d.valid && d.cell == cells[i] && d.look.blinkHidden == look.blinkHidden &&
-          d.look.inverse == look.inverse && d.look.cursorFrom == look.cursorFrom &&
-          d.look.cursorTo == look.cursorTo)
-        continue;
+      if (d.valid && d.cell == cells[i] && d.look == look) continue;
       PaintCell(font, cells[i], look, frame.data(), stride, (i % kScreenCols) * font.width,
                 (i / kScreenCols) * font.height);
       d = Drawn{cells[i], look, true};
