@@ -4,11 +4,7 @@
 
 #include "core/saved_state.h"
 
-ConversionTable conversionTable = [] {
-  ConversionTable t;
-  for (int i = 0; i < 256; ++i) t.map[i] = uint8_t(i);
-  return t;
-}();
+ConversionTable conversionTable = TransferTable(ShortStr(), ShortStr());  // none
 
 namespace {
 

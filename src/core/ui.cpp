@@ -176,6 +176,12 @@ void NotSucceededNotice() {
   WriteTextAt(0, 0, uiAttributes.attrReverse, " ja yrit\x84 uudelleen!       ", 1);
 }
 
+void ShowPageNumber(int page, int pages) {
+  WriteTextAt(51, 25, uiAttributes.attrNormal,
+              Concat({"  PgDn/PgUp: sivu ", std::to_string(page + 1), "/", std::to_string(pages)}),
+              0);
+}
+
 void IOErrorNotice(bool& failed) {
   failed = false;
   int number = 0;

@@ -50,4 +50,7 @@ void IdleUntilEvent();
 // allowed asks for upper case. key returns Enter, ALT-Q or ALT-X.
 void EditField(ShortStr& text, const ShortStr& initial, CharSet allowed, uint16_t& key);
 void NotSucceededNotice();
+// Row 25 from column 51, beside a file manager's notice that the list does not fit: which
+// page (from 0) of how many is shown, and the keys that turn them.
+void ShowPageNumber(int page, int pages);
 void IOErrorNotice(bool& failed);

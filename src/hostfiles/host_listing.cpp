@@ -287,10 +287,7 @@ const HostCell& CurrentCell() { return Cell(m.curCol, m.curRow); }
 void ShowGridFullNotice() {
   if (!m.gridFull) return;
   WriteTextAt(1, 25, uiAttributes.attrReverse, kGridFullText, 0);
-  WriteTextAt(51, 25, uiAttributes.attrNormal,
-              Concat({"  PgDn/PgUp: sivu ", std::to_string(m.page + 1), "/",
-                      std::to_string(m.pageStarts.size())}),
-              0);
+  ShowPageNumber(m.page, int(m.pageStarts.size()));
 }
 
 bool TurnHostPage(int by) {

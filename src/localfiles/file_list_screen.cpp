@@ -46,10 +46,7 @@ struct ListScreen {
   std::vector<Listed> listed;
   int page = 0;
   int pages = 1;
-  FileEntry entries[kMaxEntries + 1];  // the page's, from 1, in display order
-  uint8_t drawnAttribute[kMaxEntries + 1];
-  bool isDirectory[kMaxEntries + 1];
-  size_t listedIndex[kMaxEntries + 1];  // where each is in listed
+  size_t listedIndex[kMaxEntries + 1];  // the page's entries, from 1, in display order
   int count = 0;
   int current = 1;
   int firstRow = 5;
@@ -65,14 +62,18 @@ const UiAttributes& ui() { return uiAttributes; }
 uint16_t EntryColumn(int n) { return uint16_t((n - 1) % kPerRow * 15 + 1); }
 uint16_t EntryRow(const ListScreen& s, int n) { return uint16_t(s.firstRow + (n - 1) / kPerRow); }
 
+// Entry n (1-based) of the page shown.
+Listed& Shown(ListScreen& s, int n) { return s.listed[s.listedIndex[n]]; }
+const Listed& Shown(const ListScreen& s, int n) { return s.listed[s.listedIndex[n]]; }
+
 Kind KindOf(const ListScreen& s) {
   if (s.count == 0) return Kind::kNone;
-  return s.isDirectory[s.current] ? Kind::kDirectory : Kind::kFile;
+  return Shown(s, s.current).directory ? Kind::kDirectory : Kind::kFile;
 }
 
 ShortStr CurrentName(const ListScreen& s) {
   if (s.count == 0) return {};
-  ShortStr name(s.entries[s.current].name.view());
+  ShortStr name(Shown(s, s.current).entry.name.view());
   TrimRight(name);
   return name;
 }
@@ -83,7 +84,7 @@ void RestoreListScreen(const ListScreen& s) { WriteScreen(s.saved, kListCells, 1
 // Redraws an entry's name cells in the saved screen and on the screen, and keeps the
 // attribute for the entry's next page.
 void RedrawName(ListScreen& s, int n, uint8_t attribute) {
-  s.listed[s.listedIndex[n]].attribute = attribute;
+  Shown(s, n).attribute = attribute;
   uint16_t* cells = s.saved + (EntryRow(s, n) - 1) * 80 + (EntryColumn(n) - 1);
   SetCellAttributes(cells, 12, attribute);
   WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
@@ -137,9 +138,7 @@ bool IsDirectoryLink(const Listed& item) {
 // The cut notice, and which page of how many is shown with the keys that turn them.
 void ShowCutMessage(const ListScreen& s) {
   WriteTextAt(1, 25, ui().attrReverse, kTooMany, 0);
-  WriteTextAt(
-      51, 25, ui().attrNormal,
-      Concat({"  PgDn/PgUp: sivu ", std::to_string(s.page + 1), "/", std::to_string(s.pages)}), 0);
+  ShowPageNumber(s.page, s.pages);
 }
 
 // The entries of the page shown: all of them when they fit; otherwise "\" and ".." first on
@@ -172,9 +171,6 @@ void DrawPage(ListScreen& s) {
   for (size_t i : PageEntries(s)) {
     const Listed& item = s.listed[i];
     int n = ++s.count;
-    s.entries[n] = item.entry;
-    s.isDirectory[n] = item.directory;
-    s.drawnAttribute[n] = item.attribute;
     s.listedIndex[n] = i;
     WriteTextAt(EntryColumn(n), EntryRow(s, n), item.attribute,
                 PadRight(ShortStr(item.entry.name.view()), 12), 0);
@@ -255,7 +251,7 @@ void ShowHighlight(ListScreen& s) {
   WriteScreen(cells, 12, EntryColumn(n), EntryRow(s, n));
   ShortStr name = CurrentName(s);
   ShortStr field;
-  if (!s.isDirectory[n])
+  if (!Shown(s, n).directory)
     field = Concat({kLabel, name.view()});
   else if (name == "\\")
     field = "P\x84\x84hakemistoon                       ";
@@ -268,7 +264,7 @@ void ShowHighlight(ListScreen& s) {
     char sums[40];
     std::snprintf(sums, sizeof sums, "  %7uk  %7uk", unsigned(selectedBytes / 1024),
                   unsigned(s.listedBytes / 1024));
-    WriteTextAt(1, 25, ui().attrNormal, Concat({DetailsLine(s.entries[n]).view(), sums}), 0);
+    WriteTextAt(1, 25, ui().attrNormal, Concat({DetailsLine(Shown(s, n).entry).view(), sums}), 0);
   }
 }
 
@@ -406,8 +402,10 @@ void ToggleDetails(ListScreen& s) {
 void MarkCurrent(ListScreen& s) {
   if (s.count == 0) return;
   int n = s.current;
-  ToggleMark(CurrentName(s), !s.isDirectory[n], s.entries[n].size, s.drawnAttribute[n]);
-  RedrawName(s, n, s.drawnAttribute[n]);
+  Listed& item = Shown(s, n);
+  uint8_t attribute = item.attribute;
+  ToggleMark(CurrentName(s), !item.directory, item.entry.size, attribute);
+  RedrawName(s, n, attribute);
   if (lastKey == kKeyRight && n < s.count) ++s.current;
 }
 

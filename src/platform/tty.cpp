@@ -183,8 +183,7 @@ struct Tty final : Frontend {
   bool open = false;
   bool tooSmall = false;
   bool repaint = true;
-  bool stdinGone = false;
-  bool lost = false;
+  bool stdinGone = false;  // its input has ended: the terminal is gone for good
   bool quitDelivered = false;
   int colourMode = 0;  // 2: 16 colours, 1: 8 colours with bold, 0: none
   uint16_t shown[kScreenCells] = {};
@@ -329,15 +328,10 @@ bool Tty::Open() {
 // Gone for good once its input has ended or the line has hung up: a SIGHUP sends the
 // program to look, as a user's kill -HUP to a terminal still there leaves it working.
 bool Tty::TerminalLost() {
-  if (lost) return true;
-  if (stdinGone) return lost = true;
-  if (!hangupSeen) return false;
+  if (stdinGone || !hangupSeen) return stdinGone;
   pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    stdinGone = true;
-    lost = true;
-  }
-  return lost;
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) stdinGone = true;
+  return stdinGone;
 }
 
 void Tty::Close() {

@@ -147,10 +147,11 @@ int XonUsed(uint16_t r, uint16_t w);
 // replies are appended), 0 the far end has closed, < 0 errno tells (EAGAIN: none now).
 // stored is what went into the ring.
 ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored);
-// Under storeLock, the line open: drops what the line has already buffered (as far as
-// 64 KiB), keeping the host's XON/XOFF and telnet's answers (appended to replies) from it.
-// What the last read(2) gave, as for ReadIntoRing.
-ssize_t DropBuffered(std::string& replies);
+// Under storeLock: the rest of a pending flush, by whichever side comes to it first. What
+// the line had already buffered goes (as far as 64 KiB), the host's XON/XOFF and telnet's
+// answers (appended to replies) kept from it, and the flush is done. What the last read(2)
+// gave, as for ReadIntoRing; -1 with EAGAIN when nothing was pending or the line is down.
+ssize_t FinishFlush(std::string& replies);
 // Whether what a read gave means the far end is gone.
 inline bool LineEndedBy(ssize_t n) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);

@@ -57,6 +57,10 @@ ssize_t ReadIntoRing(size_t limit, std::string& replies, size_t& stored) {
   return result;
 }
 
+namespace {
+// Under storeLock, the line open: drops what the line has already buffered (as far as
+// 64 KiB), keeping the host's XON/XOFF and telnet's answers (appended to replies) from it.
+// What the last read(2) gave, as for ReadIntoRing.
 ssize_t DropBuffered(std::string& replies) {
   uint8_t raw[4096];
   for (size_t dropped = 0; dropped < 64 * 1024;) {
@@ -68,6 +72,20 @@ ssize_t DropBuffered(std::string& replies) {
   }
   errno = EAGAIN;  // as far as a flush goes: the rest is new enough
   return -1;
+}
+}  // namespace
+
+ssize_t FinishFlush(std::string& replies) {
+  const uint32_t flush = driver.flushGeneration.load();
+  ssize_t n = -1;
+  errno = EAGAIN;
+  if (driver.flushDone.load() == flush) return n;
+  {
+    std::lock_guard<std::mutex> l(driver.lineLock);
+    if (driver.state == LineState::Up && driver.line->Fd() >= 0) n = DropBuffered(replies);
+  }
+  driver.flushDone.store(flush);
+  return n;
 }
 
 namespace {
@@ -191,14 +209,10 @@ struct Reader {
   // buffered, telnet's answers to it going out.
   void DiscardFlushed() {
     if (!FlushPending()) return;
-    ssize_t n = -1;
+    ssize_t n;
     {
       std::lock_guard<std::mutex> g(driver.storeLock);
-      const uint32_t flush = driver.flushGeneration.load();
-      if (driver.flushDone.load() == flush) return;
-      errno = EAGAIN;
-      if (driver.state == LineState::Up) n = DropBuffered(out);
-      driver.flushDone.store(flush);
+      n = FinishFlush(out);
     }
     if (LineEndedBy(n)) LineEnded(n);
   }
@@ -311,8 +325,6 @@ struct Reader {
     }
     {
       std::lock_guard<std::mutex> g(driver.txLock);
-      // A line that went down meanwhile has emptied the queue.
-      taken = std::min(taken, driver.txCount);
       driver.txHead = (driver.txHead + taken) % kTxCapacity;
       driver.txCount -= taken;
       driver.txTaken += taken;

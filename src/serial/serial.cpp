@@ -122,17 +122,8 @@ void EndSeenHere() {
 // that neither the program's reads nor its sends wait for the thread to do it. Whether the
 // line ended meanwhile.
 bool CompleteFlushHere() {
-  const uint32_t flush = driver.flushGeneration.load();
-  if (driver.flushDone.load() == flush) return false;
   std::string replies;  // none: such a line passes bytes as they are
-  ssize_t n = -1;
-  errno = EAGAIN;
-  {
-    std::lock_guard<std::mutex> l(driver.lineLock);
-    if (driver.state == LineState::Up && driver.line->Fd() >= 0) n = DropBuffered(replies);
-  }
-  driver.flushDone.store(flush);
-  if (!LineEndedBy(n)) return false;
+  if (!LineEndedBy(FinishFlush(replies))) return false;
   EndSeenHere();
   return true;
 }
