@@ -29,7 +29,7 @@ void HeadlessFrontend::WaitForEvent(int ms) {
 }
 
 void HeadlessFrontend::Type(std::string_view cp437) {
-  for (unsigned char c : cp437) keys.push_back(uint16_t(ScanCodeOf(c) << 8 | c));
+  for (unsigned char c : cp437) keys.push_back(CharacterKey(c));
 }
 
 std::string ScreenRow(int y) {

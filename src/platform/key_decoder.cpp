@@ -32,7 +32,7 @@ void KeyDecoder::Plain(uint8_t b, bool alt) {
   if (b == 0x00) return Emit(kKeyNul);
   if (!alt) {
     if (b == 0x0A) return Emit(Word(NamedKey::Enter, kCtrl));
-    return Emit(uint16_t(ScanCodeOf(b) << 8 | b));
+    return Emit(CharacterKey(b));
   }
   switch (b) {
     case 0x0D: return Emit(Word(NamedKey::Enter, kAlt));
@@ -164,8 +164,7 @@ void KeyDecoder::Ground(uint8_t b, uint64_t nowMs) {
   }
   // Not UTF-8: a letter of the terminal's 8-bit set, or the meta bit as ALT.
   if (!utf8 && eightBit[b - 0x80] != 0) {
-    if (int c = UnicodeToCp437(eightBit[b - 0x80]); c >= 0)
-      Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+    if (int c = UnicodeToCp437(eightBit[b - 0x80]); c >= 0) Emit(CharacterKey(uint8_t(c)));
     altPending = false;
     return;
   }
@@ -239,8 +238,7 @@ void KeyDecoder::Feed(uint8_t b, uint64_t nowMs) {
       if (--utf8Need > 0) return;
       state = State::Ground;
       altPending = false;
-      if (int c = UnicodeToCp437(codePoint); c >= 0)
-        Emit(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+      if (int c = UnicodeToCp437(codePoint); c >= 0) Emit(CharacterKey(uint8_t(c)));
       return;
   }
 }

@@ -66,6 +66,8 @@ uint8_t ScanCodeOf(uint8_t ch) {
   return ScanCodeOfPrintable(ch);
 }
 
+uint16_t CharacterKey(uint8_t ch) { return uint16_t(ScanCodeOf(ch) << 8 | ch); }
+
 uint16_t NamedKeyWord(NamedKey key, bool shift, bool ctrl, bool alt) {
   const NamedKeyWords& k = kNamedKeys[size_t(key)];
   if (alt && (k.altFirst || !ctrl)) return k.alt;

@@ -141,3 +141,5 @@ uint16_t NamedKeyWord(NamedKey key, bool shift, bool ctrl, bool alt);
 uint16_t AltCharacterKey(uint8_t ch);
 // The scan code the BIOS gives with an unshifted/shifted/Ctrl printable character.
 uint8_t ScanCodeOf(uint8_t ch);
+// The word of a typed character: its scan code and the character.
+uint16_t CharacterKey(uint8_t ch);

@@ -23,7 +23,6 @@ std::unique_ptr<RasterView> MakeWindowView() { return nullptr; }
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/keys.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/wake.h"
@@ -34,15 +33,6 @@ constexpr uint32_t kInk = 0xFFFFFFFF, kPaper = 0xFF000000;
 constexpr int kFrameMs = 15;  // the least time between two repaints while a picture streams
 
 enum Request : int32_t { kRepaint = 1, kShow, kHide, kWarp, kStop };
-
-char32_t FirstCodePoint(const char* s) {
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-  if (u[0] < 0x80) return u[0];
-  if ((u[0] & 0xE0) == 0xC0 && u[1]) return char32_t((u[0] & 0x1F) << 6 | (u[1] & 0x3F));
-  if ((u[0] & 0xF0) == 0xE0 && u[1] && u[2])
-    return char32_t((u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F));
-  return 0;
-}
 
 struct WindowView : RasterView {
   std::thread thread;
@@ -302,9 +292,7 @@ struct WindowView : RasterView {
             skipText = false;
             break;
           }
-          // Characters CP437 lacks, and its control glyphs, are not typed.
-          if (int c = UnicodeToCp437(FirstCodePoint(e.text.text)); c >= 0x20)
-            AddKey(uint16_t(ScanCodeOf(uint8_t(c)) << 8 | c));
+          for (uint16_t key : TextInputKeys(e.text.text)) AddKey(key);
           break;
         case SDL_MOUSEMOTION: Mouse(e.motion.x, e.motion.y, ButtonBits(e.motion.state)); break;
         case SDL_MOUSEBUTTONDOWN:

@@ -12,6 +12,7 @@ struct CellLook {
   bool blinkHidden = false;          // the blink phase in which blinking characters are not shown
   bool inverse = false;              // selected with the mouse
   int cursorFrom = 0, cursorTo = 0;  // pixel rows [from, to) of the cursor in this cell
+  bool operator==(const CellLook&) const = default;
 };
 
 // Paints a cell (character low byte, attribute high byte) at (left, top) of pixels, a

@@ -104,8 +104,6 @@ struct Sdl final : Frontend {
 
 Sdl* theWindow = nullptr;
 
-namespace {
-
 // SDL turns SIGINT and SIGTERM into a quit, which ends the program as closing the window does;
 // a hang-up (the session that started the program ending) is taken the same way, so that the
 // state is written instead of the program being killed.
@@ -122,8 +120,6 @@ void TakeHangupsAsQuits() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGHUP, &action, nullptr);
 }
-
-}  // namespace
 
 std::unique_ptr<RasterView> MakePictureView() {
   if (!theWindow || !theWindow->open || theWindow->displayLost) return nullptr;

@@ -2,6 +2,7 @@
 
 #ifdef ZANTO_HAVE_SDL
 
+#include "platform/cp437.h"
 #include "platform/keys.h"
 
 namespace {
@@ -45,20 +46,18 @@ constexpr PadKey kPad[] = {
 
 uint16_t Word(NamedKey key, KeyModifiers m) { return NamedKeyWord(key, m.shift, m.ctrl, m.alt); }
 
-uint16_t Character(uint8_t c) { return uint16_t(ScanCodeOf(c) << 8 | c); }
-
 // A printable key (by its unshifted character) with ALT or Ctrl held.
 uint16_t Combination(char c, KeyModifiers m) {
   if (m.alt) return AltCharacterKey(uint8_t(c));
-  if (c >= 'a' && c <= 'z') return Character(uint8_t(c - 'a' + 1));
+  if (c >= 'a' && c <= 'z') return CharacterKey(uint8_t(c - 'a' + 1));
   switch (c) {
     case '2': return kKeyNul;
-    case '6': return Character(0x1E);
-    case '-': return Character(0x1F);
+    case '6': return CharacterKey(0x1E);
+    case '-': return CharacterKey(0x1F);
     case '[': return 0x1A1B;  // ESC's character on the bracket's key
-    case ']': return Character(0x1D);
-    case '\\': return Character(0x1C);
-    case ' ': return Character(' ');
+    case ']': return CharacterKey(0x1D);
+    case '\\': return CharacterKey(0x1C);
+    case ' ': return CharacterKey(' ');
     default: return 0;
   }
 }
@@ -93,6 +92,13 @@ uint16_t BiosKeyOf(SDL_Keycode sym, KeyModifiers m) {
   // The printable keys give their characters as text input, unless ALT or Ctrl is held.
   if ((m.alt || m.ctrl) && sym >= 0x20 && sym < 0x7F) return Combination(char(sym), m);
   return 0;
+}
+
+std::vector<uint16_t> TextInputKeys(const char* utf8) {
+  std::vector<uint16_t> keys;
+  for (unsigned char c : Utf8ToCp437(utf8))
+    if (c >= 0x20) keys.push_back(CharacterKey(c));
+  return keys;
 }
 
 #endif

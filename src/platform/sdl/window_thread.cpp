@@ -14,10 +14,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
 #include "platform/graphics/raster_fit.h"
 #include "platform/graphics/view.h"
-#include "platform/keys.h"
 #include "platform/sdl/cell_font.h"
 #include "platform/sdl/screen_picture.h"
 #include "platform/sdl/sdl_keys.h"
@@ -251,10 +249,7 @@ struct Window {
       look.inverse = selection.Covers(i);
       if (cursorShown && i == cursorCell) look.cursorFrom = from, look.cursorTo = to;
       Drawn& d = drawn[i];
-      if (d.valid && d.cell == cells[i] && d.look.blinkHidden == look.blinkHidden &&
-          d.look.inverse == look.inverse && d.look.cursorFrom == look.cursorFrom &&
-          d.look.cursorTo == look.cursorTo)
-        continue;
+      if (d.valid && d.cell == cells[i] && d.look == look) continue;
       PaintCell(font, cells[i], look, frame.data(), stride, (i % kScreenCols) * font.width,
                 (i / kScreenCols) * font.height);
       d = Drawn{cells[i], look, true};
@@ -360,10 +355,7 @@ struct Window {
       skipText = false;
       return;
     }
-    // An input method may give several characters at once. Control glyphs and characters
-    // CP437 lacks are not typed.
-    for (unsigned char c : Utf8ToCp437(utf8))
-      if (c >= 0x20) AddKey(uint16_t(ScanCodeOf(c) << 8 | c));
+    for (uint16_t key : TextInputKeys(utf8)) AddKey(key);
   }
 
   void Button(const SDL_MouseButtonEvent& e, bool down) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -105,6 +106,15 @@ TEST(SdlKeys, AltGrIsNoAlt) {
   EXPECT_FALSE(ModifiersOf(KMOD_RALT | KMOD_MODE).alt);
   EXPECT_TRUE(ModifiersOf(KMOD_LCTRL | KMOD_NUM).ctrl);
   EXPECT_TRUE(ModifiersOf(KMOD_NUM).numLock);
+}
+
+// Both windows type an input method's text whole; what CP437 cannot show is left out.
+TEST(SdlKeys, TextInputTypesEveryCharacterCp437Has) {
+  // "aä€☺\t→": a, ä, a euro sign CP437 lacks, CP437's glyph of 01h, a tab, CP437's 1Ah.
+  EXPECT_EQ(TextInputKeys("a\xC3\xA4\xE2\x82\xAC\xE2\x98\xBA\t\xE2\x86\x92"),
+            (std::vector<uint16_t>{0x1E61, 0x0084}));
+  EXPECT_EQ(TextInputKeys("\xF0\x9F\x98\x80Q"), std::vector<uint16_t>{0x1051});
+  EXPECT_TRUE(TextInputKeys("").empty());
 }
 
 }  // namespace
