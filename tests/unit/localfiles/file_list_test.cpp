@@ -1,5 +1,8 @@
 #include "localfiles/file_list_screen.h"
 
+#include <algorithm>
+#include <string>
+
 #include "localfiles/file_ops.h"
 #include "platform/printer.h"
 #include "screen_fixture.h"
@@ -14,6 +17,18 @@ class FileListTest : public ScreenTest {
   ShortStr result;
   void Run(uint16_t mode = kListAtOnce, const char* prompt = "") {
     FileListScreen(result, prompt, mode);
+  }
+  // The header's free space, read by the program between the readings before and after
+  // (other programs may write to the same disk meanwhile): the figure shown lies between
+  // the two, in the unit they share.
+  static bool ShowsFreeSpaceBetween(const std::string& shown, double before, double after) {
+    const std::string low = FreeSpaceText(std::min(before, after)).str();
+    const std::string high = FreeSpaceText(std::max(before, after)).str();
+    if (shown == low || shown == high) return true;
+    auto figure = [](const std::string& text) { return std::stoull(text.substr(7)); };
+    return low.back() == high.back() && shown.back() == low.back() &&
+           shown.compare(0, 7, "Tilaa: ") == 0 && figure(low) <= figure(shown) &&
+           figure(shown) <= figure(high);
   }
   static std::vector<std::string> Names() {
     std::vector<std::string> out;
@@ -32,6 +47,7 @@ TEST_F(FileListTest, ListsFilesThenDirectoriesWithHeaderMarksAndDetails) {
   MakeHostFile(".hidden", "h");
   MakeHostDir("sub");
   const UiAttributes& a = uiAttributes;
+  const double freeBefore = DiskFreeKilobytes();
   Script({
       {[] { return RowHas(1, "Tilaa: "); },
        {Alt('V')},
@@ -39,7 +55,7 @@ TEST_F(FileListTest, ListsFilesThenDirectoriesWithHeaderMarksAndDetails) {
          EXPECT_EQ(Row(1).substr(0, 60), kHeader.substr(0, 60));
          EXPECT_EQ(ScreenAttr(1, 1), a.attrReverse);
          std::string row1 = Row(1);
-         EXPECT_EQ(row1.substr(67), FreeSpaceText(DiskFreeKilobytes()).str());
+         EXPECT_PRED3(ShowsFreeSpaceBetween, row1.substr(67), freeBefore, DiskFreeKilobytes());
          EXPECT_EQ(Row(2), "Hakemisto :  D:\\");
          EXPECT_EQ(Row(3), "Maski     :  *.*" + std::string(14, ' ') + "Tiedosto     : A.TXT");
          EXPECT_EQ(Row(4), "");
